@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the QUB desktop program. Arguments go to qub (an optional
+# database name; without one it opens build/bin/qub.dba, created with demo data on first run).
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$repo/scripts/setup.sh"
+
+if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+  cat >&2 <<MSG
+run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so qub was not started.
+Run it on a virtual X display:   xvfb-run -a $repo/scripts/run.sh
+or from a desktop session:       $repo/scripts/run.sh
+MSG
+  exit 1
+fi
+
+# The program checks the regional settings at start: dates as dd.mm.yyyy (de_CH)
+# and a point as the decimal separator (C). LC_ALL would override both, so it goes.
+unset LC_ALL
+export LANG=C.UTF-8 LC_TIME=de_CH.UTF-8 LC_NUMERIC=C.UTF-8
+exec "$repo/build/bin/qub" "$@"

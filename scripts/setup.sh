@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs what QUB needs to build, run and test on Debian 12, then configures and builds it.
+# Safe to run again: it installs only missing packages and rebuilds only what changed.
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(
+  build-essential cmake pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+  firebird3.0-server-core firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
+  libkainjow-mustache-dev
+  xvfb xauth poppler-utils unrtf
+  locales fonts-dejavu-core adwaita-icon-theme
+)
+
+as_root() {
+  if [[ $EUID -eq 0 ]]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    echo "setup.sh: '$*' needs root; run this script as root" >&2
+    exit 1
+  fi
+}
+
+# One dpkg-query call for all names keeps the "everything present" path fast;
+# unknown names print nothing on stdout, so they count as missing.
+declare -A installed=()
+while read -r name state; do
+  [[ $state == installed ]] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
+
+missing=()
+for p in "${packages[@]}"; do
+  [[ -n ${installed[$p]:-} ]] || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  echo "setup.sh: installing ${missing[*]}" >&2
+  # The server package may try to start its service; a refusal (policy-rc.d, no init) is fine:
+  # tests start their own private server with scripts/fbserver.sh.
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The program reads dates in the dd.mm.yyyy form that LC_TIME=de_CH.UTF-8 gives.
+if ! locale -a 2>/dev/null | grep -qixE 'de_CH\.utf-?8'; then
+  if ! grep -qxE 'de_CH\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'de_CH.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+  fi
+  as_root locale-gen
+fi
+
+# Configure once; later builds re-run CMake by themselves when a CMakeLists changes.
+# A cache without build files (an interrupted first configure) is configured again.
+if [[ ! -f $repo/build/CMakeCache.txt ]] ||
+   [[ ! -f $repo/build/Makefile && ! -f $repo/build/build.ninja ]]; then
+  cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$repo/build" -j2

@@ -1,0 +1,59 @@
+#include "app/process.h"
+#include "app/regional.h"
+#include "app/ui/form_main.h"
+#include "data/td.h"
+#include "data/ui/form_login.h"
+#include "data/ui/qt_interaction.h"
+#include "db/fb.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    InitProcessValues(app.arguments());
+
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_bg"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTranslator);
+
+    QtInteraction interaction;
+    SetInteraction(&interaction);
+
+    const QString gate = RegionalGateMessage();
+    if (!gate.isEmpty()) {
+        std::fprintf(stderr, "%s\n", DisplayText(gate).toUtf8().constData());
+        interaction.message(gate);
+        return 1;
+    }
+
+    const QString clientError = fb::loadClient();
+    if (!clientError.isEmpty()) {
+        const QString text = QStringLiteral("Не мога да заредя клиентската библиотека на Firebird:\r\n") + clientError;
+        std::fprintf(stderr, "%s\n", DisplayText(text).toUtf8().constData());
+        interaction.error(text);
+        return 1;
+    }
+
+    int status = 0;
+    {
+        Td td;
+        d = &td;
+        {
+            TformLogin login(td);
+            login.exec();
+        }
+        if (td.db.isOpen() && td.Tag == 1) {
+            TmainForm mainForm;
+            mainForm.show();
+            status = app.exec();
+        }
+        d = nullptr;
+    }
+    SetInteraction(nullptr);
+    return status;
+}

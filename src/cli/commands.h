@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+
+// Parsed options of one command: "--name value" pairs, "--flag" switches and the
+// remaining positional arguments.
+struct CommandLine {
+    std::map<QString, QString> options;
+    QStringList flags;
+    QStringList positional;
+
+    bool has(const QString& flag) const { return flags.contains(flag); }
+    QString option(const QString& name, const QString& fallback = {}) const
+    {
+        const auto it = options.find(name);
+        return it == options.end() ? fallback : it->second;
+    }
+};
+
+// A command returns the exit status; a failure prints one line on standard error.
+using CommandHandler = std::function<int(const CommandLine&)>;
+
+struct CommandInfo {
+    QString usage;
+    QStringList valueOptions; // options that take a value
+    CommandHandler run;
+};
+
+// Commands register themselves from their own files.
+void RegisterCommand(const QString& name, CommandInfo info);
+int RunCommand(const QString& name, const QStringList& args);
+QString UsageText();
+// Prints "qubctl: <text>" on standard error and gives 1.
+int Fail(const QString& text);
+// The database named by --database, or the default one beside the programs.
+QString DatabaseOption(const CommandLine& cl);

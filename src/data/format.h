@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// Conversions between numbers, dates and text. The start-up gate guarantees the
+// user's formats are "dd.mm.yyyy" and a decimal point, so one fixed set serves all.
+
+// Number patterns with up to three sections "positive;negative;zero", e.g.
+// "0.00;; " (zero shows as one blank) or "0.00 лв;; ". An empty negative section
+// takes the positive one with a minus sign. Halves round away from zero.
+QString FormatFloat(const QString& pattern, double value);
+
+QString FormatDate(const QDate& date);          // dd.mm.yyyy
+QString FormatDateTime(const QDateTime& value); // dd.mm.yyyy hh:nn:ss
+QString FormatTime(const QTime& time);          // hh:nn:ss
+
+// Pattern letters: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss; other text is
+// copied. Day names are the program's own: short "Sun".."Sat", long "Нед", "Mon"..
+QString FormatDateTimePattern(const QString& pattern, const QDateTime& value);
+
+// The text of a database value as the lists and the configuration store show it.
+QString VariantText(const QVariant& value);
+
+// Reads "12.5", " 3 ", "-0.25"; false when the text is not a number.
+bool ParseNumber(const QString& text, double* value);
+// Reads "dd.mm.yyyy"; an invalid date when the text is not one.
+QDate ParseDate(const QString& text);

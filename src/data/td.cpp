@@ -1,0 +1,122 @@
+#include "data/td.h"
+
+#include "app/process.h"
+#include "data/format.h"
+#include "data/interaction.h"
+#include "data/log.h"
+
+Td* d = nullptr;
+
+Td::Td() = default;
+
+Td::~Td()
+{
+    // A connection that never passed the login commits nothing.
+    if (Tag == 0)
+        return;
+    try {
+        if (db.inTransaction()) {
+            try {
+                db.commit();
+            } catch (const fb::Error&) {
+                db.rollback();
+            }
+        }
+        db.close();
+    } catch (const fb::Error&) {
+    }
+}
+
+void Td::commitRetaining()
+{
+    if (db.inTransaction())
+        db.commitRetaining();
+}
+
+bool Td::ConnectDatabase(const QString& name)
+{
+    try {
+        if (db.isOpen()) {
+            if (db.inTransaction()) {
+                if (Tag != 0)
+                    db.commit();
+                else
+                    db.rollback();
+            }
+            db.close();
+        }
+        db.open(name, m_credentials);
+        if (CheckSchemaVersion()) {
+            CurrentDatabase = name;
+            Tag = 1;
+            return true;
+        }
+        ui().message(QStringLiteral("Несъвместима версия на базата данни ") + ConfigGet(QStringLiteral("db"), QStringLiteral("ver")));
+        return false;
+    } catch (const fb::Error& e) {
+        ui().error(QStringLiteral("не мога да отворя ") + name + QStringLiteral("\r\n") + e.message());
+        return false;
+    }
+}
+
+QVariant Td::QueryValue(const QString& sql, bool withCommit)
+{
+    if (withCommit)
+        commitRetaining();
+    QVariant result;
+    try {
+        fb::Cursor cursor = db.query(sql);
+        if (cursor.next())
+            result = cursor.value(0);
+    } catch (...) {
+        if (withCommit)
+            commitRetaining();
+        throw;
+    }
+    if (withCommit)
+        commitRetaining();
+    return result;
+}
+
+TextList Td::QueryList(const QString& sql, bool allRows, bool withIds)
+{
+    commitRetaining();
+    TextList list;
+    try {
+        fb::Cursor cursor = db.query(sql);
+        if (!allRows) {
+            const bool hasRow = cursor.next();
+            for (int i = 0; i < cursor.columnCount(); ++i)
+                list.texts.append(hasRow ? VariantText(cursor.value(i)) : QString());
+        } else {
+            while (cursor.next()) {
+                if (withIds) {
+                    list.texts.append(VariantText(cursor.value(1)));
+                    list.ids.append(cursor.value(0).toInt());
+                } else {
+                    list.texts.append(VariantText(cursor.value(0)));
+                }
+            }
+        }
+    } catch (...) {
+        commitRetaining();
+        throw;
+    }
+    commitRetaining();
+    return list;
+}
+
+bool Td::ExecSql(const QString& sql, bool withCommit)
+{
+    try {
+        if (withCommit)
+            commitRetaining();
+        db.execute(sql);
+        if (withCommit)
+            commitRetaining();
+        return true;
+    } catch (const std::exception&) {
+        WriteLog(sql);
+        return false;
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "db/fb.h"
+
+#include <QDate>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+
+// The price settings kept in memory; indexes 0..3 of markups and columns are the
+// price-list numbers (0 the shop's own list, 1 the supplier's).
+struct PricePolicy {
+    int taxRatio = 0;    // VAT in percent
+    int currency = 0;    // supplier prices shown in: 0 USD, 1 leva
+    int payCurrency = 0; // a sale is paid in: 0 USD, 1 leva
+    std::array<int, 4> interest{};
+    std::array<int, 4> column{};
+};
+
+// Texts with the integer of each row's first column when asked for.
+struct TextList {
+    QStringList texts;
+    QList<int> ids;
+};
+
+// The data module: the one connection and transaction, the shared data-access
+// routines, the configuration store and the state several windows share.
+class Td {
+public:
+    Td();
+    ~Td();
+    Td(const Td&) = delete;
+    Td& operator=(const Td&) = delete;
+
+    fb::Connection db;
+    // 1 once a connection passed the schema gate; never reset.
+    int Tag = 0;
+    PricePolicy pricePolicy;
+    // Leva for one dollar today, set when the main window shows and after rate edits.
+    long double TodayUsdRate = 0;
+
+    // Credentials for the next ConnectDatabase; kept in memory only.
+    void setCredentials(const fb::Credentials& credentials) { m_credentials = credentials; }
+    const fb::Credentials& credentials() const { return m_credentials; }
+
+    // Opens the database, runs the schema gate and reports failures to the user.
+    bool ConnectDatabase(const QString& name);
+    bool CheckSchemaVersion();
+
+    // The first column of the first row; null without rows. Errors reach the caller.
+    QVariant QueryValue(const QString& sql, bool withCommit = false);
+    // allRows false: each column of the first row; true: the first column of every
+    // row, or with withIds the second column with the first as its id.
+    TextList QueryList(const QString& sql, bool allRows, bool withIds = false);
+    // Never throws: a failed statement is written to the log and gives false.
+    bool ExecSql(const QString& sql, bool withCommit = false);
+
+    // Configuration rows of CONFIG; reading never fails visibly.
+    QString ConfigGet(const QString& section, const QString& keyword);
+    int ConfigGetInt(const QString& section, const QString& keyword);
+    void ConfigSet(const QString& section, const QString& keyword, const QString& value);
+    void ConfigSetInt(const QString& section, const QString& keyword, int value);
+    void LoadPricePolicy();
+    void SavePricePolicy();
+
+    // Exchange rates and element prices in US dollars.
+    double UsdRateAt(const QDate& date);
+    double EurRateAt(const QDate& date);
+    double ElementPrice(int textId, const QString& version = {});
+    double CustomListPrice(int textId, const QString& version = {});
+    double SupplierListPrice(int textId, const QString& version = {});
+
+    // Commit-retaining when a transaction is open.
+    void commitRetaining();
+
+private:
+    fb::Credentials m_credentials;
+};
+
+// The program's one data module.
+extern Td* d;

@@ -1,0 +1,130 @@
+#include "data/ui/listview.h"
+
+#include "data/format.h"
+#include "data/interaction.h"
+#include "data/td.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+namespace {
+
+ListColumnKind kindOf(const fb::Field& f, int* minWidth)
+{
+    switch (f.kind) {
+    case fb::FieldKind::Text:
+        *minWidth = f.width * 2 / 3;
+        return ColumnText;
+    case fb::FieldKind::Date:
+        *minWidth = 72;
+        return ColumnDate;
+    case fb::FieldKind::Timestamp:
+        *minWidth = 128;
+        return ColumnDate;
+    case fb::FieldKind::Int32:
+        *minWidth = 72;
+        return ColumnInteger;
+    default:
+        *minWidth = 72;
+        return ColumnNumber;
+    }
+}
+
+struct UpdatesGuard {
+    QTreeWidget* list;
+    explicit UpdatesGuard(QTreeWidget* l) : list(l) { list->setUpdatesEnabled(false); }
+    ~UpdatesGuard() { list->setUpdatesEnabled(true); }
+};
+
+struct SplashGuard {
+    bool shown;
+    explicit SplashGuard(const QString& text) : shown(!text.isEmpty())
+    {
+        if (shown)
+            ShowSplash(text);
+    }
+    ~SplashGuard()
+    {
+        if (shown)
+            HideSplash();
+    }
+};
+
+} // namespace
+
+void SetupListView(QTreeWidget* list)
+{
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setAllColumnsShowFocus(true);
+    list->setSortingEnabled(false);
+    list->header()->setSectionsMovable(false);
+    list->header()->setStretchLastSection(false);
+}
+
+bool FillListView(Td& td, QTreeWidget* list, const QString& sql, const QString& waitText)
+{
+    SplashGuard splash(waitText);
+    fb::Cursor cursor = td.db.query(sql);
+    UpdatesGuard updates(list);
+    const QList<fb::Field>& fields = cursor.fields();
+
+    QList<int> minWidths;
+    if (list->columnCount() <= 1 && list->headerItem()->data(0, Qt::UserRole + 1).isNull()) {
+        QStringList captions{QString()};
+        QList<int> kinds{ColumnText};
+        minWidths = {0};
+        for (const fb::Field& f : fields) {
+            int minWidth = 0;
+            kinds << kindOf(f, &minWidth);
+            minWidths << minWidth;
+            captions << f.alias;
+        }
+        list->setColumnCount(int(captions.size()));
+        list->setHeaderLabels(captions);
+        QTreeWidgetItem* header = list->headerItem();
+        header->setData(0, Qt::UserRole + 1, true); // columns are fixed from now on
+        for (int i = 0; i < captions.size(); ++i) {
+            header->setData(i, Qt::UserRole, kinds.at(i));
+            header->setData(i, Qt::UserRole + 2, minWidths.at(i));
+            const bool right = kinds.at(i) == ColumnInteger || kinds.at(i) == ColumnNumber;
+            header->setTextAlignment(i, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        }
+        list->setColumnHidden(0, true);
+        if (list->columnCount() > 1)
+            list->setColumnHidden(1, true);
+    }
+    const int columns = list->columnCount();
+    QList<int> kinds;
+    for (int i = 0; i < columns; ++i)
+        kinds << list->headerItem()->data(i, Qt::UserRole).toInt();
+
+    list->clear();
+    QList<QTreeWidgetItem*> items;
+    while (cursor.next()) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, VariantText(cursor.value(0)));
+        for (int i = 0; i < fields.size() && i + 1 < columns; ++i) {
+            const QVariant v = cursor.value(i);
+            const int kind = kinds.at(i + 1);
+            item->setText(i + 1, kind == ColumnNumber ? FormatFloat(QStringLiteral("0.00;; "), v.toDouble()) : VariantText(v));
+            if (kind == ColumnInteger || kind == ColumnNumber)
+                item->setTextAlignment(i + 1, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        items << item;
+    }
+    list->addTopLevelItems(items);
+    cursor.close();
+
+    // Each visible column fits its title and its widest cell, never below its minimum.
+    for (int i = 2; i < columns; ++i) {
+        list->resizeColumnToContents(i);
+        const int minWidth = list->headerItem()->data(i, Qt::UserRole + 2).toInt();
+        const int header = list->header()->fontMetrics().horizontalAdvance(list->headerItem()->text(i)) + 16;
+        list->setColumnWidth(i, std::max({list->columnWidth(i), header, minWidth}));
+    }
+    return true;
+}

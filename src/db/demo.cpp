@@ -1,0 +1,229 @@
+#include "db/schema.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <cmath>
+
+// A small believable shop: its own list, one supplier version, rates, categories,
+// customers, a few offers and a delivery, all dated around today.
+
+namespace {
+
+struct Element {
+    const char* name;
+    double p1, p2, p3;
+};
+
+struct Group {
+    const char* name;
+    QList<Element> elements;
+};
+
+int insertText(fb::Statement& st, int nn, int lvl, const QString& text)
+{
+    return st.execute({nn, lvl, text}).value(0).toInt();
+}
+
+} // namespace
+
+void InsertDemoData(fb::Connection& db)
+{
+    const QDate today = QDate::currentDate();
+    fb::Statement text = db.prepare(QStringLiteral("INSERT INTO TXT (NN, LVL, TEXT) VALUES (?, ?, ?) RETURNING ID"));
+    fb::Statement row = db.prepare(
+        QStringLiteral("INSERT INTO PL (NN, TS, PID, TID, P1, P2, P3) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING ID"));
+
+    auto config = [&](const char* section, const char* keyword, const QString& value) {
+        db.execute(QStringLiteral("INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES (?, ?, ?)"),
+                   {QString::fromUtf8(section), QString::fromUtf8(keyword), value});
+    };
+    config("PRICE_POLICY", "pp_0_taxRatio", QStringLiteral("20"));
+    config("PRICE_POLICY", "pp_0_currency", QStringLiteral("0"));
+    config("PRICE_POLICY", "pp_0_paycurr", QStringLiteral("1"));
+    config("PRICE_POLICY", "pp_0_interest", QStringLiteral("0"));
+    config("PRICE_POLICY", "pp_1_interest", QStringLiteral("5"));
+    config("PRICE_POLICY", "pp_1_column", QStringLiteral("1"));
+    config("params", "wr1", QStringLiteral("24 месеца"));
+    config("params", "wr2", QStringLiteral("12 месеца"));
+    const char* const who[] = {"Компютри Люлин ООД", "BG131234567", "131234567", "София 1324, ж.к. Люлин, бл. 412",
+                               "Иван Петров", "Иван Петров", "Мария Георгиева", "Банка ДСК",
+                               "BG80STSA93000012345678", "STSABGSF"};
+    for (int i = 0; i < 10; ++i)
+        config("whoami", QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')).toLatin1().constData(),
+               QString::fromUtf8(who[i]));
+
+    // Dollar rates of the last two months; the euro follows the fixed lev.
+    const double rates[] = {1.71234, 1.69870, 1.68420, 1.67015, 1.66250};
+    for (int i = 0; i < 5; ++i)
+        db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD) VALUES (?, ?)"), {today.addDays(-60 + 15 * i), rates[i]});
+
+    // The shop's own list: prices in leva, euro or dollars.
+    const QList<Group> custom = {
+        {"Компютърни системи",
+         {{"Офис компютър Intel Core i3, 8GB, 256GB SSD", 899.00, 0, 0},
+          {"Геймърски компютър Ryzen 7, 32GB, RTX 4070", 0, 1450.00, 0},
+          {"Мини компютър за касов терминал", 0, 0, 310.00}}},
+        {"Услуги",
+         {{"Инсталиране на операционна система", 40.00, 0, 0},
+          {"Профилактика и почистване", 30.00, 0, 0},
+          {"Доставка до адрес в София", 10.00, 0, 0}}},
+        {"Аксесоари",
+         {{"Мрежов кабел UTP Cat.6, 3 m", 6.50, 0, 0}, {"USB флаш памет 64GB", 0, 0, 7.90}}},
+    };
+    QHash<QString, int> elementText;
+    for (const Group& g : custom) {
+        const int gt = insertText(text, 0, 1, QString::fromUtf8(g.name));
+        const int gid = row.execute({0, QVariant(), 0, gt, QVariant(), QVariant(), QVariant()}).value(0).toInt();
+        for (const Element& e : g.elements) {
+            const int et = insertText(text, 0, 3, QString::fromUtf8(e.name));
+            elementText.insert(QString::fromUtf8(e.name), et);
+            row.execute({0, QVariant(), gid, et, e.p1, e.p2, e.p3});
+        }
+    }
+
+    // One supplier version, yesterday morning; two dollar price columns.
+    const QDateTime version(today.addDays(-1), QTime(8, 30));
+    const QList<Group> most = {
+        {"01: Процесори",
+         {{"CPU AMD Ryzen 5 7600 AM5 BOX", 189.00, 179.50, 0},
+          {"CPU AMD Ryzen 7 7800X3D AM5 TRAY", 399.00, 385.00, 0},
+          {"CPU Intel Core i5-14400F LGA1700 BOX", 205.00, 196.00, 0},
+          {"CPU Intel Core i7-14700K LGA1700 BOX", 389.00, 372.00, 0}}},
+        {"02: Дънни платки",
+         {{"MB ASUS PRIME B650M-A AM5", 165.00, 158.00, 0},
+          {"MB Gigabyte B760M DS3H LGA1700", 118.00, 112.50, 0},
+          {"MB MSI PRO H610M-E DDR4", 79.00, 75.00, 0}}},
+        {"03: Памети",
+         {{"DDR5 16GB 5600MHz Kingston Fury Beast", 52.00, 49.00, 0},
+          {"DDR5 32GB (2x16GB) 6000MHz G.Skill", 105.00, 99.00, 0},
+          {"DDR4 8GB 3200MHz Crucial", 19.50, 18.20, 0}}},
+        {"04: Твърди дискове и SSD",
+         {{"SSD 1TB Samsung 990 EVO NVMe", 78.00, 74.00, 0},
+          {"SSD 500GB Kingston NV2 NVMe", 38.00, 35.90, 0},
+          {"HDD 2TB Seagate Barracuda 7200rpm", 62.00, 59.00, 0}}},
+        {"05: Видеокарти",
+         {{"VGA NVIDIA GeForce RTX 4060 8GB Gigabyte", 305.00, 292.00, 0},
+          {"VGA AMD Radeon RX 7800 XT 16GB Sapphire", 515.00, 498.00, 0}}},
+        {"06: Монитори",
+         {{"LCD 24\" Dell P2422H IPS", 175.00, 168.00, 0}, {"LCD 27\" LG 27GP850 Nano IPS 165Hz", 329.00, 315.00, 0}}},
+    };
+    for (const Group& g : most) {
+        const int gt = insertText(text, 1, 1, QString::fromUtf8(g.name));
+        const int gid = row.execute({1, version, 0, gt, QVariant(), QVariant(), QVariant()}).value(0).toInt();
+        for (const Element& e : g.elements) {
+            const int et = insertText(text, 1, 3, QString::fromUtf8(e.name));
+            elementText.insert(QString::fromUtf8(e.name), et);
+            row.execute({1, version, gid, et, e.p1, e.p2, e.p3});
+        }
+    }
+
+    // Categories with their markups and the groups they cover.
+    struct Category {
+        const char* name;
+        const char* groups;
+        double proc;
+    };
+    const Category categories[] = {
+        {"Процесори", "01: Процесори~", 8},
+        {"Дънни платки и памети", "02: Дънни платки~03: Памети~", 10},
+        {"Дискове", "04: Твърди дискове и SSD~", 12},
+        {"Видео и монитори", "05: Видеокарти~06: Монитори~", 9},
+        {"Системи и услуги", "Компютърни системи~Услуги~", 0},
+    };
+    for (const Category& c : categories) {
+        const int id = insertText(text, 101, 1, QString::fromUtf8(c.name));
+        db.execute(QStringLiteral("INSERT INTO CAT (ID, NM, GRP, PROC) VALUES (?, ?, ?, ?)"),
+                   {id, QString::fromUtf8(c.name), QString::fromUtf8(c.groups), c.proc});
+    }
+
+    // Customers.
+    struct Customer {
+        const char* num;
+        const char* name;
+        const char* dn;
+        const char* bs;
+        const char* address;
+        const char* mol;
+        const char* phone;
+    };
+    const Customer customers[] = {
+        {"1", "Стройинвест ЕООД", "204567891", "BG204567891", "София, бул. България 58", "Петър Стоянов", "0888123456"},
+        {"2", "Аптеки Здраве ООД", "175234987", "BG175234987", "Перник, ул. Кракра 12", "Елена Димитрова", "0877654321"},
+        {"3", "Георги Николов", "", "", "София, ж.к. Младост 1, бл. 23", "Георги Николов", "0899111222"},
+    };
+    QList<int> customerIds;
+    for (const Customer& c : customers) {
+        const int id = db.execute(QStringLiteral("SELECT GEN_ID(GEN_CUST_ID, 1) FROM RDB$DATABASE")).value(0).toInt();
+        db.execute(QStringLiteral("INSERT INTO CUST (ID, NUM, NM, DN, BS, ADDRESS, MOL1, PHONE1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {id, QString::fromUtf8(c.num), QString::fromUtf8(c.name), QString::fromUtf8(c.dn),
+                    QString::fromUtf8(c.bs), QString::fromUtf8(c.address), QString::fromUtf8(c.mol),
+                    QString::fromUtf8(c.phone)});
+        customerIds << id;
+    }
+
+    // Documents with items priced at the rate of their day.
+    struct Line {
+        const char* element;
+        double qty;
+        double price;
+        const char* serial;
+    };
+    struct Document {
+        int type;
+        int num;
+        int daysAgo;
+        const char* text;
+        int customer; // index into customerIds, -1 for none
+        bool sold;
+        QList<Line> lines;
+    };
+    const QList<Document> documents = {
+        {0, 1, 40, "Офис компютри за счетоводството", 0, true,
+         {{"CPU Intel Core i5-14400F LGA1700 BOX", 2, 211.68, "SRN4101A"},
+          {"MB Gigabyte B760M DS3H LGA1700", 2, 136.13, "GB76-0042"},
+          {"DDR5 16GB 5600MHz Kingston Fury Beast", 2, 56.60, ""},
+          {"SSD 500GB Kingston NV2 NVMe", 2, 42.21, ""},
+          {"Инсталиране на операционна система", 2, 23.76, ""}}},
+        {0, 2, 20, "Геймърска система", 2, false,
+         {{"CPU AMD Ryzen 7 7800X3D AM5 TRAY", 1, 436.64, ""},
+          {"MB ASUS PRIME B650M-A AM5", 1, 182.49, ""},
+          {"DDR5 32GB (2x16GB) 6000MHz G.Skill", 1, 114.35, ""},
+          {"VGA AMD Radeon RX 7800 XT 16GB Sapphire", 1, 570.03, ""},
+          {"SSD 1TB Samsung 990 EVO NVMe", 1, 87.02, ""}}},
+        {0, 3, 2, "Монитори за аптеките", 1, false,
+         {{"LCD 24\" Dell P2422H IPS", 3, 192.28, ""}, {"Доставка до адрес в София", 1, 6.02, ""}}},
+        {1, 0, 10, "Доставка МОСТ фактура 4410023", -1, false,
+         {{"CPU Intel Core i5-14400F LGA1700 BOX", 2, 196.00, "SRN4101A"},
+          {"MB Gigabyte B760M DS3H LGA1700", 2, 112.50, "GB76-0042"},
+          {"LCD 24\" Dell P2422H IPS", 3, 168.00, "CN0P2422H71"}}},
+    };
+    for (const Document& doc : documents) {
+        const QDate date = today.addDays(-doc.daysAgo);
+        const double rate = rates[std::min(4, (60 - doc.daysAgo) / 15)];
+        const int custId = doc.customer >= 0 ? customerIds.at(doc.customer) : 0;
+        const int id = db.execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, CUSTID, NOFF, DOFF) "
+                                                 "VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
+                                  {doc.type, doc.num, date, QString::fromUtf8(doc.text), custId,
+                                   doc.type == 0 ? QVariant(doc.num) : QVariant(),
+                                   doc.type == 0 ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant()})
+                           .value(0)
+                           .toInt();
+        double total = 0;
+        for (const Line& l : doc.lines) {
+            const double bgl = l.qty * l.price * rate;
+            total += bgl;
+            db.execute(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, SERIAL, WR1, WR2) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       {id, elementText.value(QString::fromUtf8(l.element)), l.qty, l.price, rate,
+                        std::round(bgl * 100) / 100, QString::fromUtf8(l.serial), QStringLiteral("24 месеца"),
+                        QStringLiteral("12 месеца")});
+        }
+        if (doc.sold) {
+            const QDateTime when(date, QTime(0, 0));
+            db.execute(QStringLiteral("UPDATE DOC SET FSALE = 1, PAYCURR = 'BGN', PAYSUM = ?, NINV = 1, DINV = ?, "
+                                      "NWAR = 1, DWAR = ?, PAYWAY = 'bank' WHERE ID = ?"),
+                       {std::round(total * 1.2 * 100) / 100, when, when, id});
+        }
+    }
+}

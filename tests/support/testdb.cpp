@@ -1,0 +1,53 @@
+#include "testdb.h"
+
+#include "app/process.h"
+#include "db/schema.h"
+
+#include <QFile>
+#include <QtTest>
+
+TestDb::TestDb(bool demo)
+{
+    m_path = m_dir.filePath(QStringLiteral("test.fdb"));
+    LogFileName = m_dir.filePath(QStringLiteral("qub.log"));
+    CurrentDatabase = m_path;
+    CurrentUser.clear();
+    CreateDatabase(m_path, {QStringLiteral("SYSDBA"), QString()}, demo);
+}
+
+TestDb::~TestDb()
+{
+    closeTd();
+}
+
+Td& TestDb::open()
+{
+    closeTd();
+    m_td = std::make_unique<Td>();
+    m_td->setCredentials({QStringLiteral("SYSDBA"), QString()});
+    if (!m_td->ConnectDatabase(m_path))
+        qFatal("test database %s did not open", qPrintable(m_path));
+    d = m_td.get();
+    return *m_td;
+}
+
+void TestDb::closeTd()
+{
+    if (d == m_td.get())
+        d = nullptr;
+    m_td.reset();
+}
+
+QString TestDb::logText() const
+{
+    QFile f(LogFileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+TestServer testServer()
+{
+    return {qEnvironmentVariable("QUB_TEST_FB_HOST"), qEnvironmentVariable("QUB_TEST_FB_PASSWORD"),
+            qEnvironmentVariable("QUB_TEST_FB_DIR")};
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/td.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A fresh embedded database in its own temporary folder, made by the program's own
+// code, with the log redirected there. Opening it gives a connected Td that is also
+// the program's `d` until the fixture goes away.
+class TestDb {
+public:
+    explicit TestDb(bool demo = false);
+    ~TestDb();
+
+    const QString& path() const { return m_path; }
+    QString dir() const { return m_dir.path(); }
+    QString logText() const;
+
+    Td& open();
+    Td& td() { return *m_td; }
+    void closeTd();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<Td> m_td;
+};
+
+// The Firebird server started by the test command, if any.
+struct TestServer {
+    QString host;     // "127.0.0.1/3051"
+    QString password; // SYSDBA's
+    QString dir;      // a folder the server can create databases in
+    bool available() const { return !host.isEmpty(); }
+};
+TestServer testServer();

@@ -669,7 +669,7 @@ Connection::~Connection()
     }
 }
 
-void Connection::attach(const QString& database, const Credentials& credentials, bool create)
+void Connection::attach(const QString& database, const Credentials& credentials, bool create, int forcedWrites)
 {
     close();
     Client& c = loadedClient();
@@ -687,7 +687,11 @@ void Connection::attach(const QString& database, const Credentials& credentials,
     if (create) {
         dpb->insertInt(&st, isc_dpb_page_size, 4096);
         dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1251");
+        // Building the schema commits many times; syncing each one costs seconds.
+        forcedWrites = 0;
     }
+    if (forcedWrites >= 0)
+        dpb->insertInt(&st, isc_dpb_force_write, forcedWrites);
     if (st.get()->getState() & IStatus::STATE_ERRORS) {
         dpb->dispose();
         st.check();
@@ -702,6 +706,15 @@ void Connection::attach(const QString& database, const Credentials& credentials,
     st.check();
     m_attachment = att;
     m_database = database;
+    m_credentials = credentials;
+}
+
+void Connection::setForcedWrites(bool on)
+{
+    const QString database = m_database;
+    const Credentials credentials = m_credentials;
+    close();
+    attach(database, credentials, false, on ? 1 : 0);
 }
 
 void Connection::open(const QString& database, const Credentials& credentials)

@@ -115,7 +115,10 @@ public:
     // alias go to a server.
     void open(const QString& database, const Credentials& credentials);
     // Creates a new database (dialect 3, WIN1251, page size 4096) and stays attached.
+    // Forced writes stay off until the creator switches them on (see setForcedWrites).
     void create(const QString& database, const Credentials& credentials);
+    // Reattaches with forced writes switched on or off for good (owner only).
+    void setForcedWrites(bool on);
     // Rolls back an open transaction and detaches; harmless when closed.
     void close();
     bool isOpen() const;
@@ -136,7 +139,8 @@ public:
     Firebird::ITransaction* transaction();
 
 private:
-    void attach(const QString& database, const Credentials& credentials, bool create);
+    void attach(const QString& database, const Credentials& credentials, bool create, int forcedWrites = -1);
+    Credentials m_credentials;
     Firebird::IAttachment* m_attachment = nullptr;
     Firebird::ITransaction* m_transaction = nullptr;
     QString m_database;

@@ -3,11 +3,18 @@
 namespace {
 
 // Tables keyed by a generator get it from a trigger when the insert gives no ID.
+// An ID given explicitly (categories first copy the ids of their texts) moves the
+// generator past it, so a later generated ID never collides with it.
 QString idTrigger(const QString& table, const QString& generator)
 {
     return QStringLiteral("CREATE TRIGGER %1_BI FOR %1 ACTIVE BEFORE INSERT POSITION 0 AS\n"
+                          "DECLARE VARIABLE CUR BIGINT;\n"
                           "BEGIN\n"
                           "  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(%2, 1);\n"
+                          "  ELSE BEGIN\n"
+                          "    CUR = GEN_ID(%2, 0);\n"
+                          "    IF (NEW.ID > CUR) THEN CUR = GEN_ID(%2, NEW.ID - CUR);\n"
+                          "  END\n"
                           "END")
         .arg(table, generator);
 }
@@ -320,5 +327,7 @@ void CreateDatabase(const QString& database, const fb::Credentials& credentials,
     if (demo)
         InsertDemoData(db);
     db.commit();
+    // The shop's data is written through to the disk from now on.
+    db.setForcedWrites(true);
     db.close();
 }

@@ -1,0 +1,311 @@
+// The Firebird layer and the schema a new database receives.
+
+#include "data/td.h"
+#include "db/cp1251.h"
+#include "db/fb.h"
+#include "db/schema.h"
+#include "testdb.h"
+
+#include <QtTest>
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+
+private slots:
+    void schemaHasEverything();
+    void insertDefaults();
+    void generatorMatchesNewId_data();
+    void generatorMatchesNewId();
+    void deletingDocumentDeletesItems();
+    void parametersRoundTrip();
+    void fieldsDescribeAliasesAndWidths();
+    void textOutsideCodePageIsAnError();
+    void serverErrorCarriesItsText();
+    void rollbackRetainingUndoesWork();
+    void lockConflictFailsAtOnce();
+    void docListFilters_data();
+    void docListFilters();
+    void pricelistTree();
+    void itemCategoryFilledOnInsert();
+};
+
+void TestDatabase::schemaHasEverything()
+{
+    TestDb db;
+    fb::Connection c;
+    c.open(db.path(), {});
+    const auto count = [&](const QString& sql) { return c.execute(sql).value(0).toInt(); };
+    QCOMPARE(count("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$RELATION_NAME IN "
+                   "('PL','TXT','CAT','DOC','ITEM','CUST','RATIO','SERVICE','CONFIG','FILES')"),
+             10);
+    QCOMPARE(count("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN "
+                   "('PRICELIST','DOC_LIST','DOC_ITEMS','GET_ITEM_CAT','GET_ITEM_NAME')"),
+             5);
+    QCOMPARE(c.execute("SELECT VALUE1 FROM CONFIG WHERE SECTION = 'db' AND KEYWORD = 'ver'").value(0).toString(),
+             QStringLiteral("311"));
+    QCOMPARE(count("SELECT MON$PAGE_SIZE FROM MON$DATABASE"), 4096);
+    QCOMPARE(count("SELECT MON$FORCED_WRITES FROM MON$DATABASE"), 1);
+    QCOMPARE(c.execute("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE").value(0).toString(),
+             QStringLiteral("WIN1251"));
+}
+
+void TestDatabase::insertDefaults()
+{
+    TestDb db;
+    Td& td = db.open();
+    QVERIFY(td.ExecSql("INSERT INTO DOC (DOCTYPE, DOCTEXT, DOCDATE, DOCNUM) VALUES (0, 'x', '01.01.2008', 5)"));
+    QCOMPARE(td.QueryList("SELECT FSALE, DOCVOID, CUSTID, NOTE FROM DOC", false).texts,
+             QStringList({"0", "0", "0", ""}));
+    QVERIFY(td.ExecSql("INSERT INTO PL (PID, TID, P1, P2, P3) VALUES (0, 1, 1, 0, 0)"));
+    QCOMPARE(td.QueryValue("SELECT NN FROM PL").toInt(), 0);
+    QVERIFY(td.ExecSql("INSERT INTO CONFIG (SECTION, KEYWORD) VALUES ('a', 'b')"));
+    QVERIFY(td.QueryValue("SELECT VALUE1 FROM CONFIG WHERE SECTION = 'a'").isNull());
+    QVERIFY(td.ExecSql("INSERT INTO CAT (NM) VALUES ('Процесори')"));
+    QCOMPARE(td.QueryList("SELECT GRP, PROC FROM CAT", false).texts, QStringList({"", "0"}));
+    // A dollar rate alone gets the euro rate of the fixed lev.
+    QVERIFY(td.ExecSql("INSERT INTO RATIO (RDATE, RUSD) VALUES ('01.01.2008', 1.4)"));
+    QCOMPARE(td.QueryValue("SELECT REUR FROM RATIO").toDouble(), 1.95583);
+}
+
+void TestDatabase::generatorMatchesNewId_data()
+{
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<QString>("generator");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("PL") << "INSERT INTO PL (PID, TID) VALUES (0, 0)" << "GEN_PL_ID" << "PL";
+    QTest::newRow("TXT") << "INSERT INTO TXT (NN, LVL, TEXT) VALUES (0, 1, 'a')" << "GEN_TXT_ID" << "TXT";
+    QTest::newRow("CAT") << "INSERT INTO CAT (NM) VALUES ('a')" << "GEN_CAT_ID" << "CAT";
+    QTest::newRow("DOC") << "INSERT INTO DOC (DOCTYPE, DOCTEXT, DOCDATE, DOCNUM) VALUES (1, 'a', '01.01.2008', 0)"
+                         << "GEN_DOC_ID" << "DOC";
+    QTest::newRow("ITEM") << "INSERT INTO ITEM (DOCID, TID, KTQTY) VALUES (1, 1, 1)" << "GEN_ITEM_ID" << "ITEM";
+    QTest::newRow("SERVICE") << "INSERT INTO SERVICE (NUM) VALUES (1)" << "GEN_SERVICE_ID" << "SERVICE";
+}
+
+void TestDatabase::generatorMatchesNewId()
+{
+    QFETCH(QString, insert);
+    QFETCH(QString, generator);
+    QFETCH(QString, table);
+    TestDb db(true);
+    Td& td = db.open();
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(td.ExecSql(insert, true));
+        const int gen = td.QueryValue(QStringLiteral("SELECT GEN_ID (%1,0) FROM RDB$DATABASE").arg(generator)).toInt();
+        QCOMPARE(td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM %1").arg(table)).toInt(), gen);
+    }
+}
+
+void TestDatabase::deletingDocumentDeletesItems()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    const int items = td.QueryValue("SELECT COUNT(*) FROM ITEM WHERE DOCID = 1").toInt();
+    QVERIFY(items > 0);
+    const int all = td.QueryValue("SELECT COUNT(*) FROM ITEM").toInt();
+    QVERIFY(td.ExecSql("DELETE FROM DOC WHERE ID = 1", true));
+    QCOMPARE(td.QueryValue("SELECT COUNT(*) FROM ITEM WHERE DOCID = 1").toInt(), 0);
+    QCOMPARE(td.QueryValue("SELECT COUNT(*) FROM ITEM").toInt(), all - items);
+}
+
+void TestDatabase::parametersRoundTrip()
+{
+    TestDb db;
+    fb::Connection c;
+    c.open(db.path(), {});
+    const QDateTime stamp(QDate(2008, 3, 5), QTime(14, 7, 9));
+    const QString text = QStringLiteral("Фирма „Тест“ & <Co> ёЁ №5");
+    const int id = c.execute("INSERT INTO SERVICE (NUM, D1, CUST, PRC) VALUES (?, ?, ?, ?) RETURNING ID",
+                             {7, stamp, text, 12.5})
+                       .value(0)
+                       .toInt();
+    const QVariantList row = c.execute("SELECT NUM, D1, CUST, PRC, SERN FROM SERVICE WHERE ID = ?", {id});
+    QCOMPARE(row.value(0).toInt(), 7);
+    QCOMPARE(row.value(1).toDateTime(), stamp);
+    QCOMPARE(row.value(2).toString(), text);
+    QCOMPARE(row.value(3).toDouble(), 12.5);
+    QVERIFY(row.value(4).isNull());
+    // Blobs keep their bytes; a text too long for its column is refused by the server.
+    c.execute("INSERT INTO FILES (CODE, REPORT) VALUES (?, ?)", {101, QByteArray("\x00\x01\xff<html>", 9)});
+    QCOMPARE(c.execute("SELECT REPORT FROM FILES WHERE CODE = 101").value(0).toByteArray(), QByteArray("\x00\x01\xff<html>", 9));
+    QVERIFY_THROWS_EXCEPTION(fb::Error, c.execute("UPDATE SERVICE SET CUST = ?", {QString(65, QLatin1Char('x'))}));
+}
+
+void TestDatabase::fieldsDescribeAliasesAndWidths()
+{
+    TestDb db(true);
+    fb::Connection c;
+    c.open(db.path(), {});
+    fb::Cursor cur = c.query("SELECT L.ID, L.DOCNUM AS \"#\", CAST (L.DOCDATE AS DATE) AS \"ДАТА\", L.DOCTEXT AS \"ОПИСАНИЕ\", "
+                             "CAST (1.5 AS NUMERIC(10,2)) AS \"сума\", S.D1 FROM DOC_LIST (0, null, null, '') L "
+                             "LEFT JOIN SERVICE S ON 1 = 0");
+    const QList<fb::Field>& f = cur.fields();
+    QCOMPARE(f.size(), 6);
+    QCOMPARE(f.at(1).alias, QStringLiteral("#"));
+    QCOMPARE(f.at(2).alias, QStringLiteral("ДАТА"));
+    QCOMPARE(f.at(3).alias, QStringLiteral("ОПИСАНИЕ"));
+    QCOMPARE(f.at(0).kind, fb::FieldKind::Int32);
+    QCOMPARE(f.at(2).kind, fb::FieldKind::Date);
+    QCOMPARE(f.at(3).kind, fb::FieldKind::Text);
+    QCOMPARE(f.at(3).width, 256);
+    QCOMPARE(f.at(4).kind, fb::FieldKind::Scaled);
+    QCOMPARE(f.at(5).kind, fb::FieldKind::Timestamp);
+    QVERIFY(cur.next());
+    QCOMPARE(cur.value(4).toDouble(), 1.5);
+}
+
+void TestDatabase::textOutsideCodePageIsAnError()
+{
+    TestDb db;
+    fb::Connection c;
+    c.open(db.path(), {});
+    // Greek and CJK letters have no place in Windows-1251: refused, never stored as '?'.
+    try {
+        c.execute("INSERT INTO TXT (NN, LVL, TEXT) VALUES (0, 1, ?)", {QStringLiteral("Ω-meter")});
+        QFAIL("no error");
+    } catch (const fb::Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("Windows-1251")), qPrintable(e.message()));
+        QVERIFY(e.message().contains(QStringLiteral("U+03A9")));
+    }
+    QVERIFY_THROWS_EXCEPTION(fb::Error, c.execute(QStringLiteral("INSERT INTO TXT (TEXT) VALUES ('漢')")));
+    QCOMPARE(c.execute("SELECT COUNT(*) FROM TXT").value(0).toInt(), 0);
+    // Every character the code page has makes the round trip.
+    QString all;
+    for (int b = 0x20; b < 0x100; ++b)
+        if (b != 0x7f && b != 0x98)
+            all += cp1251::decode(QByteArray(1, char(b)));
+    c.execute("INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('a', 'b', ?)", {all});
+    QCOMPARE(c.execute("SELECT VALUE1 FROM CONFIG WHERE SECTION = 'a'").value(0).toString(), all);
+}
+
+void TestDatabase::serverErrorCarriesItsText()
+{
+    TestDb db;
+    fb::Connection c;
+    c.open(db.path(), {});
+    try {
+        c.execute("SELECT NOSUCH FROM DOC");
+        QFAIL("no error");
+    } catch (const fb::Error& e) {
+        QVERIFY2(e.message().contains("Column unknown"), qPrintable(e.message()));
+        QVERIFY(e.message().contains("NOSUCH"));
+        QCOMPARE(e.sqlState(), QStringLiteral("42S22"));
+    }
+}
+
+void TestDatabase::rollbackRetainingUndoesWork()
+{
+    TestDb db;
+    fb::Connection c;
+    c.open(db.path(), {});
+    c.execute("INSERT INTO SERVICE (NUM) VALUES (1)");
+    c.commitRetaining();
+    c.execute("INSERT INTO SERVICE (NUM) VALUES (2)");
+    c.rollbackRetaining();
+    QVERIFY(c.inTransaction());
+    QCOMPARE(c.execute("SELECT COUNT(*) FROM SERVICE").value(0).toInt(), 1);
+    c.execute("INSERT INTO SERVICE (NUM) VALUES (3)");
+    c.rollback();
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(c.execute("SELECT COUNT(*) FROM SERVICE").value(0).toInt(), 1);
+}
+
+void TestDatabase::lockConflictFailsAtOnce()
+{
+    TestDb db(true);
+    fb::Connection a, b;
+    a.open(db.path(), {});
+    b.open(db.path(), {});
+    a.execute("UPDATE DOC SET NOTE = 'a' WHERE ID = 1");
+    QElapsedTimer t;
+    t.start();
+    try {
+        b.execute("UPDATE DOC SET NOTE = 'b' WHERE ID = 1");
+        QFAIL("no conflict");
+    } catch (const fb::Error& e) {
+        QCOMPARE(e.sqlState(), QStringLiteral("40001"));
+    }
+    QVERIFY(t.elapsed() < 5000); // no waiting on the lock
+}
+
+void TestDatabase::docListFilters_data()
+{
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<int>("rows");
+    const QDate today = QDate::currentDate();
+    const auto lit = [](const QDate& d) { return QStringLiteral("'%1'").arg(d.toString("dd.MM.yyyy")); };
+    QTest::newRow("no filter") << "0, null, null, ''" << 3;
+    QTest::newRow("deliveries") << "1, null, null, ''" << 1;
+    QTest::newRow("lower bound inclusive") << QStringLiteral("0, %1, null, ''").arg(lit(today.addDays(-20))) << 2;
+    QTest::newRow("upper bound inclusive") << QStringLiteral("0, null, %1, ''").arg(lit(today.addDays(-20))) << 2;
+    QTest::newRow("description any case") << "0, null, null, 'ГЕЙМЪРСКА'" << 1;
+    QTest::newRow("customer name") << "0, null, null, 'аптеки'" << 1;
+    QTest::newRow("nothing") << "0, null, null, 'няма такова'" << 0;
+}
+
+void TestDatabase::docListFilters()
+{
+    QFETCH(QString, args);
+    QFETCH(int, rows);
+    TestDb db(true);
+    Td& td = db.open();
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM DOC_LIST (%1)").arg(args)).toInt(), rows);
+}
+
+void TestDatabase::pricelistTree()
+{
+    TestDb db(true);
+    fb::Connection c;
+    c.open(db.path(), {});
+    // Three levels: one top row, groups under it, elements under the groups.
+    for (int nn : {0, 1}) {
+        fb::Cursor cur = c.query(QStringLiteral("SELECT * FROM PRICELIST(%1)").arg(nn));
+        QHash<int, int> level{{0, -1}};
+        int elements = 0, groups = 0, tops = 0;
+        while (cur.next()) {
+            const int id = cur.value(0).toInt();
+            const int pid = cur.value(1).toInt();
+            QVERIFY2(level.contains(pid), "parent comes before its children");
+            level[id] = level[pid] + 1;
+            const int lvl = level[id];
+            tops += lvl == 0;
+            groups += lvl == 1;
+            if (lvl == 2) {
+                ++elements;
+                QVERIFY(id > 0);
+                QVERIFY(!cur.value(4).isNull()); // P1
+                if (nn == 1)
+                    QVERIFY(!cur.value(9).isNull()); // PROC from the category
+            } else {
+                QVERIFY(cur.value(4).isNull());
+            }
+        }
+        QCOMPARE(tops, 1);
+        QVERIFY(groups >= 3);
+        QVERIFY(elements >= 8);
+    }
+    // The supplier tree shows the newest version only.
+    c.execute("INSERT INTO PL (NN, TS, PID, TID, P1, P2, P3) VALUES (1, '01.01.2000 10:00:00', 0, 1, null, null, null)");
+    QCOMPARE(c.execute("SELECT COUNT(*) FROM PRICELIST(1) WHERE TEXT STARTING WITH 'Компютърни'").value(0).toInt(), 0);
+    // The markup of a supplier element is its category's.
+    QCOMPARE(c.execute("SELECT PROC FROM PRICELIST(1) WHERE TEXT = 'CPU AMD Ryzen 5 7600 AM5 BOX'").value(0).toDouble(), 8.0);
+    QCOMPARE(c.execute("SELECT CATEGORY FROM GET_ITEM_CAT((SELECT ID FROM TXT WHERE TEXT = 'DDR4 8GB 3200MHz Crucial'))")
+                 .value(0)
+                 .toString(),
+             QStringLiteral("Дънни платки и памети"));
+}
+
+void TestDatabase::itemCategoryFilledOnInsert()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    const int tid = td.QueryValue("SELECT ID FROM TXT WHERE TEXT = 'SSD 1TB Samsung 990 EVO NVMe'").toInt();
+    QVERIFY(td.ExecSql(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY) VALUES (2, %1, 1)").arg(tid), true));
+    QCOMPARE(td.QueryValue("SELECT C.NM FROM ITEM I JOIN CAT C ON C.ID = I.CID WHERE I.ID = (SELECT MAX(ID) FROM ITEM)")
+                 .toString(),
+             QStringLiteral("Дискове"));
+    QCOMPARE(td.QueryList(QStringLiteral("SELECT NAME, CATEGORY FROM DOC_ITEMS(2) WHERE TID = %1").arg(tid), false).texts,
+             QStringList({"SSD 1TB Samsung 990 EVO NVMe", "Дискове"}));
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"

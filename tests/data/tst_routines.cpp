@@ -1,0 +1,271 @@
+// The shared data-access routines, SQL literals, log, formats and the configuration store.
+
+#include "app/process.h"
+#include "data/format.h"
+#include "data/log.h"
+#include "data/money.h"
+#include "data/sqltext.h"
+#include "data/td.h"
+#include "data/ui/listview.h"
+#include "scripted_interaction.h"
+#include "testdb.h"
+
+#include <QTreeWidget>
+#include <QtTest>
+
+class TestRoutines : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sqlQuote_data();
+    void sqlQuote();
+    void sqlDates();
+    void formatFloat_data();
+    void formatFloat();
+    void longDayNames();
+    void roundMoney_data();
+    void roundMoney();
+    void execSqlLogsFailedStatement();
+    void unwritableLogNeverDisturbs();
+    void timedLogLines();
+    void queryValueAndList();
+    void configStore();
+    void configSurvivesProgramEnd();
+    void pricePolicyRoundTrip();
+    void fillListView();
+    void splashShownAndHidden();
+};
+
+void TestRoutines::sqlQuote_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("blanks, apostrophe, tab") << "  a'b\tc  " << "'a\"b        c'";
+    QTest::newRow("empty") << "" << "''";
+    QTest::newRow("line breaks") << "a\r\nb\nc" << "'a  b c'";
+    QTest::newRow("control characters trimmed") << "\t\n x \r" << "'x'";
+    QTest::newRow("cyrillic") << "Фирма ООД" << "'Фирма ООД'";
+}
+
+void TestRoutines::sqlQuote()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, quoted);
+    QCOMPARE(SqlQuote(text), quoted);
+}
+
+void TestRoutines::sqlDates()
+{
+    QCOMPARE(SqlDate(QDate()), QStringLiteral("null"));
+    QCOMPARE(SqlDate(QDate(2008, 1, 1)), QStringLiteral("'01.01.2008'"));
+    QCOMPARE(SqlTimestamp(QDateTime(QDate(2008, 3, 5), QTime(14, 7, 9))), QStringLiteral("'2008-03-05 14:07:09'"));
+    QCOMPARE(SqlDateTime(QDateTime(QDate(2008, 3, 5), QTime(4, 7, 9))), QStringLiteral("'05.03.2008 04:07:09'"));
+    QCOMPARE(ReplacePlaceholder("a :PTYPE b :ptype", ":ptype", "0"), QStringLiteral("a 0 b 0"));
+}
+
+void TestRoutines::formatFloat_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero blank") << "0.00;; " << 0.0 << " ";
+    QTest::newRow("twelve and a half") << "0.00;; " << 12.5 << "12.50";
+    QTest::newRow("negative") << "0.00;; " << -3.456 << "-3.46";
+    QTest::newRow("leva suffix") << "0.00 лв;; " << 120.0 << "120.00 лв";
+    QTest::newRow("half away from zero") << "0.00" << 0.125 << "0.13";
+    QTest::newRow("rate five decimals") << "0.00000" << 1.6625 << "1.66250";
+    QTest::newRow("leading blank") << " 0.00" << 12.0 << " 12.00";
+    QTest::newRow("large") << "0.00" << 1234567.891 << "1234567.89";
+    QTest::newRow("small") << "0.00" << 0.004 << "0.00";
+}
+
+void TestRoutines::formatFloat()
+{
+    QFETCH(QString, pattern);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(FormatFloat(pattern, value), text);
+}
+
+void TestRoutines::longDayNames()
+{
+    const QDateTime sunday(QDate(2008, 3, 2), QTime(10, 0));
+    QCOMPARE(FormatDateTimePattern("dddd", sunday), QStringLiteral("Нед"));
+    QCOMPARE(FormatDateTimePattern("dddd", sunday.addDays(1)), QStringLiteral("Mon"));
+    QCOMPARE(FormatDateTimePattern("ddd dd.mm.yyyy hh:nn", sunday), QStringLiteral("Sun 02.03.2008 10:00"));
+}
+
+void TestRoutines::roundMoney_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("rounded");
+    QTest::newRow("0.005 half to even") << 0.005 << 0.0;
+    QTest::newRow("0.025 up") << 0.025 << 0.03;
+    QTest::newRow("0.015") << 0.015 << 0.01;
+    QTest::newRow("115.5") << 110.0 * 1.05 << 115.5;
+    QTest::newRow("negative") << -2.346 << -2.35;
+}
+
+void TestRoutines::roundMoney()
+{
+    QFETCH(double, value);
+    QFETCH(double, rounded);
+    QCOMPARE(RoundMoney(value), rounded);
+}
+
+void TestRoutines::execSqlLogsFailedStatement()
+{
+    TestDb db;
+    Td& td = db.open();
+    const QString bad = QStringLiteral("UPDATE DOC SET NOSUCH = 1 WHERE ID = 1");
+    QVERIFY(!td.ExecSql(bad, true));
+    const QStringList lines = db.logText().split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().endsWith(QLatin1Char(' ') + bad), qPrintable(lines.first()));
+    QVERIFY(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d ").match(lines.first()).hasMatch());
+    QVERIFY(td.ExecSql("UPDATE DOC SET NOTE = 'ok'", true));
+}
+
+void TestRoutines::unwritableLogNeverDisturbs()
+{
+    TestDb db;
+    Td& td = db.open();
+    LogFileName = db.dir() + QStringLiteral("/no/such/folder/qub.log");
+    QVERIFY(!td.ExecSql("BROKEN STATEMENT"));
+    WriteLog("x", true);
+    QVERIFY(td.ExecSql("UPDATE DOC SET NOTE = 'ok'"));
+}
+
+void TestRoutines::timedLogLines()
+{
+    QTemporaryDir dir;
+    LogFileName = dir.filePath("t.log");
+    LastLogTick = TickCount() - 1500;
+    WriteLog("Most pricelist update started", true);
+    WriteLog("untimed");
+    QFile f(LogFileName);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    const QStringList parts = lines.at(0).split(' ');
+    QCOMPARE(parts.size(), 2 + 1 + 4);
+    QVERIFY(parts.at(2).toInt() >= 1500);
+    QCOMPARE(lines.at(1).section(' ', 2), QStringLiteral("untimed"));
+}
+
+void TestRoutines::queryValueAndList()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    QVERIFY(td.QueryValue("SELECT MAX(NUM) FROM SERVICE").isNull());
+    QVERIFY(td.QueryValue("SELECT ID FROM DOC WHERE ID < 0").isNull());
+    QVERIFY_THROWS_EXCEPTION(fb::Error, td.QueryValue("SELECT NOSUCH FROM DOC"));
+
+    const TextList pairs = td.QueryList("SELECT ID, NM FROM CUST ORDER BY ID", true, true);
+    QCOMPARE(pairs.texts.size(), 3);
+    QCOMPARE(pairs.texts.first(), QStringLiteral("Стройинвест ЕООД"));
+    QCOMPARE(pairs.ids.size(), 3);
+    QCOMPARE(pairs.ids.first(), td.QueryValue("SELECT MIN(ID) FROM CUST").toInt());
+
+    const TextList none = td.QueryList("SELECT ID, NM, DN FROM CUST WHERE ID < 0", false);
+    QCOMPARE(none.texts, QStringList({"", "", ""}));
+    const TextList firstRow =
+        td.QueryList("SELECT ID, CAST (DOCDATE AS DATE) FROM DOC WHERE ID = 3", false);
+    QCOMPARE(firstRow.texts.at(1), FormatDate(QDate::currentDate().addDays(-2)));
+}
+
+void TestRoutines::configStore()
+{
+    TestDb db;
+    Td& td = db.open();
+    const auto rows = [&] { return td.QueryValue("SELECT COUNT(*) FROM CONFIG").toInt(); };
+    const int before = rows();
+    QCOMPARE(td.ConfigGet("main", "color"), QString());
+    QCOMPARE(rows(), before);
+
+    td.ConfigSet("params", "wr1", "12 месеца");
+    QCOMPARE(rows(), before + 1);
+    QCOMPARE(td.ConfigGet("params", "wr1"), QStringLiteral("12 месеца"));
+    td.ConfigSet("params", "wr1", "it's");
+    QCOMPARE(rows(), before + 1);
+    QCOMPARE(td.ConfigGet("params", "wr1"), QStringLiteral("it\"s"));
+    td.ConfigSet("params", "wr1", "  ");
+    QCOMPARE(td.ConfigGet("params", "wr1"), QString());
+    QCOMPARE(td.ConfigGet("PARAMS", "wr1"), QString()); // letter case counts
+
+    td.ConfigSet("db", "x", "0311");
+    QCOMPARE(td.ConfigGetInt("db", "x"), 311);
+    td.ConfigSet("db", "x", "3.11");
+    QCOMPARE(td.ConfigGetInt("db", "x"), 0);
+    td.ConfigSetInt("main", "color", 16777215);
+    QCOMPARE(td.ConfigGetInt("main", "color"), 16777215);
+}
+
+void TestRoutines::configSurvivesProgramEnd()
+{
+    TestDb db;
+    db.open().ConfigSet("params", "wr2", "6 месеца");
+    db.closeTd(); // the end of the program commits
+    QCOMPARE(db.open().ConfigGet("params", "wr2"), QStringLiteral("6 месеца"));
+}
+
+void TestRoutines::pricePolicyRoundTrip()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    td.LoadPricePolicy();
+    QCOMPARE(td.pricePolicy.taxRatio, 20);
+    QCOMPARE(td.pricePolicy.interest[1], 5);
+    QCOMPARE(td.pricePolicy.column[1], 1);
+    td.pricePolicy.column[3] = 2;
+    td.pricePolicy.interest[0] = 7;
+    td.SavePricePolicy();
+    QCOMPARE(td.ConfigGet("PRICE_POLICY", "pp_3_column"), QStringLiteral("2"));
+    td.pricePolicy = {};
+    td.LoadPricePolicy();
+    QCOMPARE(td.pricePolicy.interest[0], 7);
+    QCOMPARE(td.pricePolicy.taxRatio, 20);
+}
+
+void TestRoutines::fillListView()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    QTreeWidget list;
+    SetupListView(&list);
+    QVERIFY(FillListView(td, &list,
+                         "SELECT ID, DOCNUM AS \"#\", CAST (DOCDATE AS DATE) AS \"ДАТА\", DOCTEXT AS \"ОПИСАНИЕ\", "
+                         "CAST (0 AS NUMERIC(10,2)) AS \"нула\", CAST (12.5 AS NUMERIC(10,2)) AS \"сума\", "
+                         "0 AS \"брой\" FROM DOC WHERE DOCTYPE = 0 ORDER BY ID"));
+    QCOMPARE(list.columnCount(), 8);
+    QCOMPARE(list.headerItem()->text(3), QStringLiteral("ДАТА"));
+    QVERIFY(list.isColumnHidden(0));
+    QVERIFY(list.isColumnHidden(1));
+    QCOMPARE(list.topLevelItemCount(), 3);
+    QTreeWidgetItem* first = list.topLevelItem(0);
+    QCOMPARE(first->text(0), first->text(1)); // the ID is the caption and the hidden first column
+    QCOMPARE(first->text(5), QStringLiteral(" "));
+    QCOMPARE(first->text(6), QStringLiteral("12.50"));
+    QCOMPARE(first->text(7), QStringLiteral("0")); // an integer column shows its zero
+    QVERIFY(list.columnWidth(3) >= 72);
+
+    // Later fills keep the first columns and their captions.
+    QVERIFY(FillListView(td, &list, "SELECT ID, DOCNUM AS \"X\", DOCDATE, DOCTEXT, 1.0, 2.0, 3 FROM DOC WHERE DOCTYPE = 1"));
+    QCOMPARE(list.headerItem()->text(3), QStringLiteral("ДАТА"));
+    QCOMPARE(list.topLevelItemCount(), 1);
+    QVERIFY_THROWS_EXCEPTION(fb::Error, FillListView(td, &list, "SELECT NOSUCH FROM DOC"));
+    QVERIFY(list.updatesEnabled());
+}
+
+void TestRoutines::splashShownAndHidden()
+{
+    ScriptedInteraction ui;
+    ShowSplash("Моля изчакайте ...");
+    ShowSplash("01: Процесори");
+    HideSplash();
+    QVERIFY(!ui.splashVisible);
+    QCOMPARE(ui.splashTexts, QStringList({"Моля изчакайте ...", "01: Процесори"}));
+}
+
+QTEST_MAIN(TestRoutines)
+#include "tst_routines.moc"

@@ -39,9 +39,13 @@ print_env() {
 make_root() {
   mkdir -p "$dir/db" "$dir/lock"
   local l
-  for l in plugins intl firebird.msg UDF; do
+  for l in plugins firebird.msg UDF; do
     ln -sfn "$fb_lib/$l" "$dir/$l"
   done
+  # A linked intl folder leaves a server without its character sets (WIN1251 "is not
+  # defined"); a real copy works.
+  rm -rf "$dir/intl"
+  cp -rL "$fb_lib/intl" "$dir/intl"
   cp -L "$fb_lib/plugins.conf" "$dir/plugins.conf"
   cat >"$dir/firebird.conf" <<CONF
 RemoteBindAddress = 127.0.0.1

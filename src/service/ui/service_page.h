@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QDateEdit;
+class QFrame;
+class QItemSelection;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The content of the tab "СЕРВИЗ": the filter bar, the protocol list `lvService`, the
+// detail panel `panelService` and the popup menu `popService`.
+class ServicePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ServicePage(QWidget* parent = nullptr);
+
+    // Reads the list anew with the filter as it stands, selects the last row,
+    // scrolls to it and focuses the list; run whenever the tab becomes active.
+    void reload();
+    void setWorkspaceColor(const QColor& color);
+    // Prints a protocol; by default only the print code is shown.
+    void setPrintHandler(std::function<void(int code, int serviceId)> print);
+    // The clock that dates new protocols.
+    void setClock(std::function<QDateTime()> clock);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void lvServiceSelectionChanged(const QItemSelection& selected);
+    void popSvcEditClick();
+    void popSvcAddClick();
+    void popSvcDelClick();
+    void popSvcPrintClick();
+    void btnClearFilter3Click();
+    void btnApplyFilter3Click();
+    void showInfo(int id);
+    QTreeWidgetItem* selectedRow() const;
+
+    std::function<void(int, int)> m_print;
+    std::function<QDateTime()> m_clock;
+    bool m_swallowRelease = false;
+
+    QFrame* panelFilter3;
+    QDateEdit* rxDateEdit31;
+    QDateEdit* rxDateEdit32;
+    QLineEdit* rxFilter3;
+    QPushButton* btnClearFilter3;
+    QPushButton* btnApplyFilter3;
+    QTreeWidget* lvService;
+    QFrame* panelService;
+    QList<QLineEdit*> m_infoBoxes; // svcInfoNum … svcInfoPrc in the order of ReadServiceInfo
+    QLineEdit* svcInfoNum;
+    QLineEdit* svcInfoD1;
+    QLineEdit* svcInfoCust;
+    QLineEdit* svcInfoComp;
+    QMenu* popService;
+    QAction* popSvcEdit;
+    QAction* popSvcAdd;
+    QAction* popSvcDel;
+    QAction* popSvcPrint;
+};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/fb.h"
+#include "pricelist/supplier_update_state.h"
 
 #include <QDate>
 #include <QStringList>
@@ -39,6 +40,8 @@ public:
     PricePolicy pricePolicy;
     // Leva for one dollar today, set when the main window shows and after rate edits.
     long double TodayUsdRate = 0;
+    // The supplier price-list update: busy flag, last headers, import progress.
+    SupplierUpdateState supplierUpdate;
 
     // Credentials for the next ConnectDatabase; kept in memory only.
     void setCredentials(const fb::Credentials& credentials) { m_credentials = credentials; }

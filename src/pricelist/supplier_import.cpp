@@ -1,0 +1,304 @@
+#include "pricelist/supplier_import.h"
+
+#include "data/interaction.h"
+#include "data/log.h"
+#include "data/sqltext.h"
+#include "data/td.h"
+#include "db/cp1251.h"
+#include "pricelist/supplier_csv.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace {
+
+constexpr int kGroupLevel = 1;
+constexpr int kElementLevel = 3;
+
+// A line that cannot be imported; the import goes on with the next one.
+struct LineFault {
+    QString message;
+};
+
+// The server refused a value of this one line (too long, not convertible): the line
+// is skipped. Anything else (lost connection, lock conflict, a refusing trigger)
+// stops the import.
+bool isLineFault(const fb::Error& e)
+{
+    return e.sqlState().startsWith(QLatin1String("22"));
+}
+
+// Texts are stored as SqlQuote has always written them, so a later import finds them.
+QString storedText(const QString& text)
+{
+    const QString quoted = SqlQuote(text);
+    return quoted.mid(1, quoted.size() - 2);
+}
+
+QDateTime wallClock(const QDateTime& value)
+{
+    return QDateTime(value.date(), value.time(), Qt::UTC);
+}
+
+// One new MOST version written through an attachment of its own: its one commit makes
+// the deletion of same-or-newer versions and the new rows visible together, nothing
+// the user commits in other windows meanwhile takes half of it along, and leaving
+// without commit() rolls all of it back.
+class VersionImport {
+public:
+    VersionImport(Td& td, const QDateTime& timeStamp)
+        : m_state(td.supplierUpdate)
+        , m_timeStamp(timeStamp)
+    {
+        m_db.open(td.db.databaseName(), td.credentials());
+        m_db.execute(QStringLiteral("DELETE FROM PL WHERE (NN=1) AND TS>=?"), {m_timeStamp});
+        loadTexts(m_groupTexts, kGroupLevel);
+        loadTexts(m_elementTexts, kElementLevel);
+        fb::Cursor nodes =
+            m_db.query(QStringLiteral("SELECT ID,TID FROM PL WHERE NN=1 AND PID=0 AND TS=?"), {m_timeStamp});
+        while (nodes.next())
+            m_groupNodes.insert(nodes.value(1).toInt(), nodes.value(0).toInt());
+        m_insertText.emplace(m_db.prepare(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (1,?,?) RETURNING ID")));
+        m_insertNode.emplace(
+            m_db.prepare(QStringLiteral("INSERT INTO PL (TS,NN,TID,PID) VALUES (?,1,?,0) RETURNING ID")));
+        m_insertElement.emplace(
+            m_db.prepare(QStringLiteral("INSERT INTO PL (TS,NN,TID,PID,P1,P2,P3) VALUES (?,1,?,?,?,?,0)")));
+    }
+
+    ~VersionImport()
+    {
+        try {
+            if (m_db.inTransaction())
+                m_db.rollback();
+        } catch (...) {
+        }
+    }
+
+    VersionImport(const VersionImport&) = delete;
+    VersionImport& operator=(const VersionImport&) = delete;
+
+    void commit() { m_db.commit(); }
+
+    void importLine(const QString& line)
+    {
+        const SupplierLine parsed = ParseSupplierLine(line);
+        if (parsed.kind == SupplierLine::Blank)
+            return;
+        if (parsed.kind == SupplierLine::Group) {
+            m_state.CurrentElementName.clear();
+            if (parsed.title.isEmpty())
+                return; // the previous group stays current
+            ++m_state.GroupCounter;
+            m_state.CurrentGroupText = NumberedGroupText(m_state.GroupCounter, parsed.title);
+            bool inserted = false;
+            m_groupTextId = textId(m_groupTexts, kGroupLevel, m_state.CurrentGroupText, &inserted);
+            // A new text gets its node at once; a known one only before its first element.
+            if (inserted)
+                m_groupNodes.insert(m_groupTextId, newNode(m_groupTextId));
+            return;
+        }
+        m_state.CurrentElementName = parsed.name;
+        const int elementTextId = textId(m_elementTexts, kElementLevel, parsed.name);
+        if (m_state.CurrentElementName.isEmpty() || m_state.CurrentGroupText.isEmpty())
+            return;
+        auto node = m_groupNodes.constFind(m_groupTextId);
+        if (node == m_groupNodes.constEnd())
+            node = m_groupNodes.insert(m_groupTextId, newNode(m_groupTextId));
+        const std::optional<double> p1 = ParseSupplierPrice(parsed.price1);
+        const std::optional<double> p2 = ParseSupplierPrice(parsed.price2);
+        if (!p1 || !p2) {
+            WriteLog(QStringLiteral("MOST line without prices: ") + line.trimmed());
+            return;
+        }
+        m_insertElement->execute({m_timeStamp, elementTextId, *node, *p1, *p2});
+    }
+
+private:
+    void loadTexts(QHash<QString, int>& texts, int level)
+    {
+        // In id order, so among texts differing only in letter case the first stored wins.
+        fb::Cursor c = m_db.query(QStringLiteral("SELECT ID,TEXT FROM TXT WHERE NN=1 AND LVL=? ORDER BY ID"), {level});
+        while (c.next())
+            texts.insert(c.value(1).toString().toLower(), c.value(0).toInt());
+    }
+
+    int textId(QHash<QString, int>& texts, int level, const QString& text, bool* inserted = nullptr)
+    {
+        const QString stored = storedText(text);
+        const QString key = stored.toLower();
+        const auto found = texts.constFind(key);
+        if (found != texts.constEnd())
+            return found.value();
+        qsizetype bad = 0;
+        if (!cp1251::tryEncode(stored, &bad))
+            throw LineFault{QStringLiteral("Знак извън кодовата таблица в „%1“").arg(stored)};
+        const int id = m_insertText->execute({level, stored}).value(0).toInt();
+        texts.insert(key, id);
+        if (inserted)
+            *inserted = true;
+        return id;
+    }
+
+    int newNode(int groupTextId) { return m_insertNode->execute({m_timeStamp, groupTextId}).value(0).toInt(); }
+
+    SupplierUpdateState& m_state;
+    QDateTime m_timeStamp;
+    fb::Connection m_db;
+    std::optional<fb::Statement> m_insertText;
+    std::optional<fb::Statement> m_insertNode;
+    std::optional<fb::Statement> m_insertElement;
+    QHash<QString, int> m_groupTexts; // lower-case text -> TXT id
+    QHash<QString, int> m_elementTexts; // lower-case text -> TXT id
+    QHash<int, int> m_groupNodes; // group text id -> PL id of its node in this version
+    int m_groupTextId = 0;
+};
+
+// The please-wait text: the group in hand and how far the file is done.
+QString progressText(const SupplierUpdateState& state, qsizetype done, qsizetype total)
+{
+    const QString head =
+        state.CurrentGroupText.isEmpty() ? QStringLiteral("Импортирам МОСТ ценова листа") : state.CurrentGroupText;
+    return head + QStringLiteral("\n%1 от %2 реда").arg(done).arg(total);
+}
+
+} // namespace
+
+QDateTime ZeroDateTime()
+{
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+}
+
+bool IsZeroDateTime(const QDateTime& value)
+{
+    return !value.isValid() || (value.date() == QDate(1899, 12, 30) && value.time() == QTime(0, 0));
+}
+
+QDateTime CurrentSupplierListDate(Td& td)
+{
+    try {
+        if (td.QueryValue(QStringLiteral("SELECT COUNT (*) FROM PL WHERE NN=1")).toLongLong() <= 0)
+            return ZeroDateTime();
+        const QDateTime newest = td.QueryValue(QStringLiteral("SELECT MAX (TS) FROM PL WHERE NN=1")).toDateTime();
+        return newest.isValid() ? wallClock(newest) : ZeroDateTime();
+    } catch (const std::exception&) {
+        return ZeroDateTime();
+    }
+}
+
+QDateTime LastModifiedDate(const QString& headerText)
+{
+    QString s = headerText;
+    const qsizetype at = s.indexOf(QLatin1String("Last-Modified: "));
+    if (at < 0)
+        return ZeroDateTime();
+    // The header name with its blank and "Tue, ": 20 characters.
+    s.remove(0, at + 20);
+    const qsizetype gmt = s.indexOf(QLatin1String(" GMT"));
+    if (gmt < 0)
+        return ZeroDateTime();
+    s.truncate(gmt);
+    static const char* const months[] = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int m = 0; m < 12; ++m)
+        s.replace(QLatin1Char(' ') + QLatin1String(months[m]) + QLatin1Char(' '),
+            QStringLiteral(".%1.").arg(m + 1, 2, 10, QLatin1Char('0')), Qt::CaseInsensitive);
+    static const QRegularExpression form(
+        QStringLiteral(R"(^(\d{1,2})\.(\d{1,2})\.(\d{4})(?: +(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?$)"));
+    const QRegularExpressionMatch m = form.match(s.trimmed());
+    if (!m.hasMatch())
+        return ZeroDateTime();
+    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!date.isValid() || !time.isValid())
+        return ZeroDateTime();
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QDateTime LastModifiedDate(Td& td)
+{
+    return LastModifiedDate(td.supplierUpdate.LastResponseHeaders);
+}
+
+SupplierUpdateOutcome ImportSupplierCsv(
+    Td& td, const QString& path, const QDateTime& newDate, const QString& host, const std::function<void()>& refresh)
+{
+    SupplierUpdateState& state = td.supplierUpdate;
+    const QDateTime stored = CurrentSupplierListDate(td);
+    if (IsZeroDateTime(newDate)) {
+        ui().message(QStringLiteral("Връзката с ") + host + QStringLiteral(" неуспешна"));
+        return SupplierUpdateOutcome::NoDate;
+    }
+    // Only shown: whether the new list is newer is the user's decision.
+    if (!ui().question(QStringLiteral("Текущата ценова листа в програмата е от ") + SqlDateTime(stored) +
+            QStringLiteral("\n\rПосочената (новата)   ценова листа е от ") + SqlDateTime(newDate) +
+            QStringLiteral("\n\rЖелаете ли да продължим ?")))
+        return SupplierUpdateOutcome::Declined;
+
+    WriteLog(QStringLiteral("Most pricelist update started"), true);
+    ShowSplash(QStringLiteral("Импортирам МОСТ ценова листа"));
+    state.GroupCounter = 0;
+    state.CurrentGroupText.clear();
+    state.CurrentElementName.clear();
+    SupplierUpdateOutcome outcome = SupplierUpdateOutcome::Failed;
+    try {
+        QString readError;
+        const std::optional<QStringList> lines = ReadSupplierFile(path, &readError);
+        if (!lines)
+            throw fb::Error(QStringLiteral("Не мога да прочета ") + path + QStringLiteral(": ") + readError);
+        // The main connection keeps nothing pending that could meet the import's rows.
+        td.commitRetaining();
+        const QDateTime timeStamp = wallClock(newDate);
+        VersionImport version(td, timeStamp);
+        QElapsedTimer sinceEvents;
+        QElapsedTimer sinceSplash;
+        sinceEvents.start();
+        sinceSplash.start();
+        const qsizetype total = lines->size();
+        for (qsizetype i = 0; i < total; ++i) {
+            const int groupsBefore = state.GroupCounter;
+            try {
+                version.importLine(lines->at(i));
+            } catch (const LineFault& fault) {
+                ui().error(fault.message);
+            } catch (const fb::Error& e) {
+                if (!isLineFault(e))
+                    throw;
+                ui().error(e.message());
+            }
+            const bool newGroup = state.GroupCounter != groupsBefore;
+            if (newGroup || sinceSplash.elapsed() >= 250) {
+                ShowSplash(progressText(state, i + 1, total));
+                sinceSplash.restart();
+            }
+            // Windows stay alive; a second update started meanwhile is refused by the busy flag.
+            if (newGroup || sinceEvents.elapsed() >= 25) {
+                QCoreApplication::processEvents();
+                sinceEvents.restart();
+            }
+        }
+        version.commit();
+        outcome = SupplierUpdateOutcome::Imported;
+    } catch (const fb::Error& e) {
+        ui().error(QStringLiteral("Импортирането на МОСТ ценова листа е прекъснато; ценовите листи "
+                                  "остават както бяха.\r\n") +
+            e.message());
+    } catch (const std::exception& e) {
+        ui().error(QStringLiteral("Импортирането на МОСТ ценова листа е прекъснато; ценовите листи "
+                                  "остават както бяха.\r\n") +
+            QString::fromLocal8Bit(e.what()));
+    }
+    try {
+        td.commitRetaining();
+    } catch (const std::exception&) {
+        // The main connection's own trouble shows at its next statement.
+    }
+    HideSplash();
+    WriteLog(QStringLiteral("MOST pricelist update finished"), true);
+    if (refresh)
+        refresh();
+    return outcome;
+}

@@ -1,0 +1,62 @@
+#include "pricelist/ui/supplier_update_ui.h"
+
+#include "data/interaction.h"
+#include "data/td.h"
+#include "pricelist/supplier_import.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QWidget>
+
+namespace {
+
+// No exception may reach the event loop.
+template <typename Run> bool guarded(Run run)
+{
+    try {
+        return run();
+    } catch (const std::exception& e) {
+        ui().error(QString::fromLocal8Bit(e.what()));
+        return true;
+    }
+}
+
+} // namespace
+
+bool RunOnlineUpdate(QWidget* parent, const std::function<void()>& refreshTree)
+{
+    Q_UNUSED(parent); // ui() places its boxes over the active window
+    if (!d)
+        return false;
+    return guarded([&] {
+        SupplierUpdateOptions options;
+        options.refresh = refreshTree;
+        return StartOnlineUpdate(*d, QStringLiteral("most"), options);
+    });
+}
+
+bool RunFileUpdate(QWidget* parent, const std::function<void()>& refreshTree)
+{
+    Q_UNUSED(parent);
+    if (!d)
+        return false;
+    if (d->supplierUpdate.UpdateBusy) {
+        ui().message(QStringLiteral("Някакъв ъпдейт вече тече, отказвам се"));
+        return false;
+    }
+    // Asked again until an existing file is chosen or the dialog is cancelled.
+    QString path;
+    for (;;) {
+        path = ui().openFileName(QStringLiteral("Обновяване от файл"),
+            QStringLiteral("CSV файлове (*.csv);;Всички файлове (*)"), QCoreApplication::applicationDirPath());
+        if (path.isEmpty())
+            return true;
+        if (QFileInfo(path).isFile())
+            break;
+    }
+    return guarded([&] {
+        SupplierUpdateOptions options;
+        options.refresh = refreshTree;
+        return StartFileUpdate(*d, path, options);
+    });
+}

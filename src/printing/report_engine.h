@@ -35,6 +35,7 @@ public:
     void clear() { m_template.clear(); }
 
     ReportData& data() { return m_data; }
+    const ReportData& data() const { return m_data; }
     void setData(const ReportData& data) { m_data = data; }
     // 0 plain, 1 ОРИГИНАЛ, 2 КОПИЕ: what the template's watermark gives.
     int watermarkMode() const { return m_watermarkMode; }

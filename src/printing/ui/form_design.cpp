@@ -74,9 +74,7 @@ TformDesign::TformDesign(const QString& templateText, const ReportData& data, co
     splitter->addWidget(m_fields);
     splitter->addWidget(m_editor);
     splitter->addWidget(m_preview);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 4);
-    splitter->setStretchFactor(2, 4);
+    splitter->setSizes({260, 520, 420});
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("btnClose"));

@@ -14,9 +14,7 @@
 
 namespace {
 
-template <typename F>
-double millis(F&& f, int runs = 5)
-{
+template <typename F> double millis(F &&f, int runs = 5) {
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < runs; ++i)
@@ -24,8 +22,7 @@ double millis(F&& f, int runs = 5)
     return double(t.nsecsElapsed()) / 1e6 / runs;
 }
 
-void measure(const char* label, const ReportData& data, const QString& dir)
-{
+void measure(const char *label, const ReportData &data, const QString &dir) {
     ReportEngine engine;
     engine.setTemplateText(QString::fromUtf8(DefaultTemplate(102)));
     engine.setData(data);
@@ -33,20 +30,21 @@ void measure(const char* label, const ReportData& data, const QString& dir)
     const double pdf = millis([&] { engine.exportPdf(dir + QStringLiteral("/b.pdf")); });
     const double rtf = millis([&] { engine.exportRtf(dir + QStringLiteral("/b.rtf")); });
     const double jpg = millis([&] { engine.exportJpeg(dir + QStringLiteral("/b.jpg")); }, 2);
-    std::printf("%-22s %3d rows %2d pages  fill+layout %7.1f ms  PDF %7.1f ms  RTF %7.1f ms  JPEG %7.1f ms\n", label,
-                int(data.detail.size()), engine.pageCount(), prepare, pdf, rtf, jpg);
+    std::printf("%-22s %3d rows %2d pages  fill+layout %7.1f ms  PDF %7.1f ms  RTF %7.1f ms  JPEG "
+                "%7.1f ms\n",
+                label, int(data.detail.size()), engine.pageCount(), prepare, pdf, rtf, jpg);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     TestDb db(true);
-    Td& td = db.open();
+    Td &td = db.open();
     td.LoadPricePolicy();
-    const int id = td.QueryValue(QStringLiteral("SELECT FIRST 1 ID FROM DOC WHERE FSALE=1")).toInt();
+    const int id =
+        td.QueryValue(QStringLiteral("SELECT FIRST 1 ID FROM DOC WHERE FSALE=1")).toInt();
     ReportData data;
     QElapsedTimer t;
     t.start();

@@ -16,7 +16,8 @@ int main(int argc, char** argv)
     const bool gui = argc > 1 && CommandNeedsGui(QString::fromLocal8Bit(argv[1]));
     if (gui)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::unique_ptr<QCoreApplication> app(gui ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    const std::unique_ptr<QCoreApplication> app(gui ? new QGuiApplication(argc, argv)
+                                                    : new QCoreApplication(argc, argv));
     // The batch program shares the desktop program's files: qub.dba, qub.log.
     InitProcessValues({});
     const QString dir = QCoreApplication::applicationDirPath();

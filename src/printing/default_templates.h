@@ -14,4 +14,4 @@ QList<int> DefaultTemplateCodes();
 QByteArray DefaultTemplate(int code);
 
 // Puts them into FILES (ID = CODE = the print code).
-void InsertDefaultTemplates(fb::Connection& db);
+void InsertDefaultTemplates(fb::Connection &db);

@@ -10,22 +10,25 @@ namespace {
 const QString kWhoAmI = QStringLiteral("whoami");
 
 // The working record of the numbers dialog: the DOC row and its customer.
-const char* const kWorkingRecord =
-    "SELECT DOC.ID, DOC.DOCTYPE, DOC.DOCNUM, DOC.DOCDATE, DOC.DOCTEXT, DOC.NOTE, DOC.CUSTID, DOC.PAID, "
-    "DOC.PAYCURR, DOC.PAYSUM, DOC.FOFFER, DOC.FSALE, DOC.FSTOCK, DOC.NOFF, DOC.NPRO, DOC.NWAR, DOC.NCCB1, "
-    "DOC.NCCB2, DOC.NINV, DOC.DOFF, DOC.DPRO, DOC.DWAR, DOC.DCCB1, DOC.DCCB2, DOC.DINV, DOC.PAYWAY, "
+const char *const kWorkingRecord =
+    "SELECT DOC.ID, DOC.DOCTYPE, DOC.DOCNUM, DOC.DOCDATE, DOC.DOCTEXT, DOC.NOTE, DOC.CUSTID, "
+    "DOC.PAID, "
+    "DOC.PAYCURR, DOC.PAYSUM, DOC.FOFFER, DOC.FSALE, DOC.FSTOCK, DOC.NOFF, DOC.NPRO, DOC.NWAR, "
+    "DOC.NCCB1, "
+    "DOC.NCCB2, DOC.NINV, DOC.DOFF, DOC.DPRO, DOC.DWAR, DOC.DCCB1, DOC.DCCB2, DOC.DINV, "
+    "DOC.PAYWAY, "
     "DOC.PAYWAY1, DOC.PAYWAY2, CUST.ID AS CUST_ID, CUST.NUM AS CUST_NUM, CUST.GRP AS CUST_GRP, "
     "CUST.NM AS CUST_NM, CUST.DN AS CUST_DN, CUST.BS AS CUST_BS, CUST.PHONE1 AS CUST_PHONE1, "
     "CUST.PHONE2 AS CUST_PHONE2, CUST.EMAIL AS CUST_EMAIL, CUST.BANKNAME AS CUST_BANKNAME, "
     "CUST.BANKACNT AS CUST_BANKACNT, CUST.FLAG AS CUST_FLAG, CUST.ADDRESS AS CUST_ADDRESS, "
-    "CUST.MOL1 AS CUST_MOL1, CUST.MOL2 AS CUST_MOL2, CUST.EGN AS CUST_EGN, CUST.IDCARD AS CUST_IDCARD "
+    "CUST.MOL1 AS CUST_MOL1, CUST.MOL2 AS CUST_MOL2, CUST.EGN AS CUST_EGN, CUST.IDCARD AS "
+    "CUST_IDCARD "
     "FROM DOC LEFT JOIN CUST ON DOC.CUSTID = CUST.ID WHERE DOC.ID=";
 
 // Zero shows as a blank in these item columns.
-const char* const kBlankZeroFields[] = {"KTQTY", "KTPRC", "KTRAT", "KTBGL"};
+const char *const kBlankZeroFields[] = {"KTQTY", "KTPRC", "KTRAT", "KTBGL"};
 
-ReportRecord readRow(fb::Cursor& cursor, bool* found)
-{
+ReportRecord readRow(fb::Cursor &cursor, bool *found) {
     ReportRecord record;
     *found = cursor.next();
     for (int i = 0; i < cursor.columnCount(); ++i) {
@@ -36,8 +39,7 @@ ReportRecord readRow(fb::Cursor& cursor, bool* found)
 }
 
 // The payment way as an invoice says it; the stored values are "cash" and "bank".
-QString paywayText(const QVariant& value)
-{
+QString paywayText(const QVariant &value) {
     const QString way = value.toString().trimmed();
     if (way.compare(QLatin1String("cash"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("в брой");
@@ -48,14 +50,12 @@ QString paywayText(const QVariant& value)
 
 } // namespace
 
-QVariant ReportRecord::value(const QString& name) const
-{
+QVariant ReportRecord::value(const QString &name) const {
     const qsizetype i = names.indexOf(name);
     return i < 0 ? QVariant() : values.at(i);
 }
 
-void ReportRecord::set(const QString& name, const QVariant& value, const QString& format)
-{
+void ReportRecord::set(const QString &name, const QVariant &value, const QString &format) {
     const qsizetype i = names.indexOf(name);
     if (i < 0) {
         names << name;
@@ -67,8 +67,7 @@ void ReportRecord::set(const QString& name, const QVariant& value, const QString
         formats.insert(name, format);
 }
 
-DocumentTotals ComputeTotals(double net, int taxRatio)
-{
+DocumentTotals ComputeTotals(double net, int taxRatio) {
     const long double r = taxRatio / 100.0L;
     DocumentTotals t;
     t.bgl = RoundMoney(net);
@@ -86,28 +85,24 @@ DocumentTotals ComputeTotals(double net, int taxRatio)
     return t;
 }
 
-QString WhoAmIKeyword(int index)
-{
+QString WhoAmIKeyword(int index) {
     return QStringLiteral("%1").arg(index == 0 ? 10 : index, 2, 10, QLatin1Char('0'));
 }
 
-std::array<QString, 10> LoadWhoAmI(Td& td)
-{
+std::array<QString, 10> LoadWhoAmI(Td &td) {
     std::array<QString, 10> who;
     for (int i = 0; i < 10; ++i)
         who[size_t(i)] = td.ConfigGet(kWhoAmI, WhoAmIKeyword(i));
     return who;
 }
 
-void SaveWhoAmI(Td& td, const std::array<QString, 10>& who)
-{
+void SaveWhoAmI(Td &td, const std::array<QString, 10> &who) {
     for (int k = 1; k <= 10; ++k)
         td.ConfigSet(kWhoAmI, WhoAmIKeyword(k % 10), who[size_t(k % 10)]);
     td.commitRetaining();
 }
 
-bool LoadDocumentData(Td& td, int docId, ReportData* data)
-{
+bool LoadDocumentData(Td &td, int docId, ReportData *data) {
     *data = ReportData();
     const QString id = QString::number(docId);
     bool found = false;
@@ -120,9 +115,11 @@ bool LoadDocumentData(Td& td, int docId, ReportData* data)
         return false;
     }
 
-    const QVariant net = td.QueryValue(QStringLiteral("SELECT SUM (KTQTY*KTPRC*KTRAT) FROM ITEM WHERE DOCID=") + id);
-    const DocumentTotals t = ComputeTotals(net.isNull() ? 0.0 : net.toDouble(), td.pricePolicy.taxRatio);
-    ReportRecord& m = data->master;
+    const QVariant net =
+        td.QueryValue(QStringLiteral("SELECT SUM (KTQTY*KTPRC*KTRAT) FROM ITEM WHERE DOCID=") + id);
+    const DocumentTotals t =
+        ComputeTotals(net.isNull() ? 0.0 : net.toDouble(), td.pricePolicy.taxRatio);
+    ReportRecord &m = data->master;
     m.set(QStringLiteral("_BGL"), t.bgl);
     m.set(QStringLiteral("_DDS"), t.dds);
     m.set(QStringLiteral("_ALL"), t.all);
@@ -138,11 +135,13 @@ bool LoadDocumentData(Td& td, int docId, ReportData* data)
     // Beyond the working record, for the templates: the VAT percent and the payment ways
     // in words.
     m.set(QStringLiteral("_DDSRATE"), td.pricePolicy.taxRatio);
-    for (const QString& way : {QStringLiteral("PAYWAY"), QStringLiteral("PAYWAY1"), QStringLiteral("PAYWAY2")})
+    for (const QString &way :
+         {QStringLiteral("PAYWAY"), QStringLiteral("PAYWAY1"), QStringLiteral("PAYWAY2")})
         m.set(QLatin1Char('_') + way, paywayText(m.value(way)));
 
-    const QString items = ReplacePlaceholder(QStringLiteral("SELECT * FROM DOC_ITEMS(:PAR) ORDER BY category, name"),
-                                             QStringLiteral(":par"), id);
+    const QString items =
+        ReplacePlaceholder(QStringLiteral("SELECT * FROM DOC_ITEMS(:PAR) ORDER BY category, name"),
+                           QStringLiteral(":par"), id);
     fb::Cursor cursor = td.db.query(items);
     int line = 0;
     for (;;) {
@@ -150,12 +149,13 @@ bool LoadDocumentData(Td& td, int docId, ReportData* data)
         ReportRecord row = readRow(cursor, &more);
         if (!more)
             break;
-        for (const char* f : kBlankZeroFields)
+        for (const char *f : kBlankZeroFields)
             row.formats.insert(QString::fromLatin1(f), QStringLiteral("0.00;; "));
         row.set(QStringLiteral("_LINE"), ++line);
         // The unit price in leva, as derived prices are kept: to 0.001.
-        const long double price = static_cast<long double>(row.value(QStringLiteral("KTPRC")).toDouble())
-                                  * row.value(QStringLiteral("KTRAT")).toDouble();
+        const long double price =
+            static_cast<long double>(row.value(QStringLiteral("KTPRC")).toDouble()) *
+            row.value(QStringLiteral("KTRAT")).toDouble();
         row.set(QStringLiteral("_PRICE"), RoundPrice(price));
         data->detail << row;
     }
@@ -163,8 +163,7 @@ bool LoadDocumentData(Td& td, int docId, ReportData* data)
     return true;
 }
 
-bool LoadQueryData(Td& td, const QString& sql, ReportData* data)
-{
+bool LoadQueryData(Td &td, const QString &sql, ReportData *data) {
     *data = ReportData();
     bool found = false;
     {

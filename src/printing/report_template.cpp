@@ -16,29 +16,25 @@ namespace mu = kainjow::mustache;
 
 namespace {
 
-std::string utf8(const QString& text)
-{
+std::string utf8(const QString &text) {
     return text.toStdString();
 }
 
-QString fromUtf8(const std::string& text)
-{
+QString fromUtf8(const std::string &text) {
     return QString::fromStdString(text);
 }
 
 // Empty values are false, so a template can test them with a section.
-mu::data textData(const QString& text)
-{
+mu::data textData(const QString &text) {
     return text.isEmpty() ? mu::data(false) : mu::data(utf8(text));
 }
 
-mu::data recordData(const ReportRecord& record)
-{
+mu::data recordData(const ReportRecord &record) {
     mu::data fields(mu::data::type::object);
     mu::data raw(mu::data::type::object);
     for (qsizetype i = 0; i < record.names.size(); ++i) {
-        const QString& name = record.names.at(i);
-        const QVariant& value = record.values.at(i);
+        const QString &name = record.names.at(i);
+        const QVariant &value = record.values.at(i);
         fields.set(utf8(name), textData(DisplayValue(value, record.formats.value(name))));
         raw.set(utf8(name), textData(RawValue(value)));
     }
@@ -47,8 +43,8 @@ mu::data recordData(const ReportRecord& record)
 }
 
 // The section's text rendered, split at its first '|' into the pattern and the value.
-bool splitPatternValue(const std::string& section, const mu::renderer& render, QString* pattern, QString* value)
-{
+bool splitPatternValue(const std::string &section, const mu::renderer &render, QString *pattern,
+                       QString *value) {
     const QString text = fromUtf8(render(section));
     const qsizetype bar = text.indexOf(QLatin1Char('|'));
     if (bar < 0)
@@ -58,8 +54,7 @@ bool splitPatternValue(const std::string& section, const mu::renderer& render, Q
     return true;
 }
 
-QDateTime parseDateTime(const QString& text)
-{
+QDateTime parseDateTime(const QString &text) {
     QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
     if (dt.isValid())
         return dt;
@@ -70,12 +65,11 @@ QDateTime parseDateTime(const QString& text)
     return local.isValid() ? QDateTime(local, QTime(0, 0)) : QDateTime();
 }
 
-mu::data buildContext(const ReportData& data, int watermarkMode)
-{
+mu::data buildContext(const ReportData &data, int watermarkMode) {
     mu::data root(mu::data::type::object);
     root.set("frxMaster", recordData(data.master));
     mu::data rows(mu::data::type::list);
-    for (const ReportRecord& row : data.detail)
+    for (const ReportRecord &row : data.detail)
         rows.push_back(recordData(row));
     root.set("frxDetail", rows);
     for (int i = 0; i < 10; ++i)
@@ -84,20 +78,22 @@ mu::data buildContext(const ReportData& data, int watermarkMode)
     root.set("watermark", std::to_string(watermarkMode));
     for (int i = 0; i < 3; ++i)
         root.set("watermark" + std::to_string(i), mu::data(watermarkMode == i));
-    const char* const words[] = {"", "ОРИГИНАЛ", "КОПИЕ"};
-    root.set("watermarkText", textData(QString::fromUtf8(watermarkMode >= 0 && watermarkMode <= 2 ? words[watermarkMode] : "")));
+    const char *const words[] = {"", "ОРИГИНАЛ", "КОПИЕ"};
+    root.set("watermarkText",
+             textData(QString::fromUtf8(
+                 watermarkMode >= 0 && watermarkMode <= 2 ? words[watermarkMode] : "")));
     root.set("date", utf8(FormatDate(QDate::currentDate())));
 
     // The lambdas' output is template text and generated digits or words, so it is not
     // escaped again; the values they read were escaped when rendered.
-    root.set("slovom", mu::lambda2{[](const std::string& section, const mu::renderer& render) {
+    root.set("slovom", mu::lambda2{[](const std::string &section, const mu::renderer &render) {
                  double value = 0;
                  const QString text = fromUtf8(render(section)).trimmed();
                  if (text.isEmpty() || !ParseNumber(text, &value))
                      return std::string();
                  return utf8(EscapeHtml(AmountInWords(value)));
              }});
-    root.set("format", mu::lambda2{[](const std::string& section, const mu::renderer& render) {
+    root.set("format", mu::lambda2{[](const std::string &section, const mu::renderer &render) {
                  QString pattern, value;
                  if (!splitPatternValue(section, render, &pattern, &value))
                      return render(section);
@@ -108,7 +104,7 @@ mu::data buildContext(const ReportData& data, int watermarkMode)
                      return utf8(value);
                  return utf8(FormatNumber(pattern, number));
              }});
-    root.set("formatdate", mu::lambda2{[](const std::string& section, const mu::renderer& render) {
+    root.set("formatdate", mu::lambda2{[](const std::string &section, const mu::renderer &render) {
                  QString pattern, value;
                  if (!splitPatternValue(section, render, &pattern, &value))
                      return render(section);
@@ -120,8 +116,7 @@ mu::data buildContext(const ReportData& data, int watermarkMode)
 
 } // namespace
 
-QString EscapeHtml(const QString& text)
-{
+QString EscapeHtml(const QString &text) {
     QString out;
     out.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {
@@ -148,8 +143,7 @@ QString EscapeHtml(const QString& text)
     return out;
 }
 
-QString DisplayValue(const QVariant& value, const QString& numberPattern)
-{
+QString DisplayValue(const QVariant &value, const QString &numberPattern) {
     if (!value.isValid() || value.isNull())
         return QString();
     switch (value.typeId()) {
@@ -170,8 +164,7 @@ QString DisplayValue(const QVariant& value, const QString& numberPattern)
     }
 }
 
-QString RawValue(const QVariant& value)
-{
+QString RawValue(const QVariant &value) {
     if (!value.isValid() || value.isNull())
         return QString();
     switch (value.typeId()) {
@@ -189,8 +182,7 @@ QString RawValue(const QVariant& value)
     }
 }
 
-QString FormatNumber(const QString& pattern, double value)
-{
+QString FormatNumber(const QString &pattern, double value) {
     const QStringList sections = pattern.split(QLatin1Char(';'));
     QString section = sections.at(0);
     bool negative = value < 0;
@@ -201,7 +193,8 @@ QString FormatNumber(const QString& pattern, double value)
         negative = false;
     }
     qsizetype start = 0;
-    while (start < section.size() && section.at(start) != QLatin1Char('0') && section.at(start) != QLatin1Char('#'))
+    while (start < section.size() && section.at(start) != QLatin1Char('0') &&
+           section.at(start) != QLatin1Char('#'))
         ++start;
     if (start == section.size())
         return section;
@@ -223,8 +216,10 @@ QString FormatNumber(const QString& pattern, double value)
             break;
         }
     }
-    QString number = FormatFloat(decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0"),
-                                 std::fabs(value));
+    QString number =
+        FormatFloat(decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0'))
+                                 : QStringLiteral("0"),
+                    std::fabs(value));
     for (int i = 0; i < optional && number.endsWith(QLatin1Char('0')); ++i)
         number.chop(1);
     if (number.endsWith(QLatin1Char('.')))
@@ -238,16 +233,14 @@ QString FormatNumber(const QString& pattern, double value)
     return section.left(start) + number + section.mid(end);
 }
 
-bool CheckTemplate(const QString& templateText, QString* error)
-{
+bool CheckTemplate(const QString &templateText, QString *error) {
     mu::mustache tmpl(utf8(templateText));
     if (!tmpl.is_valid() && error)
         *error = fromUtf8(tmpl.error_message());
     return tmpl.is_valid();
 }
 
-bool DecodeTemplate(const QByteArray& bytes, QString* text)
-{
+bool DecodeTemplate(const QByteArray &bytes, QString *text) {
     text->clear();
     if (bytes.contains('\0'))
         return false;
@@ -266,10 +259,10 @@ bool DecodeTemplate(const QByteArray& bytes, QString* text)
     return true;
 }
 
-QString FillTemplate(const QString& templateText, const ReportData& data, int watermarkMode, QString* error)
-{
+QString FillTemplate(const QString &templateText, const ReportData &data, int watermarkMode,
+                     QString *error) {
     mu::mustache tmpl(utf8(templateText));
-    tmpl.set_custom_escape([](const std::string& s) { return utf8(EscapeHtml(fromUtf8(s))); });
+    tmpl.set_custom_escape([](const std::string &s) { return utf8(EscapeHtml(fromUtf8(s))); });
     if (!tmpl.is_valid()) {
         if (error)
             *error = fromUtf8(tmpl.error_message());

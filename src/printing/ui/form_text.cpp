@@ -27,19 +27,18 @@ struct WaitCursor {
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
 
-void setupPrinter(QPrinter& printer)
-{
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+void setupPrinter(QPrinter &printer) {
+    printer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     printer.setFullPage(true); // the engine keeps its own 10 mm margins
 }
 
 } // namespace
 
-TformText::TformText(QWidget* parent)
+TformText::TformText(QWidget *parent)
     : QDialog(parent)
     , m_templateDir(QCoreApplication::applicationDirPath())
-    , m_pictureFile(ExecutableSibling(QStringLiteral(".jpg")))
-{
+    , m_pictureFile(ExecutableSibling(QStringLiteral(".jpg"))) {
     setObjectName(QStringLiteral("formText"));
     setWindowTitle(QStringLiteral("Печат"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -51,7 +50,8 @@ TformText::TformText(QWidget* parent)
     m_toolBar->setFont(bold);
     m_toolBar->installEventFilter(this);
     addButton(QStringLiteral("btnPrint"), QStringLiteral("Отпечатай"), &TformText::btnPrintClick);
-    addButton(QStringLiteral("btnOriginal"), QStringLiteral("\"ОРИГИНАЛ\""), &TformText::btnOriginalClick);
+    addButton(QStringLiteral("btnOriginal"), QStringLiteral("\"ОРИГИНАЛ\""),
+              &TformText::btnOriginalClick);
     addButton(QStringLiteral("btnCopy"), QStringLiteral("\"КОПИЕ\""), &TformText::btnCopyClick);
     m_toolBar->addSeparator();
     addButton(QStringLiteral("btnWord"), QStringLiteral("Word"), &TformText::btnWordClick);
@@ -67,29 +67,28 @@ TformText::TformText(QWidget* parent)
     m_preview->setZoomMode(QPrintPreviewWidget::FitToWidth);
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &TformText::paintPages);
 
-    auto* layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
     layout->addWidget(m_preview, 1);
 
-    m_choosePrinter = [this](QPrinter& printer) {
+    m_choosePrinter = [this](QPrinter &printer) {
         QPrintDialog dialog(&printer, this);
         return dialog.exec() == QDialog::Accepted;
     };
-    m_openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_openFile = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 }
 
-TformText::~TformText()
-{
+TformText::~TformText() {
     delete m_preview; // it paints on the printer, so it goes first
     m_preview = nullptr;
     delete m_previewPrinter;
 }
 
-QToolButton* TformText::addButton(const QString& name, const QString& text, void (TformText::*slot)())
-{
-    auto* button = new QToolButton(m_toolBar);
+QToolButton *TformText::addButton(const QString &name, const QString &text,
+                                  void (TformText::*slot)()) {
+    auto *button = new QToolButton(m_toolBar);
     button->setObjectName(name);
     button->setText(text);
     button->setAutoRaise(true);
@@ -100,8 +99,7 @@ QToolButton* TformText::addButton(const QString& name, const QString& text, void
     return button;
 }
 
-bool TformText::prepareReport(int code, const ReportSource& source)
-{
+bool TformText::prepareReport(int code, const ReportSource &source) {
     m_reportCode = code;
     try {
         {
@@ -116,7 +114,7 @@ bool TformText::prepareReport(int code, const ReportSource& source)
         else
             data.who = LoadWhoAmI(*d);
         m_engine.setData(data);
-    } catch (const fb::Error& e) {
+    } catch (const fb::Error &e) {
         ui().error(e.message());
         return false;
     }
@@ -126,14 +124,12 @@ bool TformText::prepareReport(int code, const ReportSource& source)
     return true;
 }
 
-void TformText::prepareAndShow()
-{
+void TformText::prepareAndShow() {
     m_engine.prepare();
     m_preview->updatePreview();
 }
 
-void TformText::paintPages(QPrinter* printer)
-{
+void TformText::paintPages(QPrinter *printer) {
     QPainter painter(printer);
     const QRectF sheet = printer->paperRect(QPrinter::DevicePixel);
     for (int i = 0; i < m_engine.pageCount(); ++i) {
@@ -145,8 +141,7 @@ void TformText::paintPages(QPrinter* printer)
 
 // The marked prints prepare the report anew before and after printing, so the preview
 // always shows the plain version.
-void TformText::printMarked(int mode)
-{
+void TformText::printMarked(int mode) {
     m_engine.setWatermarkMode(mode);
     m_engine.prepare();
     QPrinter printer(QPrinter::HighResolution);
@@ -158,23 +153,19 @@ void TformText::printMarked(int mode)
     prepareAndShow();
 }
 
-void TformText::btnPrintClick()
-{
+void TformText::btnPrintClick() {
     printMarked(0);
 }
 
-void TformText::btnOriginalClick()
-{
+void TformText::btnOriginalClick() {
     printMarked(1);
 }
 
-void TformText::btnCopyClick()
-{
+void TformText::btnCopyClick() {
     printMarked(2);
 }
 
-void TformText::exportDone(bool ok, const QString& error, const QString& openPath)
-{
+void TformText::exportDone(bool ok, const QString &error, const QString &openPath) {
     if (!ok)
         ui().error(error);
     else if (!openPath.isEmpty())
@@ -182,9 +173,9 @@ void TformText::exportDone(bool ok, const QString& error, const QString& openPat
     prepareAndShow();
 }
 
-void TformText::btnWordClick()
-{
-    const QString path = ui().saveFileName(QStringLiteral("Word"), QStringLiteral("RTF (*.rtf)"), QStringLiteral("qub.rtf"));
+void TformText::btnWordClick() {
+    const QString path = ui().saveFileName(QStringLiteral("Word"), QStringLiteral("RTF (*.rtf)"),
+                                           QStringLiteral("qub.rtf"));
     if (path.isEmpty())
         return;
     QString error;
@@ -192,9 +183,9 @@ void TformText::btnWordClick()
     exportDone(ok, error, path);
 }
 
-void TformText::btnPdfClick()
-{
-    const QString path = ui().saveFileName(QStringLiteral("PDF"), QStringLiteral("PDF (*.pdf)"), QStringLiteral("qub.pdf"));
+void TformText::btnPdfClick() {
+    const QString path = ui().saveFileName(QStringLiteral("PDF"), QStringLiteral("PDF (*.pdf)"),
+                                           QStringLiteral("qub.pdf"));
     if (path.isEmpty())
         return;
     QString error;
@@ -202,9 +193,9 @@ void TformText::btnPdfClick()
     exportDone(ok, error, path);
 }
 
-void TformText::btnJpgClick()
-{
-    const QString path = ui().saveFileName(QStringLiteral("JPG"), QStringLiteral("JPEG (*.jpg)"), QStringLiteral("qub.jpg"));
+void TformText::btnJpgClick() {
+    const QString path = ui().saveFileName(QStringLiteral("JPG"), QStringLiteral("JPEG (*.jpg)"),
+                                           QStringLiteral("qub.jpg"));
     if (path.isEmpty())
         return;
     QString error;
@@ -212,13 +203,11 @@ void TformText::btnJpgClick()
     exportDone(ok, error, QString());
 }
 
-void TformText::btnExitClick()
-{
+void TformText::btnExitClick() {
     accept();
 }
 
-void TformText::openDesigner()
-{
+void TformText::openDesigner() {
     TformDesign designer(m_engine.templateText(), m_engine.data(), m_pictureFile, this);
     designer.exec();
     // The edited template stays in use; only the answer decides whether it is kept in the file.
@@ -228,10 +217,9 @@ void TformText::openDesigner()
     prepareAndShow();
 }
 
-bool TformText::eventFilter(QObject* watched, QEvent* event)
-{
+bool TformText::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::MouseButtonPress) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const auto *mouse = static_cast<QMouseEvent *>(event);
         const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
         if (mouse->button() == Qt::RightButton && (mouse->modifiers() & all) == all) {
             openDesigner();
@@ -243,8 +231,7 @@ bool TformText::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
-bool runReport(int code, const ReportSource& source, QWidget* parent)
-{
+bool runReport(int code, const ReportSource &source, QWidget *parent) {
     TformText form(parent);
     if (!form.prepareReport(code, source))
         return false;
@@ -255,12 +242,10 @@ bool runReport(int code, const ReportSource& source, QWidget* parent)
 
 } // namespace
 
-bool RunReport(int code, int docId, QWidget* parent)
-{
+bool RunReport(int code, int docId, QWidget *parent) {
     return runReport(code, {docId, {}}, parent);
 }
 
-bool RunReport(int code, const QString& masterQuery, QWidget* parent)
-{
+bool RunReport(int code, const QString &masterQuery, QWidget *parent) {
     return runReport(code, {0, masterQuery}, parent);
 }

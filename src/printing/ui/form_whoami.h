@@ -11,9 +11,9 @@ class QLineEdit;
 class TformWhoAmI : public QDialog {
     Q_OBJECT
 public:
-    explicit TformWhoAmI(QWidget* parent = nullptr);
+    explicit TformWhoAmI(QWidget *parent = nullptr);
     ~TformWhoAmI() override;
 
 private:
-    std::array<QLineEdit*, 10> m_boxes{}; // in the order "01" … "10"
+    std::array<QLineEdit *, 10> m_boxes{}; // in the order "01" … "10"
 };

@@ -38,6 +38,12 @@ QString UsageText()
     return text;
 }
 
+bool CommandNeedsGui(const QString& name)
+{
+    const auto it = registry().find(name);
+    return it != registry().end() && it->second.needsGui;
+}
+
 int RunCommand(const QString& name, const QStringList& args)
 {
     const auto it = registry().find(name);

@@ -28,11 +28,14 @@ struct CommandInfo {
     QString usage;
     QStringList valueOptions; // options that take a value
     CommandHandler run;
+    // Laying out text needs the GUI application object (drawn offscreen, no display).
+    bool needsGui = false;
 };
 
 // Commands register themselves from their own files.
 void RegisterCommand(const QString& name, CommandInfo info);
 int RunCommand(const QString& name, const QStringList& args);
+bool CommandNeedsGui(const QString& name);
 QString UsageText();
 // Prints "qubctl: <text>" on standard error and gives 1.
 int Fail(const QString& text);

@@ -4,20 +4,27 @@
 #include "cli/commands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Commands that lay out text (printing) get the GUI application object, drawing offscreen.
+    const bool gui = argc > 1 && CommandNeedsGui(QString::fromLocal8Bit(argv[1]));
+    if (gui)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app(gui ? new QGuiApplication(argc, argv)
+                                                    : new QCoreApplication(argc, argv));
     // The batch program shares the desktop program's files: qub.dba, qub.log.
     InitProcessValues({});
     const QString dir = QCoreApplication::applicationDirPath();
     CurrentDatabase = dir + QStringLiteral("/qub.dba");
     LogFileName = dir + QStringLiteral("/qub.log");
 
-    QStringList args = app.arguments().mid(1);
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         std::fputs(UsageText().toUtf8().constData(), args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;

@@ -1,5 +1,7 @@
 #include "db/schema.h"
 
+#include "printing/default_templates.h"
+
 namespace {
 
 // Tables keyed by a generator get it from a trigger when the insert gives no ID.
@@ -324,6 +326,7 @@ void CreateDatabase(const QString& database, const fb::Credentials& credentials,
         db.commit();
     }
     db.execute(QStringLiteral("INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('db', 'ver', '311')"));
+    InsertDefaultTemplates(db);
     if (demo)
         InsertDemoData(db);
     db.commit();

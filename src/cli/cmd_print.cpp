@@ -1,0 +1,86 @@
+#include "cli/commands.h"
+
+#include "data/td.h"
+#include "printing/report_data.h"
+#include "printing/report_engine.h"
+#include "printing/template_store.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QString kUsage =
+    QStringLiteral("print --database DB --code CODE --id ID --pdf OUT [--original | --copy]");
+
+// The codes a paper can be printed for from here: the six papers of a sale document, their
+// alternative templates, and the service protocol.
+bool printableCode(int code) {
+    return (std::abs(code) >= 101 && std::abs(code) <= 106) || code == 31;
+}
+
+int print(const CommandLine &cl) {
+    bool codeOk = false, idOk = false;
+    const int code = cl.option(QStringLiteral("--code")).toInt(&codeOk);
+    const int id = cl.option(QStringLiteral("--id")).toInt(&idOk);
+    const QString out = cl.option(QStringLiteral("--pdf"));
+    const bool original = cl.has(QStringLiteral("--original"));
+    const bool copy = cl.has(QStringLiteral("--copy"));
+    if (!codeOk || !idOk || out.isEmpty() || !cl.positional.isEmpty() || (original && copy))
+        return Fail(QStringLiteral("usage: ") + kUsage);
+    if (!printableCode(code))
+        return Fail(
+            QStringLiteral(
+                "unknown print code %1; the papers are 101 to 106 (negative: their alternative "
+                "templates) and 31 (service protocol)")
+                .arg(code));
+
+    Td td;
+    d = &td;
+    struct ResetGlobal {
+        ~ResetGlobal() { d = nullptr; }
+    } resetGlobal;
+    td.setCredentials({qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")),
+                       qEnvironmentVariable("ISC_PASSWORD")});
+    if (!td.ConnectDatabase(DatabaseOption(cl)))
+        return 1; // the reason is already on standard error
+    try {
+        td.LoadPricePolicy();
+        ReportData data;
+        if (code == 31) {
+            if (!LoadQueryData(
+                    td, QStringLiteral("SELECT * FROM SERVICE WHERE ID=") + QString::number(id),
+                    &data))
+                return Fail(QStringLiteral("no service protocol with id %1").arg(id));
+        } else if (!LoadDocumentData(td, id, &data)) {
+            return Fail(QStringLiteral("no document with id %1").arg(id));
+        }
+        // The same templates and picture as the desktop program beside it.
+        const QString dir = QCoreApplication::applicationDirPath();
+        ReportEngine engine;
+        LoadTemplate(td, engine, code, dir);
+        engine.setData(data);
+        engine.setPictureFile(dir + QStringLiteral("/qub.jpg"));
+        engine.setWatermarkMode(original ? 1 : copy ? 2 : 0);
+        engine.prepare();
+        QString error;
+        if (!engine.exportPdf(out, &error))
+            return Fail(error);
+        td.commitRetaining();
+    } catch (const fb::Error &e) {
+        return Fail(e.message());
+    }
+    return 0;
+}
+
+const bool registered = [] {
+    CommandInfo info{kUsage +
+                         QStringLiteral("   one paper of a document or service protocol as PDF"),
+                     {QStringLiteral("--database"), QStringLiteral("--code"),
+                      QStringLiteral("--id"), QStringLiteral("--pdf")},
+                     print};
+    info.needsGui = true;
+    RegisterCommand(QStringLiteral("print"), std::move(info));
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,74 @@
+#pragma once
+
+// The data a printed paper is filled with: the master record "frxMaster", the detail rows
+// "frxDetail" and the company texts who1 … who9, who0. How a template names and formats
+// them is in printing/report_template.h.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+
+class Td;
+
+// One record of a report data set: fields in the order of their query, values as the
+// database layer gives them (QString, int, qlonglong, double, QDate, QDateTime or null).
+struct ReportRecord {
+    QStringList names;
+    QVariantList values;
+    // Display patterns of single fields, where they differ from the defaults
+    // (FormatFloat patterns for numbers, e.g. "0.00;; " or "0.000").
+    QHash<QString, QString> formats;
+
+    QVariant value(const QString &name) const;
+    // Replaces the field's value, or appends the field.
+    void set(const QString &name, const QVariant &value, const QString &format = {});
+    bool isEmpty() const { return names.isEmpty(); }
+};
+
+struct ReportData {
+    ReportRecord master;        // "frxMaster"
+    QList<ReportRecord> detail; // "frxDetail"; empty for codes 31 to 39
+    // Index 1..9: who1..who9 (CONFIG "whoami" "01".."09"); index 0: who0 ("10").
+    std::array<QString, 10> who;
+};
+
+// The totals every paper of a sale document shows, from the net amount in leva and the
+// VAT percent: 20 % of the net and the remaining 80 %, each with its VAT, gross and words.
+struct DocumentTotals {
+    double bgl = 0, dds = 0, all = 0;
+    double bgl20 = 0, dds20 = 0, all20 = 0;
+    double bgl80 = 0, dds80 = 0, all80 = 0;
+    QString slovom, slovom20, slovom80;
+};
+DocumentTotals ComputeTotals(double net, int taxRatio);
+
+// The ten company texts (index as in ReportData::who).
+std::array<QString, 10> LoadWhoAmI(Td &td);
+// Writes them back in the order "01" … "10" and makes them durable.
+void SaveWhoAmI(Td &td, const std::array<QString, 10> &who);
+// "01" … "10" for index 1 … 9, 0.
+QString WhoAmIKeyword(int index);
+
+// The papers of a sale document (print codes ±100 … ±199): the DOC row with its customer
+// under the prefix CUST_ and the calculated fields, and the items of DOC_ITEMS ordered by
+// category and name. VAT uses td.pricePolicy.taxRatio. False when the DOC row does not
+// exist (data then empty); database errors throw fb::Error.
+bool LoadDocumentData(Td &td, int docId, ReportData *data);
+
+// Codes 31 to 39: the first row of the caller's query as the master record, no detail
+// rows. False when the query gives no row (the master then has the fields, all null).
+// A failing query throws fb::Error.
+bool LoadQueryData(Td &td, const QString &sql, ReportData *data);
+
+// True for the codes whose data is a sale document.
+inline bool IsDocumentCode(int code) {
+    return (code >= 100 && code <= 199) || (code <= -100 && code >= -199);
+}
+// True for the codes whose data is the first row of a query.
+inline bool IsQueryCode(int code) {
+    return code >= 31 && code <= 39;
+}

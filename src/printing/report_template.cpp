@@ -1,0 +1,280 @@
+#include "printing/report_template.h"
+
+#include "data/format.h"
+#include "printing/amount_in_words.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <kainjow/mustache.hpp>
+
+#include <cmath>
+
+namespace mu = kainjow::mustache;
+
+namespace {
+
+std::string utf8(const QString &text) {
+    return text.toStdString();
+}
+
+QString fromUtf8(const std::string &text) {
+    return QString::fromStdString(text);
+}
+
+// Empty values are false, so a template can test them with a section.
+mu::data textData(const QString &text) {
+    return text.isEmpty() ? mu::data(false) : mu::data(utf8(text));
+}
+
+mu::data recordData(const ReportRecord &record) {
+    mu::data fields(mu::data::type::object);
+    mu::data raw(mu::data::type::object);
+    for (qsizetype i = 0; i < record.names.size(); ++i) {
+        const QString &name = record.names.at(i);
+        const QVariant &value = record.values.at(i);
+        fields.set(utf8(name), textData(DisplayValue(value, record.formats.value(name))));
+        raw.set(utf8(name), textData(RawValue(value)));
+    }
+    fields.set("_RAW", raw);
+    return fields;
+}
+
+// The section's text rendered, split at its first '|' into the pattern and the value.
+bool splitPatternValue(const std::string &section, const mu::renderer &render, QString *pattern,
+                       QString *value) {
+    const QString text = fromUtf8(render(section));
+    const qsizetype bar = text.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return false;
+    *pattern = text.left(bar);
+    *value = text.mid(bar + 1).trimmed();
+    return true;
+}
+
+QDateTime parseDateTime(const QString &text) {
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
+    if (dt.isValid())
+        return dt;
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (date.isValid())
+        return QDateTime(date, QTime(0, 0));
+    const QDate local = ParseDate(text.left(10));
+    return local.isValid() ? QDateTime(local, QTime(0, 0)) : QDateTime();
+}
+
+mu::data buildContext(const ReportData &data, int watermarkMode) {
+    mu::data root(mu::data::type::object);
+    root.set("frxMaster", recordData(data.master));
+    mu::data rows(mu::data::type::list);
+    for (const ReportRecord &row : data.detail)
+        rows.push_back(recordData(row));
+    root.set("frxDetail", rows);
+    for (int i = 0; i < 10; ++i)
+        root.set("who" + std::to_string(i), textData(data.who[size_t(i)]));
+
+    root.set("watermark", std::to_string(watermarkMode));
+    for (int i = 0; i < 3; ++i)
+        root.set("watermark" + std::to_string(i), mu::data(watermarkMode == i));
+    const char *const words[] = {"", "ОРИГИНАЛ", "КОПИЕ"};
+    root.set("watermarkText",
+             textData(QString::fromUtf8(
+                 watermarkMode >= 0 && watermarkMode <= 2 ? words[watermarkMode] : "")));
+    root.set("date", utf8(FormatDate(QDate::currentDate())));
+
+    // The lambdas' output is template text and generated digits or words, so it is not
+    // escaped again; the values they read were escaped when rendered.
+    root.set("slovom", mu::lambda2{[](const std::string &section, const mu::renderer &render) {
+                 double value = 0;
+                 const QString text = fromUtf8(render(section)).trimmed();
+                 if (text.isEmpty() || !ParseNumber(text, &value))
+                     return std::string();
+                 return utf8(EscapeHtml(AmountInWords(value)));
+             }});
+    root.set("format", mu::lambda2{[](const std::string &section, const mu::renderer &render) {
+                 QString pattern, value;
+                 if (!splitPatternValue(section, render, &pattern, &value))
+                     return render(section);
+                 double number = 0;
+                 if (value.isEmpty())
+                     return std::string();
+                 if (!ParseNumber(value, &number))
+                     return utf8(value);
+                 return utf8(FormatNumber(pattern, number));
+             }});
+    root.set("formatdate", mu::lambda2{[](const std::string &section, const mu::renderer &render) {
+                 QString pattern, value;
+                 if (!splitPatternValue(section, render, &pattern, &value))
+                     return render(section);
+                 const QDateTime dt = parseDateTime(value);
+                 return dt.isValid() ? utf8(FormatDateTimePattern(pattern, dt)) : std::string();
+             }});
+    return root;
+}
+
+} // namespace
+
+QString EscapeHtml(const QString &text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&#39;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString DisplayValue(const QVariant &value, const QString &numberPattern) {
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return numberPattern.isEmpty() ? FormatFloat(QStringLiteral("0.00"), value.toDouble())
+                                       : FormatNumber(numberPattern, value.toDouble());
+    case QMetaType::QDate:
+        return FormatDate(value.toDate());
+    case QMetaType::QDateTime:
+        return FormatDate(value.toDateTime().date());
+    case QMetaType::QTime:
+        return FormatTime(value.toTime());
+    case QMetaType::QByteArray:
+        return QString(); // binary blobs have no text
+    default:
+        return value.toString();
+    }
+}
+
+QString RawValue(const QVariant &value) {
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QLocale::c().toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    case QMetaType::QByteArray:
+        return QString();
+    default:
+        return value.toString();
+    }
+}
+
+QString FormatNumber(const QString &pattern, double value) {
+    const QStringList sections = pattern.split(QLatin1Char(';'));
+    QString section = sections.at(0);
+    bool negative = value < 0;
+    if (value == 0.0 && sections.size() >= 3)
+        return sections.at(2);
+    if (negative && sections.size() >= 2 && !sections.at(1).isEmpty()) {
+        section = sections.at(1);
+        negative = false;
+    }
+    qsizetype start = 0;
+    while (start < section.size() && section.at(start) != QLatin1Char('0') &&
+           section.at(start) != QLatin1Char('#'))
+        ++start;
+    if (start == section.size())
+        return section;
+    qsizetype end = start;
+    int intZeros = 0, decimals = 0, optional = 0;
+    bool afterPoint = false;
+    for (; end < section.size(); ++end) {
+        const QChar c = section.at(end);
+        if (c == QLatin1Char('.') && !afterPoint) {
+            afterPoint = true;
+        } else if (c == QLatin1Char('0')) {
+            afterPoint ? ++decimals : ++intZeros;
+        } else if (c == QLatin1Char('#')) {
+            if (afterPoint) {
+                ++decimals;
+                ++optional;
+            }
+        } else {
+            break;
+        }
+    }
+    QString number =
+        FormatFloat(decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0'))
+                                 : QStringLiteral("0"),
+                    std::fabs(value));
+    for (int i = 0; i < optional && number.endsWith(QLatin1Char('0')); ++i)
+        number.chop(1);
+    if (number.endsWith(QLatin1Char('.')))
+        number.chop(1);
+    const qsizetype point = number.indexOf(QLatin1Char('.'));
+    const qsizetype intDigits = point < 0 ? number.size() : point;
+    if (intDigits < intZeros)
+        number.prepend(QString(intZeros - intDigits, QLatin1Char('0')));
+    if (negative && number.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        number.prepend(QLatin1Char('-'));
+    return section.left(start) + number + section.mid(end);
+}
+
+bool CheckTemplate(const QString &templateText, QString *error) {
+    mu::mustache tmpl(utf8(templateText));
+    if (!tmpl.is_valid() && error)
+        *error = fromUtf8(tmpl.error_message());
+    return tmpl.is_valid();
+}
+
+bool DecodeTemplate(const QByteArray &bytes, QString *text) {
+    text->clear();
+    if (bytes.contains('\0'))
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    if (decoded.startsWith(QChar(0xFEFF)))
+        decoded.remove(0, 1);
+    // Templates of the old report engine are XML; these are HTML and never start so.
+    if (decoded.trimmed().startsWith(QLatin1String("<?xml"), Qt::CaseInsensitive))
+        return false;
+    if (!CheckTemplate(decoded))
+        return false;
+    *text = decoded;
+    return true;
+}
+
+QString FillTemplate(const QString &templateText, const ReportData &data, int watermarkMode,
+                     QString *error) {
+    mu::mustache tmpl(utf8(templateText));
+    tmpl.set_custom_escape([](const std::string &s) { return utf8(EscapeHtml(fromUtf8(s))); });
+    if (!tmpl.is_valid()) {
+        if (error)
+            *error = fromUtf8(tmpl.error_message());
+        return QString();
+    }
+    const std::string out = tmpl.render(buildContext(data, watermarkMode));
+    if (!tmpl.is_valid()) {
+        if (error)
+            *error = fromUtf8(tmpl.error_message());
+        return QString();
+    }
+    if (error)
+        error->clear();
+    return fromUtf8(out);
+}

@@ -1,0 +1,251 @@
+#include "printing/ui/form_text.h"
+
+#include "app/process.h"
+#include "data/interaction.h"
+#include "data/td.h"
+#include "printing/template_store.h"
+#include "printing/ui/form_design.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Restores the cursor however the reading ends.
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+void setupPrinter(QPrinter &printer) {
+    printer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    printer.setFullPage(true); // the engine keeps its own 10 mm margins
+}
+
+} // namespace
+
+TformText::TformText(QWidget *parent)
+    : QDialog(parent)
+    , m_templateDir(QCoreApplication::applicationDirPath())
+    , m_pictureFile(ExecutableSibling(QStringLiteral(".jpg"))) {
+    setObjectName(QStringLiteral("formText"));
+    setWindowTitle(QStringLiteral("Печат"));
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    QFont bold = m_toolBar->font();
+    bold.setBold(true);
+    m_toolBar->setFont(bold);
+    m_toolBar->installEventFilter(this);
+    addButton(QStringLiteral("btnPrint"), QStringLiteral("Отпечатай"), &TformText::btnPrintClick);
+    addButton(QStringLiteral("btnOriginal"), QStringLiteral("\"ОРИГИНАЛ\""),
+              &TformText::btnOriginalClick);
+    addButton(QStringLiteral("btnCopy"), QStringLiteral("\"КОПИЕ\""), &TformText::btnCopyClick);
+    m_toolBar->addSeparator();
+    addButton(QStringLiteral("btnWord"), QStringLiteral("Word"), &TformText::btnWordClick);
+    addButton(QStringLiteral("btnPdf"), QStringLiteral("PDF"), &TformText::btnPdfClick);
+    addButton(QStringLiteral("btnJpg"), QStringLiteral("JPG"), &TformText::btnJpgClick);
+    m_toolBar->addSeparator();
+    addButton(QStringLiteral("btnExit"), QStringLiteral("Изход"), &TformText::btnExitClick);
+
+    m_previewPrinter = new QPrinter(QPrinter::HighResolution);
+    setupPrinter(*m_previewPrinter);
+    m_preview = new QPrintPreviewWidget(m_previewPrinter, this);
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_preview->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &TformText::paintPages);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_preview, 1);
+
+    m_choosePrinter = [this](QPrinter &printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    m_openFile = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+}
+
+TformText::~TformText() {
+    delete m_preview; // it paints on the printer, so it goes first
+    m_preview = nullptr;
+    delete m_previewPrinter;
+}
+
+QToolButton *TformText::addButton(const QString &name, const QString &text,
+                                  void (TformText::*slot)()) {
+    auto *button = new QToolButton(m_toolBar);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->installEventFilter(this);
+    connect(button, &QToolButton::clicked, this, slot);
+    m_toolBar->addWidget(button);
+    return button;
+}
+
+bool TformText::prepareReport(int code, const ReportSource &source) {
+    m_reportCode = code;
+    try {
+        {
+            WaitCursor wait;
+            LoadTemplate(*d, m_engine, code, m_templateDir);
+        }
+        ReportData data;
+        if (IsDocumentCode(code))
+            LoadDocumentData(*d, source.docId, &data);
+        else if (IsQueryCode(code))
+            LoadQueryData(*d, source.masterQuery, &data);
+        else
+            data.who = LoadWhoAmI(*d);
+        m_engine.setData(data);
+    } catch (const fb::Error &e) {
+        ui().error(e.message());
+        return false;
+    }
+    m_engine.setPictureFile(m_pictureFile);
+    m_engine.setWatermarkMode(0);
+    prepareAndShow();
+    return true;
+}
+
+void TformText::prepareAndShow() {
+    m_engine.prepare();
+    m_preview->updatePreview();
+}
+
+void TformText::paintPages(QPrinter *printer) {
+    QPainter painter(printer);
+    const QRectF sheet = printer->paperRect(QPrinter::DevicePixel);
+    for (int i = 0; i < m_engine.pageCount(); ++i) {
+        if (i > 0)
+            printer->newPage();
+        m_engine.paintPage(painter, i, QRectF(QPointF(0, 0), sheet.size()));
+    }
+}
+
+// The marked prints prepare the report anew before and after printing, so the preview
+// always shows the plain version.
+void TformText::printMarked(int mode) {
+    m_engine.setWatermarkMode(mode);
+    m_engine.prepare();
+    QPrinter printer(QPrinter::HighResolution);
+    setupPrinter(printer);
+    printer.setDocName(QStringLiteral("qub"));
+    if (m_choosePrinter(printer))
+        paintPages(&printer);
+    m_engine.setWatermarkMode(0);
+    prepareAndShow();
+}
+
+void TformText::btnPrintClick() {
+    printMarked(0);
+}
+
+void TformText::btnOriginalClick() {
+    printMarked(1);
+}
+
+void TformText::btnCopyClick() {
+    printMarked(2);
+}
+
+void TformText::exportDone(bool ok, const QString &error, const QString &openPath) {
+    if (!ok)
+        ui().error(error);
+    else if (!openPath.isEmpty())
+        m_openFile(openPath);
+    prepareAndShow();
+}
+
+void TformText::btnWordClick() {
+    const QString path = ui().saveFileName(QStringLiteral("Word"), QStringLiteral("RTF (*.rtf)"),
+                                           QStringLiteral("qub.rtf"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    const bool ok = m_engine.exportRtf(path, &error);
+    exportDone(ok, error, path);
+}
+
+void TformText::btnPdfClick() {
+    const QString path = ui().saveFileName(QStringLiteral("PDF"), QStringLiteral("PDF (*.pdf)"),
+                                           QStringLiteral("qub.pdf"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    const bool ok = m_engine.exportPdf(path, &error);
+    exportDone(ok, error, path);
+}
+
+void TformText::btnJpgClick() {
+    const QString path = ui().saveFileName(QStringLiteral("JPG"), QStringLiteral("JPEG (*.jpg)"),
+                                           QStringLiteral("qub.jpg"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    const bool ok = !m_engine.exportJpeg(path, &error).isEmpty();
+    exportDone(ok, error, QString());
+}
+
+void TformText::btnExitClick() {
+    accept();
+}
+
+void TformText::openDesigner() {
+    TformDesign designer(m_engine.templateText(), m_engine.data(), m_pictureFile, this);
+    designer.exec();
+    // The edited template stays in use; only the answer decides whether it is kept in the file.
+    m_engine.setTemplateText(designer.templateText());
+    if (ui().question(QStringLiteral("Save report ?")))
+        SaveTemplate(m_engine, m_reportCode, m_templateDir);
+    prepareAndShow();
+}
+
+bool TformText::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+        if (mouse->button() == Qt::RightButton && (mouse->modifiers() & all) == all) {
+            openDesigner();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+namespace {
+
+bool runReport(int code, const ReportSource &source, QWidget *parent) {
+    TformText form(parent);
+    if (!form.prepareReport(code, source))
+        return false;
+    form.setWindowState(Qt::WindowMaximized);
+    form.exec();
+    return true;
+}
+
+} // namespace
+
+bool RunReport(int code, int docId, QWidget *parent) {
+    return runReport(code, {docId, {}}, parent);
+}
+
+bool RunReport(int code, const QString &masterQuery, QWidget *parent) {
+    return runReport(code, {0, masterQuery}, parent);
+}

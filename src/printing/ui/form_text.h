@@ -1,0 +1,85 @@
+#pragma once
+
+#include "printing/report_engine.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QPrinter;
+class QPrintPreviewWidget;
+class QToolBar;
+class QToolButton;
+
+// What a paper is printed from.
+struct ReportSource {
+    int docId = 0;       // print codes ±100 … ±199: the DOC row
+    QString masterQuery; // codes 31 … 39: the query whose first row is the master record
+};
+
+// The report window "Печат": the filled template of one print code in a preview fitted to
+// the page width, printed plainly or marked ОРИГИНАЛ or КОПИЕ, exported to RTF, PDF and
+// JPEG. Ctrl+Alt+Shift with the right mouse button on the toolbar opens the template designer.
+class TformText : public QDialog {
+    Q_OBJECT
+public:
+    explicit TformText(QWidget *parent = nullptr);
+    ~TformText() override;
+
+    // Loads the template and the data of code; false, with the database's error shown,
+    // when the data cannot be read.
+    bool prepareReport(int code, const ReportSource &source);
+
+    int reportCode() const { return m_reportCode; }
+    // 1 while the ОРИГИНАЛ print runs, 2 during КОПИЕ, 0 otherwise.
+    int watermarkMode() const { return m_engine.watermarkMode(); }
+    const ReportEngine &engine() const { return m_engine; }
+    QPrintPreviewWidget *preview() const { return m_preview; }
+
+    // The folder of the template files and the picture file; beside the program by default.
+    void setTemplateDir(const QString &dir) { m_templateDir = dir; }
+    void setPictureFile(const QString &path) { m_pictureFile = path; }
+    // Chooses the printer (the print dialog by default); false cancels the print.
+    void setPrinterChooser(std::function<bool(QPrinter &)> chooser) {
+        m_choosePrinter = std::move(chooser);
+    }
+    // Opens an exported file (the desktop's application for it by default).
+    void setFileOpener(std::function<void(const QString &)> opener) {
+        m_openFile = std::move(opener);
+    }
+
+public slots:
+    void btnPrintClick();
+    void btnOriginalClick();
+    void btnCopyClick();
+    void btnWordClick();
+    void btnPdfClick();
+    void btnJpgClick();
+    void btnExitClick();
+    void openDesigner();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QToolButton *addButton(const QString &name, const QString &text, void (TformText::*slot)());
+    void prepareAndShow();
+    void printMarked(int mode);
+    void paintPages(QPrinter *printer);
+    void exportDone(bool ok, const QString &error, const QString &openPath);
+
+    ReportEngine m_engine;
+    int m_reportCode = 0;
+    QString m_templateDir;
+    QString m_pictureFile;
+    QToolBar *m_toolBar = nullptr;
+    QPrinter *m_previewPrinter = nullptr;
+    QPrintPreviewWidget *m_preview = nullptr;
+    std::function<bool(QPrinter &)> m_choosePrinter;
+    std::function<void(const QString &)> m_openFile;
+};
+
+// Shows the report window for a print code and returns when the user closes it; false when
+// the paper's data could not be read (the error was shown, the window was not).
+bool RunReport(int code, int docId, QWidget *parent = nullptr);
+bool RunReport(int code, const QString &masterQuery, QWidget *parent = nullptr);

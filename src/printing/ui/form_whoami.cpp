@@ -1,0 +1,55 @@
+#include "printing/ui/form_whoami.h"
+
+#include "data/td.h"
+#include "printing/report_data.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TformWhoAmI::TformWhoAmI(QWidget *parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("formWhoAmI"));
+    setWindowTitle(QStringLiteral("Данни за фирмата"));
+    const char *const labels[] = {
+        "НАИМЕНОВАНИЕ",       "ДАНЪЧЕН НОМЕР",   "БУЛСТАТ", "АДРЕС",          "МОЛ",
+        "ПОДПИСАЛ ДОКУМЕНТА", "ИЗДАЛ ДОКУМЕНТА", "БАНКА",   "БАНКОВА СМЕТКА", "БАНКОВ КОД"};
+    const std::array<QString, 10> who = LoadWhoAmI(*d);
+    auto *form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignLeft);
+    for (int i = 0; i < 10; ++i) {
+        const QString keyword = WhoAmIKeyword((i + 1) % 10);
+        auto *box = new QLineEdit(who[size_t((i + 1) % 10)], this);
+        box->setObjectName(QStringLiteral("box") + keyword);
+        box->setMinimumWidth(360);
+        m_boxes[size_t(i)] = box;
+        form->addRow(QString::fromUtf8(labels[i]), box);
+    }
+    auto *ok = new QPushButton(QStringLiteral("ОК"), this);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Отказ"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TformWhoAmI::~TformWhoAmI() {
+    if (result() != QDialog::Accepted || !d)
+        return;
+    std::array<QString, 10> who;
+    for (int i = 0; i < 10; ++i)
+        who[size_t((i + 1) % 10)] = m_boxes[size_t(i)]->text();
+    SaveWhoAmI(*d, who);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+
+class QLineEdit;
+
+// "Данни за фирмата": the ten company texts every paper prints. Closed with "ОК", it writes
+// them back when it is destroyed; "Отказ" writes nothing.
+class TformWhoAmI : public QDialog {
+    Q_OBJECT
+public:
+    explicit TformWhoAmI(QWidget *parent = nullptr);
+    ~TformWhoAmI() override;
+
+private:
+    std::array<QLineEdit *, 10> m_boxes{}; // in the order "01" … "10"
+};

@@ -30,45 +30,43 @@ public:
 
     TreeView() { reload(); }
 
-    QWidget *treeWidget() const override { return const_cast<QTreeWidget *>(&tree); }
-    int focusedLevel() const override {
+    QWidget* treeWidget() const override { return const_cast<QTreeWidget*>(&tree); }
+    int focusedLevel() const override
+    {
         int level = -1;
-        for (QTreeWidgetItem *i = tree.currentItem(); i; i = i->parent())
+        for (QTreeWidgetItem* i = tree.currentItem(); i; i = i->parent())
             ++level;
         return level;
     }
-    int focusedId() const override {
-        return tree.currentItem() ? tree.currentItem()->text(0).toInt() : 0;
-    }
-    QString focusedText() const override {
-        return tree.currentItem() ? tree.currentItem()->text(1) : QString();
-    }
-    QString focusedParentText() const override {
-        const QTreeWidgetItem *i = tree.currentItem();
+    int focusedId() const override { return tree.currentItem() ? tree.currentItem()->text(0).toInt() : 0; }
+    QString focusedText() const override { return tree.currentItem() ? tree.currentItem()->text(1) : QString(); }
+    QString focusedParentText() const override
+    {
+        const QTreeWidgetItem* i = tree.currentItem();
         return i && i->parent() ? i->parent()->text(1) : QString();
     }
-    bool focusedHasChildren() const override {
-        return tree.currentItem() && tree.currentItem()->childCount() > 0;
-    }
-    void reload() override {
+    bool focusedHasChildren() const override { return tree.currentItem() && tree.currentItem()->childCount() > 0; }
+    void reload() override
+    {
         ++reloads;
         tree.clear();
-        QHash<int, QTreeWidgetItem *> byId;
+        QHash<int, QTreeWidgetItem*> byId;
         fb::Cursor c = d->db.query(QStringLiteral("SELECT ID, PID, TEXT FROM PRICELIST(0)"));
         while (c.next()) {
-            QTreeWidgetItem *parent = byId.value(c.value(1).toInt());
-            auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&tree);
+            QTreeWidgetItem* parent = byId.value(c.value(1).toInt());
+            auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&tree);
             item->setText(0, QString::number(c.value(0).toInt()));
             item->setText(1, c.value(2).toString());
             byId.insert(c.value(0).toInt(), item);
         }
     }
-    void focusNode(int plId) override {
-        const auto found =
-            tree.findItems(QString::number(plId), Qt::MatchExactly | Qt::MatchRecursive, 0);
+    void focusNode(int plId) override
+    {
+        const auto found = tree.findItems(QString::number(plId), Qt::MatchExactly | Qt::MatchRecursive, 0);
         tree.setCurrentItem(found.value(0));
     }
-    bool focusText(const QString &text) {
+    bool focusText(const QString& text)
+    {
         for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
             if ((*it)->text(1) == text) {
                 tree.setCurrentItem(*it);
@@ -81,9 +79,10 @@ public:
 };
 
 // Runs `act` on the element dialog once it shows modally. `opened` tells whether one did.
-void onDialog(std::function<void(TformElement *)> act, bool *opened = nullptr) {
+void onDialog(std::function<void(TformElement*)> act, bool* opened = nullptr)
+{
     QTimer::singleShot(0, [act, opened] {
-        auto *form = qobject_cast<TformElement *>(QApplication::activeModalWidget());
+        auto* form = qobject_cast<TformElement*>(QApplication::activeModalWidget());
         if (opened)
             *opened = form != nullptr;
         if (form)
@@ -91,22 +90,26 @@ void onDialog(std::function<void(TformElement *)> act, bool *opened = nullptr) {
     });
 }
 
-void typeInto(QLineEdit *box, const QString &text) {
+void typeInto(QLineEdit* box, const QString& text)
+{
     box->setFocus();
     box->selectAll();
     QTest::keyClicks(box, text);
 }
 
-int queryInt(const QString &sql) {
+int queryInt(const QString& sql)
+{
     return d->QueryValue(sql).toInt();
 }
 
-double queryDouble(const QString &sql) {
+double queryDouble(const QString& sql)
+{
     return d->QueryValue(sql).toDouble();
 }
 
 // The element of the custom list with that name: its PL id, 0 when none.
-int elementId(const QString &name) {
+int elementId(const QString& name)
+{
     return queryInt(QStringLiteral("SELECT FIRST 1 E.ID FROM PL E JOIN TXT T ON T.ID = E.TID "
                                    "WHERE E.NN = 0 AND T.LVL = 3 AND T.TEXT = '%1'")
                         .arg(name));
@@ -142,18 +145,21 @@ private:
     std::unique_ptr<ScriptedInteraction> m_ui;
 };
 
-void TestCustomList::init() {
+void TestCustomList::init()
+{
     m_db = std::make_unique<TestDb>(true);
     m_db->open();
     m_ui = std::make_unique<ScriptedInteraction>();
 }
 
-void TestCustomList::cleanup() {
+void TestCustomList::cleanup()
+{
     m_ui.reset();
     m_db.reset();
 }
 
-void TestCustomList::isNumberText_data() {
+void TestCustomList::isNumberText_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("number");
     QTest::newRow("empty") << "" << true;
@@ -169,13 +175,15 @@ void TestCustomList::isNumberText_data() {
     QTest::newRow("infinity") << "inf" << false;
 }
 
-void TestCustomList::isNumberText() {
+void TestCustomList::isNumberText()
+{
     QFETCH(QString, text);
     QFETCH(bool, number);
     QCOMPARE(IsNumberText(text), number);
 }
 
-void TestCustomList::newElementInNewGroup() {
+void TestCustomList::newElementInNewGroup()
+{
     TreeView view;
     QMenu popup;
     CustomListCommands commands(view, &popup);
@@ -187,14 +195,14 @@ void TestCustomList::newElementInNewGroup() {
     view.tree.setCurrentItem(view.tree.topLevelItem(0));
     QString proposed;
     bool okEnabledBeforeName = true;
-    onDialog([&](TformElement *form) {
-        auto *group = form->findChild<QComboBox *>("boxGroup");
-        auto *ok = form->findChild<QPushButton *>("btnOK");
+    onDialog([&](TformElement* form) {
+        auto* group = form->findChild<QComboBox*>("boxGroup");
+        auto* ok = form->findChild<QPushButton*>("btnOK");
         proposed = group->currentText();
         group->setEditText(QStringLiteral("Монитори"));
         okEnabledBeforeName = ok->isEnabled();
-        typeInto(form->findChild<QLineEdit *>("boxName"), QStringLiteral("LCD 22\" Philips"));
-        typeInto(form->findChild<QLineEdit *>("boxP1"), QStringLiteral("120"));
+        typeInto(form->findChild<QLineEdit*>("boxName"), QStringLiteral("LCD 22\" Philips"));
+        typeInto(form->findChild<QLineEdit*>("boxP1"), QStringLiteral("120"));
         QTest::mouseClick(ok, Qt::LeftButton);
     });
     commands.CreateElement1Click();
@@ -206,8 +214,7 @@ void TestCustomList::newElementInNewGroup() {
     // The element is in the tree under its new group, with its leva price, and has the focus.
     QCOMPARE(view.focusedId(), id);
     QCOMPARE(view.focusedParentText(), QStringLiteral("Монитори"));
-    fb::Cursor c =
-        d->db.query(QStringLiteral("SELECT P1, P2, P3, TID FROM PRICELIST(0) WHERE ID = ?"), {id});
+    fb::Cursor c = d->db.query(QStringLiteral("SELECT P1, P2, P3, TID FROM PRICELIST(0) WHERE ID = ?"), {id});
     QVERIFY(c.next());
     QCOMPARE(c.value(0).toDouble(), 120.0);
     QCOMPARE(c.value(1).toDouble(), 0.0);
@@ -218,16 +225,17 @@ void TestCustomList::newElementInNewGroup() {
     QVERIFY(m_ui->shown.isEmpty());
 }
 
-void TestCustomList::addOnElementProposesItsGroup() {
+void TestCustomList::addOnElementProposesItsGroup()
+{
     TreeView view;
     CustomListCommands commands(view, nullptr);
     QVERIFY(view.focusText(QStringLiteral("Профилактика и почистване")));
     const int groupNodes = queryInt("SELECT COUNT(*) FROM PL WHERE NN=0 AND PID=0");
     QString proposed;
-    onDialog([&](TformElement *form) {
-        proposed = form->findChild<QComboBox *>("boxGroup")->currentText();
-        form->findChild<QLineEdit *>("boxName")->setText(QStringLiteral("Смяна на батерия"));
-        typeInto(form->findChild<QLineEdit *>("boxP3"), QStringLiteral("15.5"));
+    onDialog([&](TformElement* form) {
+        proposed = form->findChild<QComboBox*>("boxGroup")->currentText();
+        form->findChild<QLineEdit*>("boxName")->setText(QStringLiteral("Смяна на батерия"));
+        typeInto(form->findChild<QLineEdit*>("boxP3"), QStringLiteral("15.5"));
         form->btnOKClick();
     });
     commands.CreateElement1Click();
@@ -239,12 +247,13 @@ void TestCustomList::addOnElementProposesItsGroup() {
     QCOMPARE(queryDouble(QStringLiteral("SELECT P3 FROM PL WHERE ID=%1").arg(id)), 15.5);
 }
 
-void TestCustomList::addOnTopNodeKeepsProposedGroup() {
+void TestCustomList::addOnTopNodeKeepsProposedGroup()
+{
     TreeView view;
     CustomListCommands commands(view, nullptr);
     view.tree.setCurrentItem(view.tree.topLevelItem(0));
-    onDialog([&](TformElement *form) {
-        form->findChild<QLineEdit *>("boxName")->setText(QStringLiteral("Нещо"));
+    onDialog([&](TformElement* form) {
+        form->findChild<QLineEdit*>("boxName")->setText(QStringLiteral("Нещо"));
         form->btnOKClick();
     });
     commands.CreateElement1Click();
@@ -252,22 +261,22 @@ void TestCustomList::addOnTopNodeKeepsProposedGroup() {
     QCOMPARE(queryInt("SELECT COUNT(*) FROM TXT WHERE NN=0 AND LVL=1 AND TEXT='<нова група>'"), 1);
 }
 
-void TestCustomList::typingOnePriceZeroesTheOthers() {
+void TestCustomList::typingOnePriceZeroesTheOthers()
+{
     const int id = elementId(QStringLiteral("Офис компютър Intel Core i3, 8GB, 256GB SSD"));
     TformElement form;
     form.loadElement(id);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto *p1 = form.findChild<QLineEdit *>("boxP1");
-    auto *p2 = form.findChild<QLineEdit *>("boxP2");
-    auto *p3 = form.findChild<QLineEdit *>("boxP3");
+    auto* p1 = form.findChild<QLineEdit*>("boxP1");
+    auto* p2 = form.findChild<QLineEdit*>("boxP2");
+    auto* p3 = form.findChild<QLineEdit*>("boxP3");
     // Loading sets every box and resets none.
     QCOMPARE(p1->text(), QStringLiteral("899.00"));
     QCOMPARE(p2->text(), QStringLiteral("0.00"));
     QCOMPARE(p3->text(), QStringLiteral("0.00"));
-    QCOMPARE(form.findChild<QComboBox *>("boxGroup")->currentText(),
-             QStringLiteral("Компютърни системи"));
-    QCOMPARE(form.focusWidget(), form.findChild<QLineEdit *>("boxName"));
+    QCOMPARE(form.findChild<QComboBox*>("boxGroup")->currentText(), QStringLiteral("Компютърни системи"));
+    QCOMPARE(form.focusWidget(), form.findChild<QLineEdit*>("boxName"));
 
     typeInto(p2, QStringLiteral("459.99"));
     QCOMPARE(p1->text(), QStringLiteral("0"));
@@ -281,18 +290,19 @@ void TestCustomList::typingOnePriceZeroesTheOthers() {
     d->ExecSql(QStringLiteral("UPDATE PL SET P2=1.234567 WHERE ID=%1").arg(id), true);
     TformElement again;
     again.loadElement(id);
-    QCOMPARE(again.findChild<QLineEdit *>("boxP2")->text(), QStringLiteral("1.2346"));
+    QCOMPARE(again.findChild<QLineEdit*>("boxP2")->text(), QStringLiteral("1.2346"));
 }
 
-void TestCustomList::leavingPriceBoxUndoesNonNumber() {
+void TestCustomList::leavingPriceBoxUndoesNonNumber()
+{
     TformElement form;
     form.loadElement(elementId(QStringLiteral("Профилактика и почистване")));
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    auto *name = form.findChild<QLineEdit *>("boxName");
-    auto *p1 = form.findChild<QLineEdit *>("boxP1");
-    auto *p3 = form.findChild<QLineEdit *>("boxP3");
+    auto* name = form.findChild<QLineEdit*>("boxName");
+    auto* p1 = form.findChild<QLineEdit*>("boxP1");
+    auto* p3 = form.findChild<QLineEdit*>("boxP3");
     QCOMPARE(p1->text(), QStringLiteral("30.00"));
 
     // A number stays when the box is left.
@@ -313,13 +323,14 @@ void TestCustomList::leavingPriceBoxUndoesNonNumber() {
     QCOMPARE(p1->text(), QStringLiteral("30.00"));
 }
 
-void TestCustomList::emptyOrDotPriceSavesZero() {
+void TestCustomList::emptyOrDotPriceSavesZero()
+{
     TformElement form;
     form.loadNew(QStringLiteral("Услуги"));
     form.show();
-    form.findChild<QLineEdit *>("boxName")->setText(QStringLiteral("Консултация"));
-    typeInto(form.findChild<QLineEdit *>("boxP1"), QStringLiteral("."));
-    form.findChild<QLineEdit *>("boxP2")->clear();
+    form.findChild<QLineEdit*>("boxName")->setText(QStringLiteral("Консултация"));
+    typeInto(form.findChild<QLineEdit*>("boxP1"), QStringLiteral("."));
+    form.findChild<QLineEdit*>("boxP2")->clear();
     form.btnOKClick();
     QCOMPARE(form.result(), int(QDialog::Accepted));
     const int id = elementId(QStringLiteral("Консултация"));
@@ -333,7 +344,8 @@ void TestCustomList::emptyOrDotPriceSavesZero() {
     }
 }
 
-void TestCustomList::renameReusesTextIgnoringCase() {
+void TestCustomList::renameReusesTextIgnoringCase()
+{
     const int id = elementId(QStringLiteral("Профилактика и почистване"));
     const int oldText = queryInt(QStringLiteral("SELECT TID FROM PL WHERE ID=%1").arg(id));
     const int existing = queryInt("SELECT ID FROM TXT WHERE TEXT='Доставка до адрес в София'");
@@ -341,16 +353,15 @@ void TestCustomList::renameReusesTextIgnoringCase() {
 
     TformElement form;
     form.loadElement(id);
-    form.findChild<QLineEdit *>("boxName")->setText(QStringLiteral("ДОСТАВКА ДО АДРЕС В СОФИЯ"));
+    form.findChild<QLineEdit*>("boxName")->setText(QStringLiteral("ДОСТАВКА ДО АДРЕС В СОФИЯ"));
     form.btnOKClick();
     QCOMPARE(queryInt(QStringLiteral("SELECT TID FROM PL WHERE ID=%1").arg(id)), existing);
     QCOMPARE(queryInt("SELECT COUNT(*) FROM TXT"), texts);
 
     TformElement again;
     again.loadElement(id);
-    QCOMPARE(again.findChild<QLineEdit *>("boxName")->text(),
-             QStringLiteral("Доставка до адрес в София"));
-    again.findChild<QLineEdit *>("boxName")->setText(QStringLiteral("Почистване от прах"));
+    QCOMPARE(again.findChild<QLineEdit*>("boxName")->text(), QStringLiteral("Доставка до адрес в София"));
+    again.findChild<QLineEdit*>("boxName")->setText(QStringLiteral("Почистване от прах"));
     again.btnOKClick();
     const int newText = queryInt(QStringLiteral("SELECT TID FROM PL WHERE ID=%1").arg(id));
     QVERIFY(newText != existing && newText != oldText);
@@ -359,22 +370,21 @@ void TestCustomList::renameReusesTextIgnoringCase() {
     QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM TXT WHERE ID=%1").arg(oldText)), 1);
 }
 
-void TestCustomList::moveToNewGroupAndToGroupWithoutNode() {
+void TestCustomList::moveToNewGroupAndToGroupWithoutNode()
+{
     const int id = elementId(QStringLiteral("USB флаш памет 64GB"));
     const int oldGroup = queryInt(QStringLiteral("SELECT PID FROM PL WHERE ID=%1").arg(id));
     TformElement form;
     form.loadElement(id);
-    auto *group = form.findChild<QComboBox *>("boxGroup");
+    auto* group = form.findChild<QComboBox*>("boxGroup");
     QCOMPARE(group->findText(QStringLiteral("Услуги")) >= 0, true);
     group->setEditText(QStringLiteral("Памети"));
     form.btnOKClick();
     const int newGroup = queryInt(QStringLiteral("SELECT PID FROM PL WHERE ID=%1").arg(id));
     QVERIFY(newGroup != oldGroup);
-    QCOMPARE(d->QueryValue(
-                  QStringLiteral("SELECT T.TEXT FROM PL G JOIN TXT T ON T.ID=G.TID WHERE G.ID=%1")
-                      .arg(newGroup))
-                 .toString(),
-             QStringLiteral("Памети"));
+    QCOMPARE(
+        d->QueryValue(QStringLiteral("SELECT T.TEXT FROM PL G JOIN TXT T ON T.ID=G.TID WHERE G.ID=%1").arg(newGroup)).toString(),
+        QStringLiteral("Памети"));
     // The old group stays, with its other element.
     QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM PL WHERE PID=%1").arg(oldGroup)), 1);
 
@@ -383,41 +393,42 @@ void TestCustomList::moveToNewGroupAndToGroupWithoutNode() {
     QVERIFY(DeletePriceListRow(*d, newGroup));
     TformElement back;
     back.loadElement(id);
-    back.findChild<QComboBox *>("boxGroup")->setEditText(QStringLiteral("памети"));
+    back.findChild<QComboBox*>("boxGroup")->setEditText(QStringLiteral("памети"));
     back.btnOKClick();
     const int remade = queryInt(QStringLiteral("SELECT PID FROM PL WHERE ID=%1").arg(id));
     QVERIFY(remade != newGroup && remade != oldGroup);
     QCOMPARE(queryInt(QStringLiteral("SELECT NN FROM PL WHERE ID=%1").arg(remade)), 0);
-    QCOMPARE(
-        queryInt("SELECT COUNT(*) FROM TXT WHERE NN=0 AND LVL=1 AND UPPER(TEXT)=UPPER('Памети')"),
-        1);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM TXT WHERE NN=0 AND LVL=1 AND UPPER(TEXT)=UPPER('Памети')"), 1);
 }
 
-void TestCustomList::apostropheStoredAsDoubleQuote() {
+void TestCustomList::apostropheStoredAsDoubleQuote()
+{
     TformElement form;
     form.loadNew(QStringLiteral("Услуги"));
-    form.findChild<QLineEdit *>("boxName")->setText(QStringLiteral("Monitor 24' IPS"));
-    form.findChild<QLineEdit *>("boxP3")->setText(QStringLiteral("99"));
+    form.findChild<QLineEdit*>("boxName")->setText(QStringLiteral("Monitor 24' IPS"));
+    form.findChild<QLineEdit*>("boxP3")->setText(QStringLiteral("99"));
     form.btnOKClick();
     QVERIFY(elementId(QStringLiteral("Monitor 24\" IPS")) > 0);
 }
 
-void TestCustomList::cancelWritesNothing() {
+void TestCustomList::cancelWritesNothing()
+{
     TreeView view;
     CustomListCommands commands(view, nullptr);
     view.focusText(QStringLiteral("Услуги"));
     const int rows = queryInt("SELECT COUNT(*) FROM PL");
     const int reloads = view.reloads;
-    onDialog([](TformElement *form) {
-        form->findChild<QLineEdit *>("boxName")->setText(QStringLiteral("Нов"));
-        form->findChild<QPushButton *>("btnCancel")->click();
+    onDialog([](TformElement* form) {
+        form->findChild<QLineEdit*>("boxName")->setText(QStringLiteral("Нов"));
+        form->findChild<QPushButton*>("btnCancel")->click();
     });
     commands.CreateElement1Click();
     QCOMPARE(queryInt("SELECT COUNT(*) FROM PL"), rows);
     QCOMPARE(view.reloads, reloads);
 }
 
-void TestCustomList::failedStepLeavesNoHalfElement() {
+void TestCustomList::failedStepLeavesNoHalfElement()
+{
     // Element texts refused by the database: the new price row must not stay behind
     // as a nameless group, and the failure is told.
     d->db.execute(QStringLiteral("CREATE EXCEPTION NO_TEXT 'no text'"));
@@ -428,8 +439,8 @@ void TestCustomList::failedStepLeavesNoHalfElement() {
     const int rows = queryInt("SELECT COUNT(*) FROM PL");
     TformElement form;
     form.loadNew(QStringLiteral("Услуги"));
-    form.findChild<QLineEdit *>("boxName")->setText(QStringLiteral("Нов елемент"));
-    form.findChild<QLineEdit *>("boxP1")->setText(QStringLiteral("10"));
+    form.findChild<QLineEdit*>("boxName")->setText(QStringLiteral("Нов елемент"));
+    form.findChild<QLineEdit*>("boxP1")->setText(QStringLiteral("10"));
     form.btnOKClick();
     QCOMPARE(form.result(), int(QDialog::Rejected));
     QCOMPARE(m_ui->errors, QStringList{QStringLiteral("Елементът не е записан")});
@@ -437,7 +448,8 @@ void TestCustomList::failedStepLeavesNoHalfElement() {
     QVERIFY(m_db->logText().contains(QStringLiteral("INSERT INTO TXT")));
 }
 
-void TestCustomList::editOnlyChildlessNodes() {
+void TestCustomList::editOnlyChildlessNodes()
+{
     TreeView view;
     CustomListCommands commands(view, nullptr);
 
@@ -445,29 +457,22 @@ void TestCustomList::editOnlyChildlessNodes() {
     view.focusText(QStringLiteral("Услуги"));
     int reloads = view.reloads;
     bool opened = true;
-    onDialog([](TformElement *form) { form->reject(); }, &opened);
+    onDialog([](TformElement* form) { form->reject(); }, &opened);
     commands.Changeelement1Click();
     QTest::qWait(20);
     QVERIFY(!opened);
     QCOMPARE(view.reloads, reloads);
 
     // An empty group: no dialog, but the tree is reloaded and keeps the focus.
-    const int gt = d->db
-                       .execute(QStringLiteral(
-                           "INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'Празна') RETURNING ID"))
-                       .value(0)
-                       .toInt();
+    const int gt =
+        d->db.execute(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'Празна') RETURNING ID")).value(0).toInt();
     const int gid =
-        d->db
-            .execute(
-                QStringLiteral("INSERT INTO PL (NN,PID,TID) VALUES (0,0,%1) RETURNING ID").arg(gt))
-            .value(0)
-            .toInt();
+        d->db.execute(QStringLiteral("INSERT INTO PL (NN,PID,TID) VALUES (0,0,%1) RETURNING ID").arg(gt)).value(0).toInt();
     view.reload();
     view.focusNode(gid);
     reloads = view.reloads;
     opened = true;
-    onDialog([](TformElement *form) { form->reject(); }, &opened);
+    onDialog([](TformElement* form) { form->reject(); }, &opened);
     commands.Changeelement1Click();
     QTest::qWait(20);
     QVERIFY(!opened);
@@ -478,9 +483,9 @@ void TestCustomList::editOnlyChildlessNodes() {
     view.focusText(QStringLiteral("Профилактика и почистване"));
     const int id = view.focusedId();
     QString name;
-    onDialog([&](TformElement *form) {
-        name = form->findChild<QLineEdit *>("boxName")->text();
-        form->findChild<QLineEdit *>("boxP1")->setText(QStringLiteral("35"));
+    onDialog([&](TformElement* form) {
+        name = form->findChild<QLineEdit*>("boxName")->text();
+        form->findChild<QLineEdit*>("boxP1")->setText(QStringLiteral("35"));
         form->btnOKClick();
     });
     commands.Changeelement1Click();
@@ -489,7 +494,8 @@ void TestCustomList::editOnlyChildlessNodes() {
     QCOMPARE(queryDouble(QStringLiteral("SELECT P1 FROM PL WHERE ID=%1").arg(id)), 35.0);
 }
 
-void TestCustomList::deleteElementThenEmptyGroup() {
+void TestCustomList::deleteElementThenEmptyGroup()
+{
     TreeView view;
     CustomListCommands commands(view, nullptr);
 
@@ -504,8 +510,7 @@ void TestCustomList::deleteElementThenEmptyGroup() {
     const int text = queryInt(QStringLiteral("SELECT TID FROM PL WHERE ID=%1").arg(element));
     m_ui->answers << false;
     commands.DeleteElement1Click();
-    QCOMPARE(m_ui->questions,
-             QStringList{QStringLiteral("Моля потвърдете изтриването на избрания елемент")});
+    QCOMPARE(m_ui->questions, QStringList{QStringLiteral("Моля потвърдете изтриването на избрания елемент")});
     QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM PL WHERE ID=%1").arg(element)), 1);
 
     m_ui->answers << true;

@@ -18,22 +18,24 @@
 
 namespace {
 
-QDate today() {
+QDate today()
+{
     return QDate::currentDate();
 }
 
-int queryInt(const QString &sql) {
+int queryInt(const QString& sql)
+{
     return d->QueryValue(sql).toInt();
 }
 
-int ratesFromToday() {
-    return queryInt(QStringLiteral("SELECT COUNT(*) FROM RATIO WHERE RDATE >= ") +
-                    SqlDate(today()));
+int ratesFromToday()
+{
+    return queryInt(QStringLiteral("SELECT COUNT(*) FROM RATIO WHERE RDATE >= ") + SqlDate(today()));
 }
 
-QString prompt(const QString &proposed) {
-    return QStringLiteral("Въведете|Курс BGN/USD ") + FormatDate(today()) + QLatin1Char('|') +
-           proposed;
+QString prompt(const QString& proposed)
+{
+    return QStringLiteral("Въведете|Курс BGN/USD ") + FormatDate(today()) + QLatin1Char('|') + proposed;
 }
 
 } // namespace
@@ -66,17 +68,20 @@ private:
     int m_itemLists = 0;
     int m_trees = 0;
 
-    RateRefresh refresh() {
+    RateRefresh refresh()
+    {
         return {[this] { ++m_shownRate; }, [this] { ++m_trees; }, [this] { ++m_itemLists; }};
     }
-    std::optional<TodayRateResult> ask(const std::optional<QString> &answer) {
+    std::optional<TodayRateResult> ask(const std::optional<QString>& answer)
+    {
         if (answer)
             m_ui->inputAnswers << answer;
         return AskTodayRate(nullptr, refresh());
     }
 };
 
-void TestRates::init() {
+void TestRates::init()
+{
     m_db = std::make_unique<TestDb>(true);
     m_db->open();
     m_ui = std::make_unique<ScriptedInteraction>();
@@ -84,12 +89,14 @@ void TestRates::init() {
     d->TodayUsdRate = d->UsdRateAt(today());
 }
 
-void TestRates::cleanup() {
+void TestRates::cleanup()
+{
     m_ui.reset();
     m_db.reset();
 }
 
-void TestRates::answerCleanedAndStored_data() {
+void TestRates::answerCleanedAndStored_data()
+{
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("cleaned");
     QTest::addColumn<double>("stored"); // 0: not a number, today's demo rate stays
@@ -105,7 +112,8 @@ void TestRates::answerCleanedAndStored_data() {
                              << "1.6x" << 0.0;
 }
 
-void TestRates::answerCleanedAndStored() {
+void TestRates::answerCleanedAndStored()
+{
     QFETCH(QString, answer);
     QFETCH(QString, cleaned);
     QFETCH(double, stored);
@@ -116,7 +124,8 @@ void TestRates::answerCleanedAndStored() {
     QVERIFY(m_ui->shown.isEmpty());
 }
 
-void TestRates::todayRateStoredOnceAndShown() {
+void TestRates::todayRateStoredOnceAndShown()
+{
     double shown = 0;
     RateRefresh r = refresh();
     r.showTodayRate = [&] { shown = double(d->TodayUsdRate); };
@@ -137,10 +146,9 @@ void TestRates::todayRateStoredOnceAndShown() {
     QCOMPARE(double(d->TodayUsdRate), 1.7);
 }
 
-void TestRates::todayRateReplacesLaterRates() {
-    QVERIFY(d->ExecSql(QStringLiteral("INSERT INTO RATIO (RDATE,RUSD) VALUES (%1,1.9)")
-                           .arg(SqlDate(today().addDays(3))),
-                       true));
+void TestRates::todayRateReplacesLaterRates()
+{
+    QVERIFY(d->ExecSql(QStringLiteral("INSERT INTO RATIO (RDATE,RUSD) VALUES (%1,1.9)").arg(SqlDate(today().addDays(3))), true));
     QCOMPARE(d->UsdRateAt(today().addDays(5)), 1.9);
     ask(QStringLiteral("1.65"));
     QCOMPARE(ratesFromToday(), 1);
@@ -149,14 +157,16 @@ void TestRates::todayRateReplacesLaterRates() {
     QCOMPARE(d->UsdRateAt(today().addDays(-1)), 1.67015);
 }
 
-void TestRates::zeroRemovesRatesFromToday() {
+void TestRates::zeroRemovesRatesFromToday()
+{
     QCOMPARE(*ask(QStringLiteral("0")), TodayRateResult::Removed);
     QCOMPARE(ratesFromToday(), 0);
     QCOMPARE(double(d->TodayUsdRate), 1.67015);
     QCOMPARE(m_shownRate, 1);
 }
 
-void TestRates::notANumberStoresNothing() {
+void TestRates::notANumberStoresNothing()
+{
     const int rows = queryInt("SELECT COUNT(*) FROM RATIO");
     d->TodayUsdRate = 0;
     QCOMPARE(*ask(QStringLiteral("abc")), TodayRateResult::NotANumber);
@@ -168,39 +178,42 @@ void TestRates::notANumberStoresNothing() {
     QCOMPARE(m_itemLists, 1);
 }
 
-void TestRates::cancelChangesNothing() {
+void TestRates::cancelChangesNothing()
+{
     QVERIFY(!ask(std::nullopt));
     QCOMPARE(ratesFromToday(), 1);
     QCOMPARE(m_shownRate + m_itemLists + m_trees, 0);
 }
 
-void TestRates::noRateProposesNothing() {
+void TestRates::noRateProposesNothing()
+{
     QVERIFY(d->ExecSql(QStringLiteral("DELETE FROM RATIO"), true));
     ask(QStringLiteral("1.6"));
     QCOMPARE(m_ui->inputs, QStringList{prompt(QString())});
     QCOMPARE(d->UsdRateAt(today()), 1.6);
 }
 
-void TestRates::failedInsertKeepsTheOldRates() {
+void TestRates::failedInsertKeepsTheOldRates()
+{
     // A database that refuses the new row: the removal of today's rate goes back too.
     d->db.execute(QStringLiteral("CREATE EXCEPTION RATE_TOO_HIGH 'rate too high'"));
     d->db.commit();
-    d->db.execute(
-        QStringLiteral("CREATE TRIGGER RATIO_LIMIT FOR RATIO ACTIVE BEFORE INSERT POSITION 5 AS "
-                       "BEGIN IF (NEW.RUSD > 100) THEN EXCEPTION RATE_TOO_HIGH; END"));
+    d->db.execute(QStringLiteral("CREATE TRIGGER RATIO_LIMIT FOR RATIO ACTIVE BEFORE INSERT POSITION 5 AS "
+                                 "BEGIN IF (NEW.RUSD > 100) THEN EXCEPTION RATE_TOO_HIGH; END"));
     d->db.commit();
     QCOMPARE(*ask(QStringLiteral("1 654")), TodayRateResult::Failed);
     QCOMPARE(m_ui->errors, QStringList{QStringLiteral("Курсът не е записан")});
     QCOMPARE(d->UsdRateAt(today()), 1.6625);
-    QVERIFY(m_db->logText().contains(QStringLiteral("INSERT INTO RATIO (RDATE,RUSD) VALUES (") +
-                                     SqlDate(today()) + QStringLiteral(",1654)")));
+    QVERIFY(m_db->logText().contains(QStringLiteral("INSERT INTO RATIO (RDATE,RUSD) VALUES (") + SqlDate(today()) +
+                                     QStringLiteral(",1654)")));
 }
 
-void TestRates::tableNewestFirstAndEditable() {
+void TestRates::tableNewestFirstAndEditable()
+{
     TformRatio form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto *grid = form.findChild<QTableWidget *>("gridRatio");
+    auto* grid = form.findChild<QTableWidget*>("gridRatio");
     QCOMPARE(grid->rowCount(), 5);
     QCOMPARE(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Date"));
     QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("BGL/USD"));
@@ -216,7 +229,7 @@ void TestRates::tableNewestFirstAndEditable() {
     // The rate of 15 days ago, corrected in place.
     grid->setCurrentCell(1, 1);
     grid->editItem(grid->item(1, 1));
-    auto *editor = grid->findChild<QLineEdit *>("editUsd");
+    auto* editor = grid->findChild<QLineEdit*>("editUsd");
     QVERIFY(editor);
     QCOMPARE(editor->text(), QStringLiteral("1.67015"));
     editor->selectAll();
@@ -230,10 +243,11 @@ void TestRates::tableNewestFirstAndEditable() {
     QCOMPARE(d->UsdRateAt(today()), 1.6625);
 }
 
-void TestRates::tableRowDeletedAfterConfirmation() {
+void TestRates::tableRowDeletedAfterConfirmation()
+{
     TformRatio form;
-    auto *grid = form.findChild<QTableWidget *>("gridRatio");
-    auto *remove = form.findChild<QAction *>("actDelete");
+    auto* grid = form.findChild<QTableWidget*>("gridRatio");
+    auto* remove = form.findChild<QAction*>("actDelete");
     QCOMPARE(remove->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
     grid->setCurrentCell(0, 1);
     m_ui->answers << false;
@@ -247,15 +261,16 @@ void TestRates::tableRowDeletedAfterConfirmation() {
     QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("1.67015"));
 }
 
-void TestRates::rowInEditStoredOnClose() {
+void TestRates::rowInEditStoredOnClose()
+{
     {
         TformRatio form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        auto *grid = form.findChild<QTableWidget *>("gridRatio");
+        auto* grid = form.findChild<QTableWidget*>("gridRatio");
         grid->setCurrentCell(0, 1);
         grid->editItem(grid->item(0, 1));
-        auto *editor = grid->findChild<QLineEdit *>("editUsd");
+        auto* editor = grid->findChild<QLineEdit*>("editUsd");
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("1.8"));
         form.reject();
@@ -263,11 +278,12 @@ void TestRates::rowInEditStoredOnClose() {
     QCOMPARE(d->UsdRateAt(today()), 1.8);
 }
 
-void TestRates::tableReloadsTreeOnlyForLeva() {
+void TestRates::tableReloadsTreeOnlyForLeva()
+{
     auto closeSoon = [] {
         QTimer::singleShot(0, [] {
-            if (QWidget *w = QApplication::activeModalWidget())
-                static_cast<QDialog *>(w)->accept();
+            if (QWidget* w = QApplication::activeModalWidget())
+                static_cast<QDialog*>(w)->accept();
         });
     };
     d->ExecSql(QStringLiteral("UPDATE RATIO SET RUSD=1.5 WHERE RDATE=") + SqlDate(today()), true);

@@ -12,9 +12,9 @@
 
 namespace {
 
-QAction *makeAction(QObject *parent, const char *name, const QString &caption,
-                    const QKeySequence &key) {
-    auto *a = new QAction(caption, parent);
+QAction* makeAction(QObject* parent, const char* name, const QString& caption, const QKeySequence& key)
+{
+    auto* a = new QAction(caption, parent);
     a->setObjectName(QLatin1String(name));
     a->setShortcut(key);
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -23,26 +23,23 @@ QAction *makeAction(QObject *parent, const char *name, const QString &caption,
 
 } // namespace
 
-CustomListCommands::CustomListCommands(CustomListView &view, QMenu *popup, QObject *parent)
-    : QObject(parent)
-    , m_view(view) {
-    CreateElement1 = makeAction(this, "CreateElement1", QStringLiteral("Добавяне"),
-                                QKeySequence(Qt::Key_Insert));
-    Changeelement1 =
-        makeAction(this, "Changeelement1", QStringLiteral("Редактиране"), QKeySequence(Qt::Key_F2));
-    DeleteElement1 = makeAction(this, "DeleteElement1", QStringLiteral("Изтриване"),
-                                QKeySequence(Qt::Key_Delete));
+CustomListCommands::CustomListCommands(CustomListView& view, QMenu* popup, QObject* parent) : QObject(parent), m_view(view)
+{
+    CreateElement1 = makeAction(this, "CreateElement1", QStringLiteral("Добавяне"), QKeySequence(Qt::Key_Insert));
+    Changeelement1 = makeAction(this, "Changeelement1", QStringLiteral("Редактиране"), QKeySequence(Qt::Key_F2));
+    DeleteElement1 = makeAction(this, "DeleteElement1", QStringLiteral("Изтриване"), QKeySequence(Qt::Key_Delete));
     connect(CreateElement1, &QAction::triggered, this, &CustomListCommands::CreateElement1Click);
     connect(Changeelement1, &QAction::triggered, this, &CustomListCommands::Changeelement1Click);
     connect(DeleteElement1, &QAction::triggered, this, &CustomListCommands::DeleteElement1Click);
-    const QList<QAction *> actions{CreateElement1, Changeelement1, DeleteElement1};
+    const QList<QAction*> actions{CreateElement1, Changeelement1, DeleteElement1};
     if (popup)
         popup->addActions(actions);
-    if (QWidget *tree = m_view.treeWidget())
+    if (QWidget* tree = m_view.treeWidget())
         tree->addActions(actions);
 }
 
-void CustomListCommands::CreateElement1Click() {
+void CustomListCommands::CreateElement1Click()
+{
     QString group;
     switch (m_view.focusedLevel()) {
     case 1:
@@ -68,7 +65,8 @@ void CustomListCommands::CreateElement1Click() {
     }
 }
 
-void CustomListCommands::Changeelement1Click() {
+void CustomListCommands::Changeelement1Click()
+{
     if (m_view.focusedHasChildren())
         return;
     const int id = m_view.focusedId();
@@ -80,7 +78,8 @@ void CustomListCommands::Changeelement1Click() {
     m_view.focusNode(id);
 }
 
-void CustomListCommands::DeleteElement1Click() {
+void CustomListCommands::DeleteElement1Click()
+{
     if (m_view.focusedLevel() < 0)
         return;
     if (m_view.focusedHasChildren()) {

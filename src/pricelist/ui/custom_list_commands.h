@@ -12,11 +12,11 @@ class QMenu;
 class CustomListCommands : public QObject {
     Q_OBJECT
 public:
-    CustomListCommands(CustomListView &view, QMenu *popup, QObject *parent = nullptr);
+    CustomListCommands(CustomListView& view, QMenu* popup, QObject* parent = nullptr);
 
-    QAction *CreateElement1;
-    QAction *Changeelement1;
-    QAction *DeleteElement1;
+    QAction* CreateElement1;
+    QAction* Changeelement1;
+    QAction* DeleteElement1;
 
 public slots:
     void CreateElement1Click();
@@ -24,5 +24,5 @@ public slots:
     void DeleteElement1Click();
 
 private:
-    CustomListView &m_view;
+    CustomListView& m_view;
 };

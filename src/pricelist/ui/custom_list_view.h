@@ -11,7 +11,7 @@ public:
     virtual ~CustomListView() = default;
 
     // The tree itself: parent of the dialogs and holder of the commands' keys.
-    virtual QWidget *treeWidget() const = 0;
+    virtual QWidget* treeWidget() const = 0;
 
     // The focused node: its level (0 top row, 1 group, 2 element; -1 when no node
     // has the focus), the PL row id, its text, its parent's text, and whether it has

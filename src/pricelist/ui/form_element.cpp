@@ -17,8 +17,9 @@
 namespace {
 
 // The labels are buttons that never take the focus, as the rows' captions.
-QPushButton *captionButton(const QString &caption, QWidget *parent) {
-    auto *b = new QPushButton(caption, parent);
+QPushButton* captionButton(const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
     b->setFocusPolicy(Qt::NoFocus);
     b->setMinimumWidth(110);
     b->setStyleSheet(QStringLiteral("text-align: left; padding-left: 4px;"));
@@ -28,10 +29,9 @@ QPushButton *captionButton(const QString &caption, QWidget *parent) {
 // Leaving a price box runs the check of all three.
 class ExitFilter : public QObject {
 public:
-    ExitFilter(QObject *parent, std::function<void()> onExit)
-        : QObject(parent)
-        , m_onExit(std::move(onExit)) {}
-    bool eventFilter(QObject *watched, QEvent *event) override {
+    ExitFilter(QObject* parent, std::function<void()> onExit) : QObject(parent), m_onExit(std::move(onExit)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         if (event->type() == QEvent::FocusOut)
             m_onExit();
         return QObject::eventFilter(watched, event);
@@ -43,8 +43,8 @@ private:
 
 } // namespace
 
-TformElement::TformElement(QWidget *parent)
-    : QDialog(parent) {
+TformElement::TformElement(QWidget* parent) : QDialog(parent)
+{
     setObjectName(QStringLiteral("formElement"));
     setWindowTitle(QStringLiteral("ЕЛЕМЕНТ"));
     setWindowFlag(Qt::Tool);
@@ -59,14 +59,13 @@ TformElement::TformElement(QWidget *parent)
     m_boxName->setObjectName(QStringLiteral("boxName"));
     m_boxName->setMaxLength(192);
 
-    auto *grid = new QGridLayout;
+    auto* grid = new QGridLayout;
     grid->addWidget(captionButton(QStringLiteral(" ГРУПА"), this), 0, 0);
     grid->addWidget(m_boxGroup, 0, 1);
     grid->addWidget(captionButton(QStringLiteral(" НАИМЕНОВАНИЕ"), this), 1, 0);
     grid->addWidget(m_boxName, 1, 1);
-    const QString captions[] = {QStringLiteral("ЦЕНА BGN"), QStringLiteral("ЦЕНА EUR"),
-                                QStringLiteral("ЦЕНА USD")};
-    auto *exitFilter = new ExitFilter(this, [this] { boxP1Exit(); });
+    const QString captions[] = {QStringLiteral("ЦЕНА BGN"), QStringLiteral("ЦЕНА EUR"), QStringLiteral("ЦЕНА USD")};
+    auto* exitFilter = new ExitFilter(this, [this] { boxP1Exit(); });
     for (int i = 0; i < 3; ++i) {
         m_boxP[i] = new QLineEdit(this);
         m_boxP[i]->setObjectName(QStringLiteral("boxP%1").arg(i + 1));
@@ -79,7 +78,7 @@ TformElement::TformElement(QWidget *parent)
     connect(m_boxName, &QLineEdit::textChanged, this, [this] { boxChange(m_boxName); });
     connect(m_boxGroup, &QComboBox::editTextChanged, this, [this] { boxChange(nullptr); });
 
-    auto *hint = new QLabel(QStringLiteral("Въвеждайте цените в съответната валута без ДДС"), this);
+    auto* hint = new QLabel(QStringLiteral("Въвеждайте цените в съответната валута без ДДС"), this);
     hint->setObjectName(QStringLiteral("labelHint"));
     hint->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
 
@@ -91,12 +90,12 @@ TformElement::TformElement(QWidget *parent)
     connect(m_btnOK, &QPushButton::clicked, this, &TformElement::btnOKClick);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto *buttons = new QHBoxLayout;
+    auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_btnOK);
     buttons->addWidget(m_btnCancel);
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(hint);
     layout->addLayout(buttons);
@@ -104,7 +103,8 @@ TformElement::TformElement(QWidget *parent)
     updateOk();
 }
 
-void TformElement::loadElement(int id) {
+void TformElement::loadElement(int id)
+{
     m_element = id > 0 ? LoadCustomElement(*d, id) : CustomElement{};
     m_boxGroup->setEditText(m_element.group);
     m_boxName->setText(m_element.name);
@@ -117,41 +117,47 @@ void TformElement::loadElement(int id) {
     updateOk();
 }
 
-void TformElement::loadNew(const QString &group) {
+void TformElement::loadNew(const QString& group)
+{
     loadElement(-1);
     m_boxGroup->setEditText(group);
     updateOk();
 }
 
-bool TformElement::EditElement(int id) {
+bool TformElement::EditElement(int id)
+{
     loadElement(id);
     return exec() == QDialog::Accepted;
 }
 
-bool TformElement::EditElement(const QString &group) {
+bool TformElement::EditElement(const QString& group)
+{
     loadNew(group);
     return exec() == QDialog::Accepted;
 }
 
-void TformElement::fillGroups() {
+void TformElement::fillGroups()
+{
     const QString text = m_boxGroup->currentText();
     m_boxGroup->clear();
     m_boxGroup->addItems(CustomGroupTexts(*d));
     m_boxGroup->setEditText(text);
 }
 
-void TformElement::showEvent(QShowEvent *event) {
+void TformElement::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
     m_boxName->setFocus();
 }
 
-void TformElement::boxChange(QLineEdit *changed) {
+void TformElement::boxChange(QLineEdit* changed)
+{
     // One price per element: typing one clears the other two. textEdited comes
     // from the user only, so the dialog's own settings never get here.
     if (isVisible() && changed) {
-        for (QLineEdit *box : m_boxP) {
+        for (QLineEdit* box : m_boxP) {
             if (box == changed) {
-                for (QLineEdit *other : m_boxP)
+                for (QLineEdit* other : m_boxP)
                     if (other != changed)
                         other->setText(QStringLiteral("0"));
                 break;
@@ -161,21 +167,24 @@ void TformElement::boxChange(QLineEdit *changed) {
     updateOk();
 }
 
-void TformElement::updateOk() {
+void TformElement::updateOk()
+{
     m_btnOK->setEnabled(!m_boxGroup->currentText().isEmpty() && !m_boxName->text().isEmpty());
 }
 
-void TformElement::boxP1Exit() {
-    for (QLineEdit *box : m_boxP)
+void TformElement::boxP1Exit()
+{
+    for (QLineEdit* box : m_boxP)
         if (!IsNumberText(box->text()))
             box->undo();
 }
 
-void TformElement::btnOKClick() {
+void TformElement::btnOKClick()
+{
     if (!m_btnOK->isEnabled())
         return;
     boxP1Exit();
-    for (QLineEdit *box : m_boxP) {
+    for (QLineEdit* box : m_boxP) {
         if (!IsNumberText(box->text())) {
             ui().message(QStringLiteral("Цената \"%1\" не е число").arg(box->text()));
             box->setFocus();

@@ -12,37 +12,37 @@ class QPushButton;
 class TformElement : public QDialog {
     Q_OBJECT
 public:
-    explicit TformElement(QWidget *parent = nullptr);
+    explicit TformElement(QWidget* parent = nullptr);
 
     // Opens the dialog modally on an existing element (its PL id) or on a new one
     // with the group proposed; true when it closed with OK and the element is saved.
     bool EditElement(int id);
-    bool EditElement(const QString &group);
+    bool EditElement(const QString& group);
 
     // The steps of EditElement before the dialog shows, for callers that show it
     // themselves.
     void loadElement(int id);
-    void loadNew(const QString &group);
+    void loadNew(const QString& group);
 
     // The element as saved; its id is the PL row's id after OK.
-    const CustomElement &element() const { return m_element; }
+    const CustomElement& element() const { return m_element; }
 
 public slots:
     void btnOKClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void fillGroups();
-    void boxChange(QLineEdit *changed);
+    void boxChange(QLineEdit* changed);
     void boxP1Exit();
     void updateOk();
 
     CustomElement m_element;
-    QComboBox *m_boxGroup;
-    QLineEdit *m_boxName;
-    QLineEdit *m_boxP[3];
-    QPushButton *m_btnOK;
-    QPushButton *m_btnCancel;
+    QComboBox* m_boxGroup;
+    QLineEdit* m_boxName;
+    QLineEdit* m_boxP[3];
+    QPushButton* m_btnOK;
+    QPushButton* m_btnCancel;
 };

@@ -2,14 +2,15 @@
 
 #include "data/td.h"
 
-TformPrices::TformPrices(QWidget *parent)
-    : QDialog(parent) {
+TformPrices::TformPrices(QWidget* parent) : QDialog(parent)
+{
     setObjectName(QStringLiteral("formPrices"));
     setWindowTitle(QStringLiteral("Ценова политика"));
     setFixedSize(320, 200);
 }
 
-void RunPricePolicyDialog(QWidget *parent, const std::function<void()> &reloadTree) {
+void RunPricePolicyDialog(QWidget* parent, const std::function<void()>& reloadTree)
+{
     {
         TformPrices form(parent);
         form.exec();

@@ -8,8 +8,8 @@
 class TformPrices : public QDialog {
     Q_OBJECT
 public:
-    explicit TformPrices(QWidget *parent = nullptr);
+    explicit TformPrices(QWidget* parent = nullptr);
 };
 
 // Shows TformPrices, then saves the price policy and reloads the price-list tree.
-void RunPricePolicyDialog(QWidget *parent, const std::function<void()> &reloadTree);
+void RunPricePolicyDialog(QWidget* parent, const std::function<void()>& reloadTree);

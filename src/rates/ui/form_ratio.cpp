@@ -21,7 +21,8 @@ constexpr int kColumnDate = 0;
 constexpr int kColumnUsd = 1;
 constexpr int kColumnEur = 2;
 
-QString usdText(const QVariant &v) {
+QString usdText(const QVariant& v)
+{
     return v.isNull() ? QString() : FormatFloat(kUsdFormat, v.toDouble());
 }
 
@@ -30,49 +31,47 @@ QString usdText(const QVariant &v) {
 // Edits the dollar rate in its own format and hands the text to the dialog to store.
 class RateDelegate : public QStyledItemDelegate {
 public:
-    explicit RateDelegate(TformRatio *form)
-        : QStyledItemDelegate(form)
-        , m_form(form) {}
+    explicit RateDelegate(TformRatio* form) : QStyledItemDelegate(form), m_form(form) {}
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &) const override {
-        auto *editor = new QLineEdit(parent);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* editor = new QLineEdit(parent);
         editor->setObjectName(QStringLiteral("editUsd"));
-        editor->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("\\d*\\.?\\d*")), editor));
+        editor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*\\.?\\d*")), editor));
         m_open = editor;
         return editor;
     }
 
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override {
-        static_cast<QLineEdit *>(editor)->setText(usdText(index.data(Qt::UserRole)).trimmed());
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QLineEdit*>(editor)->setText(usdText(index.data(Qt::UserRole)).trimmed());
     }
 
-    void setModelData(QWidget *editor, QAbstractItemModel *,
-                      const QModelIndex &index) const override {
-        m_form->storeUsd(index.row(), static_cast<QLineEdit *>(editor)->text());
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        m_form->storeUsd(index.row(), static_cast<QLineEdit*>(editor)->text());
     }
 
     // The row still being edited when the dialog closes is stored.
-    void commitOpenEditor() {
+    void commitOpenEditor()
+    {
         if (m_open)
             emit commitData(m_open);
     }
 
 private:
-    TformRatio *m_form;
+    TformRatio* m_form;
     mutable QPointer<QLineEdit> m_open;
 };
 
-TformRatio::TformRatio(QWidget *parent)
-    : QDialog(parent) {
+TformRatio::TformRatio(QWidget* parent) : QDialog(parent)
+{
     setObjectName(QStringLiteral("formRatio"));
     setWindowTitle(QStringLiteral("Валутни курсове"));
 
     m_grid = new QTableWidget(0, 3, this);
     m_grid->setObjectName(QStringLiteral("gridRatio"));
-    m_grid->setHorizontalHeaderLabels(
-        {QStringLiteral("Date"), QStringLiteral("BGL/USD"), QStringLiteral("BGL/EUR")});
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("BGL/USD"), QStringLiteral("BGL/EUR")});
     m_grid->verticalHeader()->hide();
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -88,26 +87,26 @@ TformRatio::TformRatio(QWidget *parent)
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(m_delete, &QAction::triggered, this, &TformRatio::deleteCurrentRow);
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);
     fill();
     setFixedSize(360, 420);
 }
 
-void TformRatio::fill() {
+void TformRatio::fill()
+{
     const QList<RateRow> rows = LoadRates(*d);
     m_grid->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
-        const RateRow &rate = rows.at(r);
-        auto *date = new QTableWidgetItem(FormatDate(rate.date));
+        const RateRow& rate = rows.at(r);
+        auto* date = new QTableWidgetItem(FormatDate(rate.date));
         date->setData(Qt::UserRole, rate.id);
         date->setData(Qt::UserRole + 1, rate.date);
         date->setFlags(date->flags() & ~Qt::ItemIsEditable);
-        auto *usd = new QTableWidgetItem(usdText(rate.usd));
+        auto* usd = new QTableWidgetItem(usdText(rate.usd));
         usd->setData(Qt::UserRole, rate.usd);
         usd->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto *eur = new QTableWidgetItem(
-            rate.eur.isNull() ? QString() : QString::number(rate.eur.toDouble(), 'g', 15));
+        auto* eur = new QTableWidgetItem(rate.eur.isNull() ? QString() : QString::number(rate.eur.toDouble(), 'g', 15));
         eur->setData(Qt::UserRole, rate.eur);
         eur->setFlags(eur->flags() & ~Qt::ItemIsEditable);
         eur->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -117,9 +116,10 @@ void TformRatio::fill() {
     }
 }
 
-bool TformRatio::storeUsd(int row, const QString &text) {
-    QTableWidgetItem *dateItem = m_grid->item(row, kColumnDate);
-    QTableWidgetItem *usdItem = m_grid->item(row, kColumnUsd);
+bool TformRatio::storeUsd(int row, const QString& text)
+{
+    QTableWidgetItem* dateItem = m_grid->item(row, kColumnDate);
+    QTableWidgetItem* usdItem = m_grid->item(row, kColumnUsd);
     if (!dateItem || !usdItem)
         return false;
     // A cleared cell clears the rate, as an emptied field does.
@@ -148,7 +148,8 @@ bool TformRatio::storeUsd(int row, const QString &text) {
     return true;
 }
 
-void TformRatio::deleteCurrentRow() {
+void TformRatio::deleteCurrentRow()
+{
     const int row = m_grid->currentRow();
     if (row < 0)
         return;
@@ -161,7 +162,8 @@ void TformRatio::deleteCurrentRow() {
     m_grid->removeRow(row);
 }
 
-void TformRatio::done(int result) {
+void TformRatio::done(int result)
+{
     m_delegate->commitOpenEditor();
     QDialog::done(result);
 }

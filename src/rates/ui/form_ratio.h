@@ -12,7 +12,7 @@ class RateDelegate;
 class TformRatio : public QDialog {
     Q_OBJECT
 public:
-    explicit TformRatio(QWidget *parent = nullptr);
+    explicit TformRatio(QWidget* parent = nullptr);
 
     void done(int result) override;
 
@@ -24,9 +24,9 @@ private:
     void fill();
     // Stores the typed dollar rate of a row; false when it is not a number or the
     // database refused it.
-    bool storeUsd(int row, const QString &text);
+    bool storeUsd(int row, const QString& text);
 
-    QTableWidget *m_grid;
-    RateDelegate *m_delegate;
-    QAction *m_delete;
+    QTableWidget* m_grid;
+    RateDelegate* m_delegate;
+    QAction* m_delete;
 };

@@ -5,13 +5,15 @@
 #include "data/td.h"
 #include "rates/ui/form_ratio.h"
 
-void RefreshTodayRate(const RateRefresh &refresh) {
+void RefreshTodayRate(const RateRefresh& refresh)
+{
     d->TodayUsdRate = d->UsdRateAt(QDate::currentDate());
     if (refresh.showTodayRate)
         refresh.showTodayRate();
 }
 
-void RunRatesDialog(QWidget *parent, const RateRefresh &refresh) {
+void RunRatesDialog(QWidget* parent, const RateRefresh& refresh)
+{
     {
         TformRatio form(parent);
         form.exec();
@@ -21,12 +23,12 @@ void RunRatesDialog(QWidget *parent, const RateRefresh &refresh) {
         refresh.reloadTree();
 }
 
-std::optional<TodayRateResult> AskTodayRate(QWidget *parent, const RateRefresh &refresh) {
+std::optional<TodayRateResult> AskTodayRate(QWidget* parent, const RateRefresh& refresh)
+{
     Q_UNUSED(parent); // the input box sits over the active window
     const QDate today = QDate::currentDate();
     const std::optional<QString> answer =
-        ui().input(QStringLiteral("Въведете"), QStringLiteral("Курс BGN/USD ") + FormatDate(today),
-                   LatestUsdRateText(*d));
+        ui().input(QStringLiteral("Въведете"), QStringLiteral("Курс BGN/USD ") + FormatDate(today), LatestUsdRateText(*d));
     if (!answer)
         return std::nullopt;
     const TodayRateResult result = ReplaceRatesFrom(*d, today, *answer);

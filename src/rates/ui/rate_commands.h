@@ -20,12 +20,12 @@ struct RateRefresh {
 };
 
 // d->TodayUsdRate from the rates stored for today, then shown.
-void RefreshTodayRate(const RateRefresh &refresh);
+void RefreshTodayRate(const RateRefresh& refresh);
 
 // "Валутни курсове": the rate table, then the day's rate refreshed and, when prices
 // show in leva, the tree.
-void RunRatesDialog(QWidget *parent, const RateRefresh &refresh);
+void RunRatesDialog(QWidget* parent, const RateRefresh& refresh);
 
 // "Валутен курс за днес" (F8): asks for today's dollar rate, replaces the rates from
 // today on, refreshes the day's rate and the item list. Empty when cancelled.
-std::optional<TodayRateResult> AskTodayRate(QWidget *parent, const RateRefresh &refresh);
+std::optional<TodayRateResult> AskTodayRate(QWidget* parent, const RateRefresh& refresh);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QButtonGroup;
+class QLineEdit;
+class QListWidget;
+class QTableWidget;
+class QAction;
+
+// "НАСТРОЙКА": the categories with their groups and markups, and the price policy.
+// Everything is stored while editing or when the dialog closes, whichever button
+// closes it.
+class TformTemplate : public QDialog {
+    Q_OBJECT
+public:
+    explicit TformTemplate(QWidget* parent = nullptr);
+    ~TformTemplate() override;
+
+    void done(int result) override;
+
+public slots:
+    void Append1Click();
+    void Delete1Click();
+    // The hidden command of a double click on the bottom panel.
+    void panelBottomDblClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void vleSelectCell(int row);
+    void vleSetEditText(int row, int column, const QString& text);
+    void storeGroups();
+    void showGroups(int categoryId);
+    int rowId(int row) const;
+    int addRow(int id, const QString& name, const QString& percent);
+
+    QTableWidget* m_vle;
+    QListWidget* m_clb;
+    QAction* m_append;
+    QAction* m_delete;
+    QButtonGroup* m_currency;
+    QButtonGroup* m_payCurrency;
+    QLineEdit* m_boxTax;
+    QLineEdit* m_boxInterest0;
+    QLineEdit* m_boxInterest1;
+    QWidget* m_panelBottom;
+    // The category whose groups the check list shows; 0 for none.
+    int m_currentId = 0;
+    bool m_closed = false;
+};
+
+// "Групи, цени, категории": the dialog, then the price-list tree reloaded so that
+// new markups show.
+void RunCategoriesDialog(QWidget* parent, const std::function<void()>& reloadTree);

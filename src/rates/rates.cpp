@@ -1,0 +1,101 @@
+#include "rates/rates.h"
+
+#include "data/format.h"
+#include "data/log.h"
+#include "data/sqltext.h"
+#include "data/td.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool parseRate(const QString& text, double* value)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    return number.match(text).hasMatch() && ParseNumber(text, value);
+}
+
+QString sqlNumber(const QVariant& value)
+{
+    if (value.isNull())
+        return QStringLiteral("null");
+    return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+QString CleanRateText(const QString& answer)
+{
+    QString text = answer.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    text.remove(QLatin1Char(' '));
+    return text;
+}
+
+QString LatestUsdRateText(Td& td)
+{
+    try {
+        const QVariant v = td.QueryValue(QStringLiteral("SELECT FIRST 1 RUSD FROM RATIO ORDER BY RDATE DESC"));
+        return v.isNull() ? QString() : FormatFloat(QStringLiteral("0.00000"), v.toDouble());
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+TodayRateResult ReplaceRatesFrom(Td& td, const QDate& today, const QString& answer)
+{
+    double rate = 0;
+    if (!parseRate(CleanRateText(answer), &rate))
+        return TodayRateResult::NotANumber;
+    const QString removal = QStringLiteral("DELETE FROM RATIO WHERE RDATE>=") + SqlDate(today);
+    const QString insert = QStringLiteral("INSERT INTO RATIO (RDATE,RUSD) VALUES (%1,%2)").arg(SqlDate(today), sqlNumber(rate));
+    // The removal must not stay without its replacement: one commit for both.
+    QString failed;
+    try {
+        td.commitRetaining();
+        failed = removal;
+        td.db.execute(removal);
+        if (rate != 0) {
+            failed = insert;
+            td.db.execute(insert);
+        }
+        failed.clear();
+        td.commitRetaining();
+    } catch (const std::exception&) {
+        WriteLog(failed.isEmpty() ? QStringLiteral("COMMIT") : failed);
+        try {
+            td.db.rollbackRetaining();
+        } catch (const std::exception&) {
+        }
+        return TodayRateResult::Failed;
+    }
+    return rate != 0 ? TodayRateResult::Stored : TodayRateResult::Removed;
+}
+
+QList<RateRow> LoadRates(Td& td)
+{
+    QList<RateRow> rows;
+    try {
+        td.commitRetaining();
+        fb::Cursor cursor = td.db.query(QStringLiteral("SELECT ID,RDATE,RUSD,REUR FROM RATIO ORDER BY RDATE DESC"));
+        while (cursor.next())
+            rows.append({cursor.value(0).toInt(), cursor.value(1).toDate(), cursor.value(2), cursor.value(3)});
+        cursor.close();
+        td.commitRetaining();
+    } catch (const std::exception&) {
+    }
+    return rows;
+}
+
+bool UpdateRate(Td& td, const RateRow& row)
+{
+    return td.ExecSql(QStringLiteral("UPDATE RATIO SET RDATE=%1, RUSD=%2, REUR=%3 WHERE ID=%4")
+                          .arg(SqlDate(row.date), sqlNumber(row.usd), sqlNumber(row.eur))
+                          .arg(row.id),
+                      true);
+}
+
+bool DeleteRate(Td& td, int id)
+{
+    return td.ExecSql(QStringLiteral("DELETE FROM RATIO WHERE ID=") + QString::number(id), true);
+}

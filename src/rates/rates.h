@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class Td;
+
+// One stored exchange rate: from `date` on, leva for a dollar and for a euro.
+struct RateRow {
+    int id = 0;
+    QDate date;
+    QVariant usd; // double, or null
+    QVariant eur;
+};
+
+// The answer to the prompt for today's rate, cleaned: trimmed, "," read as the
+// decimal point, every blank removed ("1,6543" -> "1.6543", "1 654" -> "1654").
+QString CleanRateText(const QString& answer);
+
+// The newest stored dollar rate as "0.00000"; empty when none is stored.
+QString LatestUsdRateText(Td& td);
+
+enum class TodayRateResult {
+    Stored,     // today's rate replaced those from today on
+    Removed,    // a 0: the rates from today on are gone, none is in force from today
+    NotANumber, // nothing changed
+    Failed      // the database refused; nothing changed
+};
+
+// Replaces the rates dated `today` or later by the answer's dollar rate, in one
+// step: either both the removal and the new row are kept or neither.
+TodayRateResult ReplaceRatesFrom(Td& td, const QDate& today, const QString& answer);
+
+// All rates, newest date first.
+QList<RateRow> LoadRates(Td& td);
+// Stores a row's four columns by its id.
+bool UpdateRate(Td& td, const RateRow& row);
+bool DeleteRate(Td& td, int id);

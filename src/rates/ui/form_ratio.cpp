@@ -1,0 +1,169 @@
+#include "rates/ui/form_ratio.h"
+
+#include "data/format.h"
+#include "data/interaction.h"
+#include "data/td.h"
+#include "rates/rates.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kUsdFormat = QStringLiteral("0.00000;; ");
+constexpr int kColumnDate = 0;
+constexpr int kColumnUsd = 1;
+constexpr int kColumnEur = 2;
+
+QString usdText(const QVariant& v)
+{
+    return v.isNull() ? QString() : FormatFloat(kUsdFormat, v.toDouble());
+}
+
+} // namespace
+
+// Edits the dollar rate in its own format and hands the text to the dialog to store.
+class RateDelegate : public QStyledItemDelegate {
+public:
+    explicit RateDelegate(TformRatio* form) : QStyledItemDelegate(form), m_form(form) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setObjectName(QStringLiteral("editUsd"));
+        editor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*\\.?\\d*")), editor));
+        m_open = editor;
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QLineEdit*>(editor)->setText(usdText(index.data(Qt::UserRole)).trimmed());
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        m_form->storeUsd(index.row(), static_cast<QLineEdit*>(editor)->text());
+    }
+
+    // The row still being edited when the dialog closes is stored.
+    void commitOpenEditor()
+    {
+        if (m_open)
+            emit commitData(m_open);
+    }
+
+private:
+    TformRatio* m_form;
+    mutable QPointer<QLineEdit> m_open;
+};
+
+TformRatio::TformRatio(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("formRatio"));
+    setWindowTitle(QStringLiteral("Валутни курсове"));
+
+    m_grid = new QTableWidget(0, 3, this);
+    m_grid->setObjectName(QStringLiteral("gridRatio"));
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("BGL/USD"), QStringLiteral("BGL/EUR")});
+    m_grid->verticalHeader()->hide();
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    m_delegate = new RateDelegate(this);
+    m_grid->setItemDelegateForColumn(kColumnUsd, m_delegate);
+
+    m_delete = new QAction(QStringLiteral("Изтриване"), m_grid);
+    m_delete->setObjectName(QStringLiteral("actDelete"));
+    m_delete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    m_delete->setShortcutContext(Qt::WidgetShortcut);
+    m_grid->addAction(m_delete);
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_delete, &QAction::triggered, this, &TformRatio::deleteCurrentRow);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_grid);
+    fill();
+    setFixedSize(360, 420);
+}
+
+void TformRatio::fill()
+{
+    const QList<RateRow> rows = LoadRates(*d);
+    m_grid->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const RateRow& rate = rows.at(r);
+        auto* date = new QTableWidgetItem(FormatDate(rate.date));
+        date->setData(Qt::UserRole, rate.id);
+        date->setData(Qt::UserRole + 1, rate.date);
+        date->setFlags(date->flags() & ~Qt::ItemIsEditable);
+        auto* usd = new QTableWidgetItem(usdText(rate.usd));
+        usd->setData(Qt::UserRole, rate.usd);
+        usd->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* eur = new QTableWidgetItem(rate.eur.isNull() ? QString() : QString::number(rate.eur.toDouble(), 'g', 15));
+        eur->setData(Qt::UserRole, rate.eur);
+        eur->setFlags(eur->flags() & ~Qt::ItemIsEditable);
+        eur->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_grid->setItem(r, kColumnDate, date);
+        m_grid->setItem(r, kColumnUsd, usd);
+        m_grid->setItem(r, kColumnEur, eur);
+    }
+}
+
+bool TformRatio::storeUsd(int row, const QString& text)
+{
+    QTableWidgetItem* dateItem = m_grid->item(row, kColumnDate);
+    QTableWidgetItem* usdItem = m_grid->item(row, kColumnUsd);
+    if (!dateItem || !usdItem)
+        return false;
+    // A cleared cell clears the rate, as an emptied field does.
+    QVariant usd;
+    if (!text.trimmed().isEmpty()) {
+        double value = 0;
+        if (!ParseNumber(text, &value)) {
+            ui().error(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+            return false;
+        }
+        usd = value;
+    }
+    if (usd == usdItem->data(Qt::UserRole))
+        return true;
+    RateRow rate;
+    rate.id = dateItem->data(Qt::UserRole).toInt();
+    rate.date = dateItem->data(Qt::UserRole + 1).toDate();
+    rate.usd = usd;
+    rate.eur = m_grid->item(row, kColumnEur)->data(Qt::UserRole);
+    if (!UpdateRate(*d, rate)) {
+        ui().error(QStringLiteral("Курсът не е записан"));
+        return false;
+    }
+    usdItem->setData(Qt::UserRole, usd);
+    usdItem->setText(usdText(usd));
+    return true;
+}
+
+void TformRatio::deleteCurrentRow()
+{
+    const int row = m_grid->currentRow();
+    if (row < 0)
+        return;
+    if (!ui().question(QStringLiteral("Delete record?")))
+        return;
+    if (!DeleteRate(*d, m_grid->item(row, kColumnDate)->data(Qt::UserRole).toInt())) {
+        ui().error(QStringLiteral("Курсът не е изтрит"));
+        return;
+    }
+    m_grid->removeRow(row);
+}
+
+void TformRatio::done(int result)
+{
+    m_delegate->commitOpenEditor();
+    QDialog::done(result);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+
+class QTableWidget;
+class QAction;
+class RateDelegate;
+
+// "Валутни курсове": every stored rate, newest first; the dollar rate is edited in
+// place and a row can be deleted after confirmation. Rows are not added here: a
+// rate is entered for today through the prompt, so no row is ever without a date.
+class TformRatio : public QDialog {
+    Q_OBJECT
+public:
+    explicit TformRatio(QWidget* parent = nullptr);
+
+    void done(int result) override;
+
+public slots:
+    void deleteCurrentRow();
+
+private:
+    friend class RateDelegate;
+    void fill();
+    // Stores the typed dollar rate of a row; false when it is not a number or the
+    // database refused it.
+    bool storeUsd(int row, const QString& text);
+
+    QTableWidget* m_grid;
+    RateDelegate* m_delegate;
+    QAction* m_delete;
+};

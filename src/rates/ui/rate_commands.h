@@ -1,0 +1,31 @@
+#pragma once
+
+#include "rates/rates.h"
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// What the main window shows with the day's rate; each is optional.
+struct RateRefresh {
+    // The status bar's second panel from d->TodayUsdRate, "0.00000".
+    std::function<void()> showTodayRate;
+    // PagePriceListChange: the active price-list tree reloaded.
+    std::function<void()> reloadTree;
+    // ShowDocumentItems for CurrentDocId on the item list of the offers or the
+    // deliveries tab, whichever is active, with no item to select; nothing on the
+    // service tab.
+    std::function<void()> showItems;
+};
+
+// d->TodayUsdRate from the rates stored for today, then shown.
+void RefreshTodayRate(const RateRefresh& refresh);
+
+// "Валутни курсове": the rate table, then the day's rate refreshed and, when prices
+// show in leva, the tree.
+void RunRatesDialog(QWidget* parent, const RateRefresh& refresh);
+
+// "Валутен курс за днес" (F8): asks for today's dollar rate, replaces the rates from
+// today on, refreshes the day's rate and the item list. Empty when cancelled.
+std::optional<TodayRateResult> AskTodayRate(QWidget* parent, const RateRefresh& refresh);

@@ -1,0 +1,366 @@
+// The categories dialog: categories, their groups and markups, the price policy and
+// the hidden re-assignment of item categories, over the demo shop.
+
+#include "data/td.h"
+#include "pricelist/categories.h"
+#include "pricelist/ui/form_template.h"
+#include "scripted_interaction.h"
+#include "testdb.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+int queryInt(const QString& sql)
+{
+    return d->QueryValue(sql).toInt();
+}
+
+QString queryText(const QString& sql)
+{
+    return d->QueryValue(sql).toString();
+}
+
+QString config(const char* keyword)
+{
+    return d->ConfigGet(QStringLiteral("PRICE_POLICY"), QLatin1String(keyword));
+}
+
+int categoryId(const QString& name)
+{
+    return queryInt(QStringLiteral("SELECT ID FROM CAT WHERE NM='%1'").arg(name));
+}
+
+// The dialog shown, as the user sees it, so cells can be typed into.
+struct Dialog {
+    TformTemplate form;
+    QTableWidget* vle;
+    QListWidget* clb;
+
+    Dialog()
+    {
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+        vle = form.findChild<QTableWidget*>("vle");
+        clb = form.findChild<QListWidget*>("clb");
+    }
+
+    int row(const QString& name) const
+    {
+        for (int r = 0; r < vle->rowCount(); ++r)
+            if (vle->item(r, 0)->text() == name)
+                return r;
+        return -1;
+    }
+    QStringList checked() const
+    {
+        QStringList out;
+        for (int i = 0; i < clb->count(); ++i)
+            if (clb->item(i)->checkState() == Qt::Checked)
+                out << clb->item(i)->text();
+        return out;
+    }
+    void setChecked(const QString& group, bool on)
+    {
+        const auto items = clb->findItems(group, Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        items.first()->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+    // The open cell editor; closed ones wait hidden for their deletion.
+    QLineEdit* editor() const
+    {
+        for (QLineEdit* e : vle->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
+    // Starts editing a cell and types keys into its editor.
+    void type(int row, int column, const QString& keys, bool clearFirst = true)
+    {
+        vle->setCurrentCell(row, column);
+        vle->editItem(vle->item(row, column));
+        QLineEdit* editor = this->editor();
+        QVERIFY(editor);
+        if (clearFirst) {
+            editor->selectAll();
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        }
+        QTest::keyClicks(editor, keys);
+    }
+};
+
+} // namespace
+
+class TestCategories : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void seedCategoriesFromTexts();
+    void groupListSortedWithoutEmpty();
+    void markupChangesSupplierPrice();
+    void groupMarksStoredOnSelectionAndOnClose();
+    void groupEndingAnotherShowsChecked();
+    void namesAndPercentsStoredAsTyped();
+    void appendAndDeleteCategories();
+    void policySavedOnClosingEvenOnCancel();
+    void nonIntegerStopsTheSave();
+    void hiddenReassignmentOfItemCategories();
+    void treeReloadedAfterDialog();
+
+private:
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<ScriptedInteraction> m_ui;
+};
+
+void TestCategories::init()
+{
+    m_db = std::make_unique<TestDb>(true);
+    m_db->open();
+    d->LoadPricePolicy();
+    m_ui = std::make_unique<ScriptedInteraction>();
+}
+
+void TestCategories::cleanup()
+{
+    m_ui.reset();
+    m_db.reset();
+}
+
+void TestCategories::seedCategoriesFromTexts()
+{
+    QVERIFY(d->ExecSql(QStringLiteral("DELETE FROM CAT"), true));
+    {
+        Dialog dlg;
+        QCOMPARE(dlg.vle->rowCount(), 5);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM CAT C JOIN TXT T ON T.ID = C.ID AND T.TEXT = C.NM "
+                          "WHERE T.NN = 101 AND C.GRP = '' AND C.PROC = 0"),
+                 5);
+        QVERIFY(dlg.row(QStringLiteral("Процесори")) >= 0);
+        QVERIFY(dlg.checked().isEmpty());
+    }
+    // No categories and no seed texts: an empty grid, nothing checked.
+    QVERIFY(d->ExecSql(QStringLiteral("DELETE FROM CAT"), true));
+    QVERIFY(d->ExecSql(QStringLiteral("DELETE FROM TXT WHERE NN=101"), true));
+    Dialog empty;
+    QCOMPARE(empty.vle->rowCount(), 0);
+    QVERIFY(empty.checked().isEmpty());
+    QVERIFY(m_ui->shown.isEmpty());
+}
+
+void TestCategories::groupListSortedWithoutEmpty()
+{
+    d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'')"), true);
+    d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (1,1,'аудио')"), true);
+    d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'Услуги')"), true);
+    const QStringList expected{"01: Процесори", "02: Дънни платки", "03: Памети", "04: Твърди дискове и SSD", "05: Видеокарти",
+                               "06: Монитори",  "Аксесоари",        "аудио",      "Компютърни системи",       "Услуги"};
+    QCOMPARE(CategoryGroupTexts(*d), expected);
+}
+
+void TestCategories::markupChangesSupplierPrice()
+{
+    const int tid = queryInt("SELECT ID FROM TXT WHERE TEXT='CPU AMD Ryzen 5 7600 AM5 BOX'");
+    // Second supplier price 179.50, category 8 %, list 5 %.
+    QCOMPARE(d->SupplierListPrice(tid), 203.55);
+    {
+        Dialog dlg;
+        dlg.type(dlg.row(QStringLiteral("Процесори")), 1, QStringLiteral("10"));
+        QCOMPARE(queryText("SELECT PROC FROM CAT WHERE NM='Процесори'"), QStringLiteral("10"));
+        dlg.form.accept();
+    }
+    QCOMPARE(d->SupplierListPrice(tid), 207.32);
+    fb::Cursor c = d->db.query(QStringLiteral("SELECT PROC FROM PRICELIST(1) WHERE TID=?"), {tid});
+    QVERIFY(c.next());
+    QCOMPARE(c.value(0).toDouble(), 10.0);
+}
+
+void TestCategories::groupMarksStoredOnSelectionAndOnClose()
+{
+    const int cpu = categoryId(QStringLiteral("Процесори"));
+    const int boards = categoryId(QStringLiteral("Дънни платки и памети"));
+    {
+        Dialog dlg;
+        // The first category's groups show at once.
+        QCOMPARE(dlg.vle->item(0, 0)->text(), QStringLiteral("Процесори"));
+        QCOMPARE(dlg.checked(), QStringList{QStringLiteral("01: Процесори")});
+
+        dlg.setChecked(QStringLiteral("Аксесоари"), true);
+        QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)), QStringLiteral("01: Процесори~"));
+        // Another cell of the same row stores them.
+        dlg.vle->setCurrentCell(0, 1);
+        QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)),
+                 QStringLiteral("01: Процесори~Аксесоари~"));
+
+        dlg.vle->setCurrentCell(dlg.row(QStringLiteral("Дънни платки и памети")), 0);
+        QCOMPARE(dlg.checked(), (QStringList{QStringLiteral("02: Дънни платки"), QStringLiteral("03: Памети")}));
+        dlg.setChecked(QStringLiteral("03: Памети"), false);
+        dlg.setChecked(QStringLiteral("06: Монитори"), true);
+        dlg.form.reject();
+    }
+    // Closing, even by "Отказ", keeps the marks of the category still selected.
+    QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(boards)),
+             QStringLiteral("02: Дънни платки~06: Монитори~"));
+}
+
+void TestCategories::groupEndingAnotherShowsChecked()
+{
+    d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (1,1,'DDR RAM')"), true);
+    d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (1,1,'RAM')"), true);
+    const int cpu = categoryId(QStringLiteral("Процесори"));
+    d->ExecSql(QStringLiteral("UPDATE CAT SET GRP='DDR RAM~' WHERE ID=%1").arg(cpu), true);
+    Dialog dlg;
+    QCOMPARE(dlg.checked(), (QStringList{QStringLiteral("DDR RAM"), QStringLiteral("RAM")}));
+    dlg.vle->setCurrentCell(1, 0);
+    QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)), QStringLiteral("DDR RAM~RAM~"));
+}
+
+void TestCategories::namesAndPercentsStoredAsTyped()
+{
+    const int cpu = categoryId(QStringLiteral("Процесори"));
+    Dialog dlg;
+    const int row = dlg.row(QStringLiteral("Процесори"));
+    dlg.type(row, 0, QString());
+    QCOMPARE(queryText(QStringLiteral("SELECT NM FROM CAT WHERE ID=%1").arg(cpu)), QStringLiteral("0"));
+    QTest::keyClicks(dlg.editor(), QStringLiteral("CPU"));
+    QCOMPARE(queryText(QStringLiteral("SELECT NM FROM CAT WHERE ID=%1").arg(cpu)), QStringLiteral("CPU"));
+
+    dlg.type(row, 1, QStringLiteral("12.5x"));
+    // "12.5" was stored; "12.5x" is no number and stores nothing.
+    QCOMPARE(d->QueryValue(QStringLiteral("SELECT PROC FROM CAT WHERE ID=%1").arg(cpu)).toDouble(), 12.5);
+    dlg.type(row, 1, QString());
+    QCOMPARE(d->QueryValue(QStringLiteral("SELECT PROC FROM CAT WHERE ID=%1").arg(cpu)).toDouble(), 0.0);
+}
+
+void TestCategories::appendAndDeleteCategories()
+{
+    const int count = queryInt("SELECT COUNT(*) FROM CAT");
+    Dialog dlg;
+    auto* append = dlg.form.findChild<QAction*>("Append1");
+    auto* remove = dlg.form.findChild<QAction*>("Delete1");
+    QVERIFY(append && remove);
+
+    m_ui->inputAnswers << QStringLiteral("процесори");
+    append->trigger();
+    QCOMPARE(m_ui->inputs, QStringList{QStringLiteral("Добавяне|Категория|<нова категория>")});
+    QCOMPARE(m_ui->messages, QStringList{QStringLiteral("процесори вече съществува")});
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM CAT"), count);
+
+    append->trigger(); // cancelled
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM CAT"), count);
+
+    m_ui->inputAnswers << QStringLiteral("Периферия");
+    append->trigger();
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM CAT"), count + 1);
+    const int row = dlg.vle->currentRow();
+    QCOMPARE(dlg.vle->item(row, 0)->text(), QStringLiteral("Периферия"));
+    QCOMPARE(dlg.vle->item(row, 1)->text(), QStringLiteral("0"));
+    const int id = categoryId(QStringLiteral("Периферия"));
+    QVERIFY(id > queryInt("SELECT MAX(ID) FROM TXT WHERE NN=101"));
+    QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(id)), QString());
+    QVERIFY(dlg.checked().isEmpty());
+    // Its groups are its own from now on.
+    dlg.setChecked(QStringLiteral("Аксесоари"), true);
+    dlg.vle->setCurrentCell(0, 0);
+    QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(id)), QStringLiteral("Аксесоари~"));
+
+    dlg.vle->setCurrentCell(dlg.row(QStringLiteral("Периферия")), 0);
+    m_ui->answers << false;
+    remove->trigger();
+    QCOMPARE(m_ui->questions, QStringList{QStringLiteral("Сигурен ли сте")});
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM CAT"), count + 1);
+    m_ui->answers << true;
+    remove->trigger();
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM CAT"), count);
+    QCOMPARE(dlg.row(QStringLiteral("Периферия")), -1);
+    QCOMPARE(dlg.vle->rowCount(), count);
+}
+
+void TestCategories::policySavedOnClosingEvenOnCancel()
+{
+    d->ConfigSetInt(QStringLiteral("PRICE_POLICY"), QStringLiteral("pp_1_column"), 0);
+    {
+        Dialog dlg;
+        auto* tax = dlg.form.findChild<QLineEdit*>("boxTaxRatio");
+        auto* interest0 = dlg.form.findChild<QLineEdit*>("boxInterest0");
+        auto* interest1 = dlg.form.findChild<QLineEdit*>("boxInterest1");
+        QCOMPARE(tax->text(), QStringLiteral("20"));
+        QCOMPARE(interest0->text(), QStringLiteral("0"));
+        QVERIFY(!interest0->isEnabled());
+        QCOMPARE(interest1->text(), QStringLiteral("5"));
+        QVERIFY(dlg.form.findChild<QAbstractButton*>("rgCurrency0")->isChecked());
+        QVERIFY(dlg.form.findChild<QAbstractButton*>("rgPayCurrency1")->isChecked());
+        QCOMPARE(d->pricePolicy.column[1], 1);
+
+        tax->setText(QStringLiteral("9"));
+        interest1->setText(QStringLiteral("7"));
+        dlg.form.findChild<QAbstractButton*>("rgCurrency1")->click();
+        dlg.form.findChild<QAbstractButton*>("rgPayCurrency0")->click();
+        dlg.form.reject();
+    }
+    QCOMPARE(config("pp_0_taxRatio"), QStringLiteral("9"));
+    QCOMPARE(config("pp_1_interest"), QStringLiteral("7"));
+    QCOMPARE(config("pp_0_currency"), QStringLiteral("1"));
+    QCOMPARE(config("pp_0_paycurr"), QStringLiteral("0"));
+    QCOMPARE(config("pp_1_column"), QStringLiteral("1"));
+    QVERIFY(m_ui->shown.isEmpty());
+}
+
+void TestCategories::nonIntegerStopsTheSave()
+{
+    {
+        Dialog dlg;
+        dlg.form.findChild<QAbstractButton*>("rgCurrency1")->click();
+        dlg.form.findChild<QLineEdit*>("boxTaxRatio")->setText(QStringLiteral("2O"));
+        dlg.form.findChild<QLineEdit*>("boxInterest1")->setText(QStringLiteral("7"));
+        dlg.form.accept();
+    }
+    QCOMPARE(m_ui->errors, QStringList{QStringLiteral("'2O' is not a valid integer value")});
+    // Nothing saved; what was taken before the bad box stays for this run.
+    QCOMPARE(config("pp_0_taxRatio"), QStringLiteral("20"));
+    QCOMPARE(config("pp_0_currency"), QStringLiteral("0"));
+    QCOMPARE(config("pp_1_interest"), QStringLiteral("5"));
+    QCOMPARE(d->pricePolicy.currency, 1);
+    QCOMPARE(d->pricePolicy.interest[1], 5);
+}
+
+void TestCategories::hiddenReassignmentOfItemCategories()
+{
+    const int cpu = categoryId(QStringLiteral("Процесори"));
+    const int disks = categoryId(QStringLiteral("Дискове"));
+    const QString cpuItems = QStringLiteral("SELECT COUNT(*) FROM ITEM I JOIN TXT T ON T.ID = I.TID "
+                                            "WHERE T.TEXT STARTING WITH 'CPU' AND I.CID = %1");
+    const int items = queryInt(cpuItems.arg(cpu));
+    QVERIFY(items > 0);
+    Dialog dlg;
+    d->ExecSql(QStringLiteral("UPDATE CAT SET GRP='' WHERE ID=%1").arg(cpu), true);
+    d->ExecSql(QStringLiteral("UPDATE CAT SET GRP='01: Процесори~' WHERE ID=%1").arg(disks), true);
+    QCOMPARE(queryInt(cpuItems.arg(cpu)), items);
+    auto* panel = dlg.form.findChild<QWidget*>("panelBottom");
+    QTest::mouseDClick(panel, Qt::LeftButton);
+    QCOMPARE(queryInt(cpuItems.arg(disks)), items);
+    QCOMPARE(queryInt(cpuItems.arg(cpu)), 0);
+}
+
+void TestCategories::treeReloadedAfterDialog()
+{
+    int reloads = 0;
+    QTimer::singleShot(0, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            static_cast<QDialog*>(w)->accept();
+    });
+    RunCategoriesDialog(nullptr, [&] { ++reloads; });
+    QCOMPARE(reloads, 1);
+}
+
+QTEST_MAIN(TestCategories)
+#include "tst_categories.moc"

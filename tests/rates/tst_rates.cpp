@@ -1,0 +1,303 @@
+// Exchange-rate entry: the prompt for today's dollar rate and the rate table.
+
+#include "data/format.h"
+#include "data/sqltext.h"
+#include "data/td.h"
+#include "rates/rates.h"
+#include "rates/ui/form_ratio.h"
+#include "rates/ui/rate_commands.h"
+#include "scripted_interaction.h"
+#include "testdb.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QDate today()
+{
+    return QDate::currentDate();
+}
+
+int queryInt(const QString& sql)
+{
+    return d->QueryValue(sql).toInt();
+}
+
+int ratesFromToday()
+{
+    return queryInt(QStringLiteral("SELECT COUNT(*) FROM RATIO WHERE RDATE >= ") + SqlDate(today()));
+}
+
+QString prompt(const QString& proposed)
+{
+    return QStringLiteral("Въведете|Курс BGN/USD ") + FormatDate(today()) + QLatin1Char('|') + proposed;
+}
+
+} // namespace
+
+class TestRates : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void answerCleanedAndStored_data();
+    void answerCleanedAndStored();
+    void todayRateStoredOnceAndShown();
+    void todayRateReplacesLaterRates();
+    void zeroRemovesRatesFromToday();
+    void notANumberStoresNothing();
+    void cancelChangesNothing();
+    void noRateProposesNothing();
+    void failedInsertKeepsTheOldRates();
+    void tableNewestFirstAndEditable();
+    void tableRowDeletedAfterConfirmation();
+    void rowInEditStoredOnClose();
+    void tableReloadsTreeOnlyForLeva();
+
+private:
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<ScriptedInteraction> m_ui;
+    int m_shownRate = 0;
+    int m_itemLists = 0;
+    int m_trees = 0;
+
+    RateRefresh refresh()
+    {
+        return {[this] { ++m_shownRate; }, [this] { ++m_trees; }, [this] { ++m_itemLists; }};
+    }
+    std::optional<TodayRateResult> ask(const std::optional<QString>& answer)
+    {
+        if (answer)
+            m_ui->inputAnswers << answer;
+        return AskTodayRate(nullptr, refresh());
+    }
+};
+
+void TestRates::init()
+{
+    m_db = std::make_unique<TestDb>(true);
+    m_db->open();
+    m_ui = std::make_unique<ScriptedInteraction>();
+    m_shownRate = m_itemLists = m_trees = 0;
+    d->TodayUsdRate = d->UsdRateAt(today());
+}
+
+void TestRates::cleanup()
+{
+    m_ui.reset();
+    m_db.reset();
+}
+
+void TestRates::answerCleanedAndStored_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("cleaned");
+    QTest::addColumn<double>("stored"); // 0: not a number, today's demo rate stays
+    QTest::newRow("comma as decimal point") << "1,6543"
+                                            << "1.6543" << 1.6543;
+    QTest::newRow("blank removed, not a separator") << "1 654"
+                                                    << "1654" << 1654.0;
+    QTest::newRow("trimmed") << "  1.70000 "
+                             << "1.70000" << 1.7;
+    QTest::newRow("comma and point") << "1,654.5"
+                                     << "1.654.5" << 0.0;
+    QTest::newRow("letters") << "1.6x"
+                             << "1.6x" << 0.0;
+}
+
+void TestRates::answerCleanedAndStored()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, cleaned);
+    QFETCH(double, stored);
+    QCOMPARE(CleanRateText(answer), cleaned);
+    const auto result = ask(answer);
+    QCOMPARE(*result, stored != 0 ? TodayRateResult::Stored : TodayRateResult::NotANumber);
+    QCOMPARE(d->UsdRateAt(today()), stored != 0 ? stored : 1.6625);
+    QVERIFY(m_ui->shown.isEmpty());
+}
+
+void TestRates::todayRateStoredOnceAndShown()
+{
+    double shown = 0;
+    RateRefresh r = refresh();
+    r.showTodayRate = [&] { shown = double(d->TodayUsdRate); };
+    m_ui->inputAnswers << QStringLiteral("1,6543");
+    AskTodayRate(nullptr, r);
+    QCOMPARE(m_ui->inputs, QStringList{prompt(QStringLiteral("1.66250"))});
+    QCOMPARE(ratesFromToday(), 1);
+    QCOMPARE(shown, 1.6543);
+    QCOMPARE(m_itemLists, 1);
+    QCOMPARE(m_trees, 0);
+    // The euro rate of the new row comes from the database.
+    QCOMPARE(d->EurRateAt(today()), 1.95583);
+
+    // Twice on one day: still one row for today.
+    QCOMPARE(*ask(QStringLiteral("1.7")), TodayRateResult::Stored);
+    QCOMPARE(m_ui->inputs.last(), prompt(QStringLiteral("1.65430")));
+    QCOMPARE(ratesFromToday(), 1);
+    QCOMPARE(double(d->TodayUsdRate), 1.7);
+}
+
+void TestRates::todayRateReplacesLaterRates()
+{
+    QVERIFY(d->ExecSql(QStringLiteral("INSERT INTO RATIO (RDATE,RUSD) VALUES (%1,1.9)").arg(SqlDate(today().addDays(3))), true));
+    QCOMPARE(d->UsdRateAt(today().addDays(5)), 1.9);
+    ask(QStringLiteral("1.65"));
+    QCOMPARE(ratesFromToday(), 1);
+    QCOMPARE(d->UsdRateAt(today().addDays(5)), 1.65);
+    // Earlier rates stay.
+    QCOMPARE(d->UsdRateAt(today().addDays(-1)), 1.67015);
+}
+
+void TestRates::zeroRemovesRatesFromToday()
+{
+    QCOMPARE(*ask(QStringLiteral("0")), TodayRateResult::Removed);
+    QCOMPARE(ratesFromToday(), 0);
+    QCOMPARE(double(d->TodayUsdRate), 1.67015);
+    QCOMPARE(m_shownRate, 1);
+}
+
+void TestRates::notANumberStoresNothing()
+{
+    const int rows = queryInt("SELECT COUNT(*) FROM RATIO");
+    d->TodayUsdRate = 0;
+    QCOMPARE(*ask(QStringLiteral("abc")), TodayRateResult::NotANumber);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM RATIO"), rows);
+    QVERIFY(m_ui->shown.isEmpty());
+    // The day's rate and the item list are refreshed all the same.
+    QCOMPARE(double(d->TodayUsdRate), 1.6625);
+    QCOMPARE(m_shownRate, 1);
+    QCOMPARE(m_itemLists, 1);
+}
+
+void TestRates::cancelChangesNothing()
+{
+    QVERIFY(!ask(std::nullopt));
+    QCOMPARE(ratesFromToday(), 1);
+    QCOMPARE(m_shownRate + m_itemLists + m_trees, 0);
+}
+
+void TestRates::noRateProposesNothing()
+{
+    QVERIFY(d->ExecSql(QStringLiteral("DELETE FROM RATIO"), true));
+    ask(QStringLiteral("1.6"));
+    QCOMPARE(m_ui->inputs, QStringList{prompt(QString())});
+    QCOMPARE(d->UsdRateAt(today()), 1.6);
+}
+
+void TestRates::failedInsertKeepsTheOldRates()
+{
+    // A database that refuses the new row: the removal of today's rate goes back too.
+    d->db.execute(QStringLiteral("CREATE EXCEPTION RATE_TOO_HIGH 'rate too high'"));
+    d->db.commit();
+    d->db.execute(QStringLiteral("CREATE TRIGGER RATIO_LIMIT FOR RATIO ACTIVE BEFORE INSERT POSITION 5 AS "
+                                 "BEGIN IF (NEW.RUSD > 100) THEN EXCEPTION RATE_TOO_HIGH; END"));
+    d->db.commit();
+    QCOMPARE(*ask(QStringLiteral("1 654")), TodayRateResult::Failed);
+    QCOMPARE(m_ui->errors, QStringList{QStringLiteral("Курсът не е записан")});
+    QCOMPARE(d->UsdRateAt(today()), 1.6625);
+    QVERIFY(m_db->logText().contains(QStringLiteral("INSERT INTO RATIO (RDATE,RUSD) VALUES (") + SqlDate(today()) +
+                                     QStringLiteral(",1654)")));
+}
+
+void TestRates::tableNewestFirstAndEditable()
+{
+    TformRatio form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* grid = form.findChild<QTableWidget*>("gridRatio");
+    QCOMPARE(grid->rowCount(), 5);
+    QCOMPARE(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Date"));
+    QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("BGL/USD"));
+    QCOMPARE(grid->horizontalHeaderItem(2)->text(), QStringLiteral("BGL/EUR"));
+    QCOMPARE(grid->item(0, 0)->text(), FormatDate(today()));
+    QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("1.66250"));
+    QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("1.95583"));
+    QCOMPARE(grid->item(4, 0)->text(), FormatDate(today().addDays(-60)));
+    QCOMPARE(grid->item(4, 1)->text(), QStringLiteral("1.71234"));
+    QVERIFY(!(grid->item(1, 0)->flags() & Qt::ItemIsEditable));
+    QVERIFY(!(grid->item(1, 2)->flags() & Qt::ItemIsEditable));
+
+    // The rate of 15 days ago, corrected in place.
+    grid->setCurrentCell(1, 1);
+    grid->editItem(grid->item(1, 1));
+    auto* editor = grid->findChild<QLineEdit*>("editUsd");
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("1.67015"));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("1.7x"));
+    QCOMPARE(editor->text(), QStringLiteral("1.7"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(grid->item(1, 1)->text(), QStringLiteral("1.70000"));
+    QVERIFY(m_ui->shown.isEmpty());
+    QCOMPARE(d->UsdRateAt(today().addDays(-10)), 1.7);
+    QCOMPARE(d->EurRateAt(today().addDays(-10)), 1.95583);
+    QCOMPARE(d->UsdRateAt(today()), 1.6625);
+}
+
+void TestRates::tableRowDeletedAfterConfirmation()
+{
+    TformRatio form;
+    auto* grid = form.findChild<QTableWidget*>("gridRatio");
+    auto* remove = form.findChild<QAction*>("actDelete");
+    QCOMPARE(remove->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    grid->setCurrentCell(0, 1);
+    m_ui->answers << false;
+    remove->trigger();
+    QCOMPARE(m_ui->questions, QStringList{QStringLiteral("Delete record?")});
+    QCOMPARE(ratesFromToday(), 1);
+    m_ui->answers << true;
+    remove->trigger();
+    QCOMPARE(ratesFromToday(), 0);
+    QCOMPARE(grid->rowCount(), 4);
+    QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("1.67015"));
+}
+
+void TestRates::rowInEditStoredOnClose()
+{
+    {
+        TformRatio form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* grid = form.findChild<QTableWidget*>("gridRatio");
+        grid->setCurrentCell(0, 1);
+        grid->editItem(grid->item(0, 1));
+        auto* editor = grid->findChild<QLineEdit*>("editUsd");
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("1.8"));
+        form.reject();
+    }
+    QCOMPARE(d->UsdRateAt(today()), 1.8);
+}
+
+void TestRates::tableReloadsTreeOnlyForLeva()
+{
+    auto closeSoon = [] {
+        QTimer::singleShot(0, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                static_cast<QDialog*>(w)->accept();
+        });
+    };
+    d->ExecSql(QStringLiteral("UPDATE RATIO SET RUSD=1.5 WHERE RDATE=") + SqlDate(today()), true);
+    closeSoon();
+    RunRatesDialog(nullptr, refresh());
+    QCOMPARE(double(d->TodayUsdRate), 1.5);
+    QCOMPARE(m_shownRate, 1);
+    QCOMPARE(m_trees, 0);
+    d->pricePolicy.currency = 1;
+    closeSoon();
+    RunRatesDialog(nullptr, refresh());
+    QCOMPARE(m_trees, 1);
+    QCOMPARE(m_itemLists, 0);
+}
+
+QTEST_MAIN(TestRates)
+#include "tst_rates.moc"

@@ -39,9 +39,15 @@ print_env() {
 make_root() {
   mkdir -p "$dir/db" "$dir/lock"
   local l
-  for l in plugins intl firebird.msg UDF; do
+  for l in plugins firebird.msg UDF; do
     ln -sfn "$fb_lib/$l" "$dir/$l"
   done
+  # The engine does not load the character sets from a linked libfbintl.so ("CHARACTER SET
+  # WIN1251 is not defined"), so intl is a folder of its own with a copy of the library.
+  [[ -L $dir/intl ]] && rm -f "$dir/intl"
+  mkdir -p "$dir/intl"
+  ln -sfn "$fb_lib/intl/fbintl.conf" "$dir/intl/fbintl.conf"
+  cp "$fb_lib/intl/libfbintl.so" "$dir/intl/libfbintl.so"
   cp -L "$fb_lib/plugins.conf" "$dir/plugins.conf"
   cat >"$dir/firebird.conf" <<CONF
 RemoteBindAddress = 127.0.0.1

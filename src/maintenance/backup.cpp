@@ -223,9 +223,10 @@ bool BackupDatabase(Td& td, const QString& fileName, bool quiet, const WindowHoo
     lastError.clear();
     const QString file = fileName.isEmpty() ? DefaultBackupFile() : fileName;
     if (!quiet) {
-        ShowSplash(QStringLiteral("Архивирам базата ..."));
+        // The window goes first: a please-wait window shown over it would go with it.
         if (hooks && hooks->takeDown)
             hooks->takeDown();
+        ShowSplash(QStringLiteral("Архивирам базата ..."));
     }
     const QString name = databaseName(td);
     const DatabaseLocation loc = LocateDatabase(name);
@@ -260,9 +261,10 @@ bool RestoreDatabase(Td& td, const QString& fileName, bool quiet, const WindowHo
     lastError.clear();
     const QString file = fileName.isEmpty() ? DefaultBackupFile() : fileName;
     if (!quiet) {
-        ShowSplash(QStringLiteral("Възстановявам базата ..."));
+        // The window goes first: a please-wait window shown over it would go with it.
         if (hooks && hooks->takeDown)
             hooks->takeDown();
+        ShowSplash(QStringLiteral("Възстановявам базата ..."));
     }
     const QString name = databaseName(td);
     const DatabaseLocation loc = LocateDatabase(name);

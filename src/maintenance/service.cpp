@@ -193,10 +193,11 @@ QString RunService(const ServiceJob& job, const ServiceCredentials& credentials)
         }
     };
     // Every 100 ms: the output so far to the log, and the please-wait window repaints.
+    // Input waits: a click now could start a second login or backup inside this one.
     while (p.state() != QProcess::NotRunning) {
         p.waitForFinished(100);
         logLines(false);
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     logLines(true);
     const QString errors = QString::fromUtf8(p.readAllStandardError()).trimmed();

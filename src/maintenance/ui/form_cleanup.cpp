@@ -98,9 +98,10 @@ void TformCleanup::finish(const std::function<void()>& takeDown, const std::func
     for (int i = 0; i < m_clb->count(); ++i)
         items.append({m_clb->item(i)->text(), m_clb->item(i)->checkState() == Qt::Checked});
 
-    ShowSplash(QStringLiteral("Оптимизирам базата, моля изчакайте ..."));
+    // The main window goes first: a please-wait window shown over it would go with it.
     if (takeDown)
         takeDown();
+    ShowSplash(QStringLiteral("Оптимизирам базата, моля изчакайте ..."));
     for (const auto& [text, checked] : items) {
         ShowSplash(text);
         if (checked)

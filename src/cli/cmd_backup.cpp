@@ -2,9 +2,12 @@
 
 #include "app/process.h"
 #include "data/td.h"
+#include "db/fbroot.h"
 #include "maintenance/backup.h"
 #include "maintenance/credentials.h"
 #include "maintenance/service.h"
+
+#include <QDir>
 
 #include <cstdio>
 #include <unistd.h>
@@ -65,6 +68,9 @@ int service(const CommandLine& cl)
         status = 1;
     }
     std::fflush(nullptr);
+    // _exit skips the clean-up of a private Firebird root this process made itself.
+    if (!fbroot::folder().isEmpty())
+        QDir(fbroot::folder()).removeRecursively();
     ::_exit(status);
 }
 

@@ -142,13 +142,15 @@ QString checkBackupFile(const QString& file, std::optional<BackupManifest>* mani
 QString restoreLocal(const DatabaseLocation& loc, const QString& file, const RowCounts* counts,
                      const ServiceCredentials& creds)
 {
-    const QFileInfo live(loc.database);
+    // A link to the database stays a link; the file it names is replaced.
+    const QString target = QFileInfo::exists(loc.database) ? QFileInfo(loc.database).canonicalFilePath() : loc.database;
+    const QFileInfo live(target);
     const QString fresh = UniqueFileName(live.absolutePath(), live.fileName() + QStringLiteral(".restore-"), QStringLiteral(".fdb"));
     QString why = RunService({ServiceJob::Action::Restore, loc.serviceManager(), fresh, file, false}, creds);
     if (why.isEmpty())
         why = CheckRestoredDatabase(fresh, login(creds), counts);
     if (why.isEmpty())
-        why = ReplaceDatabaseFile(loc.database, fresh);
+        why = ReplaceDatabaseFile(target, fresh);
     if (!why.isEmpty())
         QFile::remove(fresh);
     return why;

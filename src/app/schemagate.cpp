@@ -1,8 +1,31 @@
+#include "data/interaction.h"
+#include "data/log.h"
 #include "data/td.h"
+#include "maintenance/backup.h"
+#include "maintenance/sidefiles.h"
 
-// Version 311 and later are accepted. A version-310 database would first be saved
-// beside the program; until that backup exists here it is refused like any older one.
+// Version 311 and later are accepted. A version-310 database is first saved to the
+// ".310" file beside the program, then refused like any older one: the step that
+// would bring it to 311 is not part of this program.
 bool Td::CheckSchemaVersion()
 {
-    return ConfigGetInt(QStringLiteral("db"), QStringLiteral("ver")) >= 311;
+    const QString db = QStringLiteral("db");
+    const QString ver = QStringLiteral("ver");
+    bool result = true;
+    if (ConfigGetInt(db, ver) == 310) {
+        const QString name = this->db.databaseName();
+        if (BackupDatabase(*this, SchemaSafetyBackupFile(), true)) {
+            try {
+                this->db.open(name, credentials());
+            } catch (const fb::Error&) {
+            }
+        } else {
+            ui().message(QStringLiteral("Невъзможно е да се обнови базата."));
+            WriteLog(QStringLiteral("DB 310->311 Cannot backup and update database."));
+            result = false;
+        }
+    }
+    if (ConfigGetInt(db, ver) < 311)
+        result = false;
+    return result;
 }

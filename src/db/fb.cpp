@@ -1,6 +1,7 @@
 #include "db/fb.h"
 
 #include "db/cp1251.h"
+#include "db/fbroot.h"
 
 #include <firebird/Interface.h>
 
@@ -34,6 +35,8 @@ Client& client()
 {
     static Client c = [] {
         Client r;
+        // The client reads FIREBIRD once, when it loads.
+        fbroot::prepare();
         void* lib = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_GLOBAL);
         if (!lib)
             lib = dlopen("libfbclient.so", RTLD_NOW | RTLD_GLOBAL);
@@ -482,6 +485,24 @@ QString loadClient()
     return client().loadError;
 }
 
+IMaster* master()
+{
+    return loadedClient().master;
+}
+
+Error errorFromStatus(IStatus* status)
+{
+    char buffer[2048];
+    loadedClient().util->formatStatus(buffer, sizeof buffer, status);
+    QString sqlState;
+    if (auto fn = loadedClient().sqlState) {
+        char state[8] = {};
+        fn(state, status->getErrors());
+        sqlState = QString::fromLatin1(state);
+    }
+    return Error(textOf(buffer).trimmed(), sqlState);
+}
+
 // ---- Cursor ---------------------------------------------------------------------
 
 struct Cursor::Impl {
@@ -745,6 +766,23 @@ void Connection::close()
         }
         m_attachment = nullptr;
     }
+}
+
+void Connection::drop()
+{
+    if (!m_attachment)
+        throw Error(QStringLiteral("Няма връзка с базата данни"));
+    if (m_transaction) {
+        Status st;
+        m_transaction->rollback(&st);
+        if (st.get()->getState() & IStatus::STATE_ERRORS)
+            m_transaction->release();
+        m_transaction = nullptr;
+    }
+    Status st;
+    m_attachment->dropDatabase(&st);
+    st.check();
+    m_attachment = nullptr;
 }
 
 bool Connection::isOpen() const

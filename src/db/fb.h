@@ -12,6 +12,8 @@
 #include <stdexcept>
 
 namespace Firebird {
+class IMaster;
+class IStatus;
 class IAttachment;
 class IStatement;
 class IResultSet;
@@ -36,6 +38,12 @@ private:
 
 // Loads libfbclient once; returns an empty text on success, the reason otherwise.
 QString loadClient();
+
+// For code that speaks to the client's interfaces directly (the services manager):
+// the master interface (loads the library, throws Error when it cannot) and the
+// layer's error for a status that holds errors.
+Firebird::IMaster* master();
+Error errorFromStatus(Firebird::IStatus* status);
 
 enum class FieldKind { Text, Date, Timestamp, Time, Int16, Int32, Int64, Double, Scaled, Blob, Boolean, Other };
 
@@ -121,6 +129,8 @@ public:
     void setForcedWrites(bool on);
     // Rolls back an open transaction and detaches; harmless when closed.
     void close();
+    // Deletes the attached database file and detaches.
+    void drop();
     bool isOpen() const;
     const QString& databaseName() const { return m_database; }
 

@@ -1,0 +1,95 @@
+#include "cli/commands.h"
+
+#include "app/process.h"
+#include "data/td.h"
+#include "db/fbroot.h"
+#include "maintenance/backup.h"
+#include "maintenance/credentials.h"
+#include "maintenance/service.h"
+
+#include <QDir>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// The database connection takes its user and password from ISC_USER and ISC_PASSWORD
+// when a server asks for them; the services use ServerUser and ServerPassword.
+int backup(const CommandLine& cl)
+{
+    if (cl.positional.size() != 1)
+        return Fail(QStringLiteral("usage: backup [--database DB] FILE"));
+    const QString file = cl.positional.first();
+    CurrentDatabase = DatabaseOption(cl);
+    Td td;
+    if (!BackupDatabase(td, file, true))
+        return Fail(QStringLiteral("Backup failed : %1: %2").arg(file, LastMaintenanceError()));
+    std::printf("%s\n", QStringLiteral("Backup created : %1").arg(file).toUtf8().constData());
+    return 0;
+}
+
+int restore(const CommandLine& cl)
+{
+    if (cl.positional.size() != 1)
+        return Fail(QStringLiteral("usage: restore [--database DB] FILE"));
+    const QString file = cl.positional.first();
+    CurrentDatabase = DatabaseOption(cl);
+    Td td;
+    if (!RestoreDatabase(td, file, true))
+        return Fail(QStringLiteral("Restore database failed: %1").arg(LastMaintenanceError()));
+    std::printf("Restore database done\n");
+    return 0;
+}
+
+// The helper that backup and restore start: one service run with this process's
+// engine. It ends with _exit, since the embedded engine can crash while unloading
+// when its service thread has not quite finished; its work is done by then and the
+// caller checks the result anyway.
+int service(const CommandLine& cl)
+{
+    const QString action = cl.positional.value(0);
+    if (cl.positional.size() != 2 || (action != QLatin1String("backup") && action != QLatin1String("restore")))
+        return Fail(QStringLiteral("usage: service backup|restore --server SERVICE_MGR --database DB [--replace] FILE"));
+    ServiceJob job;
+    job.action = action == QLatin1String("backup") ? ServiceJob::Action::Backup : ServiceJob::Action::Restore;
+    job.serviceManager = cl.option(QStringLiteral("--server"), QStringLiteral("service_mgr"));
+    job.database = cl.option(QStringLiteral("--database"));
+    job.backupFile = cl.positional.at(1);
+    job.replace = cl.has(QStringLiteral("--replace"));
+    int status = 0;
+    try {
+        RunServiceHere(job, LoadServiceCredentials(), [](const QString& line) {
+            std::printf("%s\n", line.toUtf8().constData());
+            std::fflush(stdout);
+        });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        status = 1;
+    }
+    std::fflush(nullptr);
+    // _exit skips the clean-up of a private Firebird root this process made itself.
+    if (!fbroot::folder().isEmpty())
+        QDir(fbroot::folder()).removeRecursively();
+    ::_exit(status);
+}
+
+const bool registered = [] {
+    RegisterCommand(QStringLiteral("backup"),
+                    {QStringLiteral("backup [--database DB] FILE      saves the database into a backup file"),
+                     {QStringLiteral("--database")},
+                     backup});
+    RegisterCommand(QStringLiteral("restore"),
+                    {QStringLiteral("restore [--database DB] FILE     replaces the database with a backup, "
+                                    "only once the backup restored and checked"),
+                     {QStringLiteral("--database")},
+                     restore});
+    RegisterCommand(QStringLiteral("service"),
+                    {QStringLiteral("service backup|restore ...        one run of a Firebird service (used by backup "
+                                    "and restore)"),
+                     {QStringLiteral("--server"), QStringLiteral("--database")},
+                     service});
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class Td;
+
+// What the main window does around an interactive backup or restore: it is taken
+// down before the connection closes and built afresh once the connection is back.
+struct WindowHooks {
+    std::function<void()> takeDown;
+    std::function<void()> rebuild;
+};
+
+// Saves the database into `file` (empty: the ".dbk" file beside the executable)
+// through the services manager. The file appears only complete, with its manifest;
+// a failure leaves no partial file. Interactive mode (quiet false) shows the
+// please-wait window, runs the hooks and reopens the connection; quiet mode leaves
+// the connection closed. True on success.
+bool BackupDatabase(Td& td, const QString& file, bool quiet, const WindowHooks* hooks = nullptr);
+
+// Replaces the database with the content of `file`. The backup is restored into a
+// new database first and checked; the database in use changes only when the new one
+// passed, so a failure leaves it exactly as it was. Interactive mode reconnects
+// through ConnectDatabase (the schema gate runs again). True on success.
+bool RestoreDatabase(Td& td, const QString& file, bool quiet, const WindowHooks* hooks = nullptr);
+
+// Why the last backup or restore failed (also written to the log); empty after a success.
+QString LastMaintenanceError();

@@ -1,0 +1,209 @@
+#include "maintenance/service.h"
+
+#include "data/log.h"
+#include "db/cp1251.h"
+#include "db/fb.h"
+
+#include <firebird/Interface.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+using namespace Firebird;
+
+namespace {
+
+constexpr int kPageBuffers = 3000;
+constexpr int kPageSize = 4096;
+
+QString lineText(const char* s, unsigned length)
+{
+    const QByteArray bytes(s, qsizetype(length));
+    const QString utf8 = QString::fromUtf8(bytes);
+    return utf8.contains(QChar::ReplacementCharacter) ? cp1251::decode(bytes) : utf8;
+}
+
+// Owns a status object; throws the layer's error when it holds one.
+class Status {
+public:
+    Status() : m_raw(fb::master()->getStatus()), m_wrapper(m_raw) {}
+    ~Status() { m_raw->dispose(); }
+    CheckStatusWrapper* operator&() { return &m_wrapper; }
+    bool failed() const { return m_wrapper.getState() & IStatus::STATE_ERRORS; }
+    void check()
+    {
+        if (!failed())
+            return;
+        fb::Error e = fb::errorFromStatus(&m_wrapper);
+        m_wrapper.init();
+        throw e;
+    }
+
+private:
+    IStatus* m_raw;
+    CheckStatusWrapper m_wrapper;
+};
+
+class XpbGuard {
+public:
+    explicit XpbGuard(IXpbBuilder* b) : m_b(b) {}
+    ~XpbGuard() { m_b->dispose(); }
+    IXpbBuilder* operator->() { return m_b; }
+
+private:
+    IXpbBuilder* m_b;
+};
+
+void readOutput(IService* svc, const std::function<void(const QString&)>& line)
+{
+    // The answer's length travels in 16 bits.
+    std::vector<unsigned char> buffer(32 * 1024);
+    const unsigned char items[] = {isc_info_svc_line};
+    for (;;) {
+        Status st;
+        svc->query(&st, 0, nullptr, sizeof items, items, unsigned(buffer.size()), buffer.data());
+        st.check();
+        const unsigned char* p = buffer.data();
+        if (*p == isc_info_truncated)
+            throw fb::Error(QStringLiteral("the service's answer did not fit"));
+        if (*p != isc_info_svc_line)
+            return; // isc_info_end: the output is over
+        const unsigned length = unsigned(p[1]) | (unsigned(p[2]) << 8);
+        if (length == 0)
+            return;
+        line(lineText(reinterpret_cast<const char*>(p + 3), length));
+    }
+}
+
+} // namespace
+
+void RunServiceHere(const ServiceJob& job, const ServiceCredentials& credentials,
+                    const std::function<void(const QString&)>& line)
+{
+    IMaster* master = fb::master();
+    IUtil* util = master->getUtilInterface();
+    Status st;
+    XpbGuard attachSpb(util->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0));
+    st.check();
+    const QByteArray user = credentials.user.toUtf8();
+    const QByteArray password = credentials.password.toUtf8();
+    attachSpb->insertString(&st, isc_spb_user_name, user.constData());
+    if (!password.isEmpty())
+        attachSpb->insertString(&st, isc_spb_password, password.constData());
+    st.check();
+    const QByteArray manager = job.serviceManager.toUtf8();
+    IService* svc = master->getDispatcher()->attachServiceManager(&st, manager.constData(),
+                                                                  attachSpb->getBufferLength(&st),
+                                                                  attachSpb->getBuffer(&st));
+    st.check();
+
+    try {
+        XpbGuard spb(util->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0));
+        st.check();
+        const QByteArray database = QFile::encodeName(job.database);
+        const QByteArray file = QFile::encodeName(job.backupFile);
+        // Verbose output stays off: the service reports only what went wrong.
+        if (job.action == ServiceJob::Action::Backup) {
+            spb->insertTag(&st, isc_action_svc_backup);
+            spb->insertString(&st, isc_spb_dbname, database.constData());
+            spb->insertString(&st, isc_spb_bkp_file, file.constData());
+            spb->insertInt(&st, isc_spb_options, isc_spb_bkp_ignore_limbo);
+        } else {
+            spb->insertTag(&st, isc_action_svc_restore);
+            spb->insertString(&st, isc_spb_bkp_file, file.constData());
+            spb->insertString(&st, isc_spb_dbname, database.constData());
+            // A new file is created; an existing one is replaced only when asked.
+            spb->insertInt(&st, isc_spb_options,
+                           (job.replace ? isc_spb_res_replace : isc_spb_res_create) | isc_spb_res_use_all_space);
+            spb->insertInt(&st, isc_spb_res_buffers, kPageBuffers);
+            spb->insertInt(&st, isc_spb_res_page_size, kPageSize);
+        }
+        st.check();
+        svc->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
+        st.check();
+        readOutput(svc, line);
+    } catch (...) {
+        Status detachStatus;
+        svc->detach(&detachStatus);
+        if (detachStatus.failed())
+            svc->release();
+        throw;
+    }
+    svc->detach(&st);
+    st.check();
+}
+
+QString ServiceHelperProgram()
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    QStringList candidates{appDir + QStringLiteral("/qubctl")};
+    if (qEnvironmentVariableIsSet("QUB_BIN_DIR"))
+        candidates << qEnvironmentVariable("QUB_BIN_DIR") + QStringLiteral("/qubctl");
+    candidates << appDir + QStringLiteral("/../bin/qubctl");
+    for (const QString& c : candidates) {
+        const QFileInfo info(c);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return {};
+}
+
+QStringList ServiceHelperArguments(const ServiceJob& job)
+{
+    QStringList args{QStringLiteral("service"),
+                     job.action == ServiceJob::Action::Backup ? QStringLiteral("backup") : QStringLiteral("restore"),
+                     QStringLiteral("--server"), job.serviceManager, QStringLiteral("--database"), job.database};
+    if (job.replace)
+        args << QStringLiteral("--replace");
+    args << job.backupFile;
+    return args;
+}
+
+QString RunService(const ServiceJob& job, const ServiceCredentials& credentials)
+{
+    const QString program = ServiceHelperProgram();
+    if (program.isEmpty())
+        return QStringLiteral("the helper program qubctl was not found beside %1")
+            .arg(QCoreApplication::applicationFilePath());
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(ServiceHelperArguments(job));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUB_SERVER_USER"), credentials.user);
+    env.insert(QStringLiteral("QUB_SERVER_PASSWORD"), credentials.password);
+    p.setProcessEnvironment(env);
+    p.start();
+    if (!p.waitForStarted())
+        return QStringLiteral("cannot start %1: %2").arg(program, p.errorString());
+    p.closeWriteChannel(); // a restore that asks for the next volume reads an end of input
+
+    QByteArray pending;
+    auto logLines = [&](bool all) {
+        pending += p.readAllStandardOutput();
+        qsizetype nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            WriteLog(QString::fromUtf8(pending.left(nl)).trimmed());
+            pending.remove(0, nl + 1);
+        }
+        if (all && !pending.trimmed().isEmpty()) {
+            WriteLog(QString::fromUtf8(pending).trimmed());
+            pending.clear();
+        }
+    };
+    // Every 100 ms: the output so far to the log, and the please-wait window repaints.
+    // Input waits: a click now could start a second login or backup inside this one.
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForFinished(100);
+        logLines(false);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    logLines(true);
+    const QString errors = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    if (p.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("the service helper ended abnormally") + (errors.isEmpty() ? QString() : QStringLiteral(": ") + errors);
+    if (p.exitCode() != 0)
+        return errors.isEmpty() ? QStringLiteral("the service failed (exit status %1)").arg(p.exitCode()) : errors;
+    return {};
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "maintenance/credentials.h"
+
+#include <QString>
+
+#include <functional>
+
+// One run of the Firebird backup or restore service.
+struct ServiceJob {
+    enum class Action { Backup, Restore };
+    Action action = Action::Backup;
+    QString serviceManager; // "service_mgr" in-process, "host:service_mgr" on a server
+    QString database;       // the database the service reads, or creates on a restore
+    QString backupFile;
+    bool replace = false;   // restore over an existing database (used only on a server)
+};
+
+// Runs the job with this process's client library, each output line handed to
+// `line`. Throws fb::Error with the service's own text. The embedded engine must not
+// unload while the service thread still ends, so a process that ran this leaves with
+// _exit (see the qubctl "service" command).
+void RunServiceHere(const ServiceJob& job, const ServiceCredentials& credentials,
+                    const std::function<void(const QString&)>& line);
+
+// Runs the job in a helper process ("qubctl service ..."), where a crash of the engine
+// cannot take this program down; the output lines go to the log and the user
+// interface keeps processing events meanwhile. Empty text on success, else the reason.
+// Success here only means the service reported no error; callers check the result.
+QString RunService(const ServiceJob& job, const ServiceCredentials& credentials);
+
+// The helper program: qubctl beside this executable, in QUB_BIN_DIR, or in ../bin.
+QString ServiceHelperProgram();
+
+// The helper's command-line arguments for a job (credentials travel in its environment).
+QStringList ServiceHelperArguments(const ServiceJob& job);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The maintenance files beside the executable, named like it: the default backup
+// ".dbk" and the schema gate's safety backup ".310". Tests move them elsewhere.
+QString DefaultBackupFile();
+QString SchemaSafetyBackupFile();
+// The folder the backup dialogs start in.
+QString BackupFolder();
+
+// "<folder>/<name>" that stands for the executable's path without its extension;
+// empty gives the executable's own place back.
+void SetMaintenanceFileBase(const QString& base);

@@ -1,0 +1,64 @@
+#include "maintenance/ui/backup_commands.h"
+
+#include "data/interaction.h"
+#include "data/td.h"
+#include "maintenance/backup.h"
+#include "maintenance/sidefiles.h"
+#include "maintenance/ui/form_cleanup.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace {
+
+const QString kFilter = QStringLiteral("Backup files (*.dbk)");
+
+// The dialogs' default extension: added when the user typed none.
+QString withDefaultExtension(const QString& file, bool mustExist)
+{
+    if (!QFileInfo(file).suffix().isEmpty())
+        return file;
+    const QString withDbk = file + QStringLiteral(".dbk");
+    if (mustExist && QFileInfo::exists(file) && !QFileInfo::exists(withDbk))
+        return file;
+    return withDbk;
+}
+
+} // namespace
+
+void BackupDatabaseCommand(QWidget*, const std::function<void()>& takeDown, const std::function<void()>& rebuild)
+{
+    const QString proposed = QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH_mm"));
+    QString file = ui().saveFileName(QStringLiteral("Please enter backup file name"), kFilter,
+                                     BackupFolder() + QLatin1Char('/') + proposed);
+    if (file.isEmpty())
+        return;
+    file = withDefaultExtension(file, false);
+    const WindowHooks hooks{takeDown, rebuild};
+    if (BackupDatabase(*d, file, false, &hooks))
+        ui().message(QStringLiteral("Backup created : ") + file);
+    else
+        ui().message(QStringLiteral("Backup failed : ") + file);
+}
+
+void RestoreDatabaseCommand(QWidget*, const std::function<void()>& takeDown, const std::function<void()>& rebuild)
+{
+    QString file = ui().openFileName(QStringLiteral("Please select backup file"), kFilter, BackupFolder());
+    if (file.isEmpty())
+        return;
+    file = withDefaultExtension(file, true);
+    const WindowHooks hooks{takeDown, rebuild};
+    if (RestoreDatabase(*d, file, false, &hooks))
+        ui().message(QStringLiteral("Restore database done"));
+    else
+        ui().message(QStringLiteral("Restore database failed"));
+}
+
+void CleanupDatabaseCommand(QWidget*, const std::function<void()>& takeDown, const std::function<void()>& rebuild)
+{
+    // A tool window of its own, centred on the screen: it outlives the main window,
+    // which the work on closing takes down.
+    TformCleanup form(*d);
+    form.exec();
+    form.finish(takeDown, rebuild);
+}

@@ -1,0 +1,519 @@
+#include "app/process.h"
+#include "data/td.h"
+#include "db/schema.h"
+#include "maintenance/backup.h"
+#include "maintenance/manifest.h"
+#include "maintenance/service.h"
+#include "maintenance/sidefiles.h"
+#include "maintenance/ui/backup_commands.h"
+#include "scripted_interaction.h"
+#include "testdb.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+
+class TestBackup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void roundTripKeepsEveryRow();
+    void failedRestoreLeavesDatabase_data();
+    void failedRestoreLeavesDatabase();
+    void failedBackupLeavesNoFile_data();
+    void failedBackupLeavesNoFile();
+    void qubctlBackupAndRestore();
+    void schemaGate310_data();
+    void schemaGate310();
+    void serverRoundTrip();
+    void serverWrongPassword();
+};
+
+namespace {
+
+RowCounts rows(Td& td)
+{
+    RowCounts counts = CountTableRows(td.db);
+    td.commitRetaining();
+    return counts;
+}
+
+quint64 inode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+QByteArray sha(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+// Files a backup or restore may leave behind when it cleans up badly.
+QStringList strayFiles(const QString& dir)
+{
+    QStringList stray;
+    for (const QString& name : QDir(dir).entryList(QDir::Files)) {
+        if (name.contains(QLatin1String(".part-")) || name.contains(QLatin1String(".restore-"))
+            || name.contains(QLatin1String(".previous-")) || name.contains(QLatin1String(".trial-")))
+            stray << name;
+    }
+    return stray;
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+
+// The main window as the commands see it: taken down and rebuilt, with the state of
+// the connection when it is rebuilt.
+struct MainWindowProbe {
+    Td* td = nullptr;
+    QStringList events;
+    std::function<void()> takeDown()
+    {
+        return [this] { events << QStringLiteral("takeDown") + (td->db.isOpen() ? "/open" : "/closed"); };
+    }
+    std::function<void()> rebuild()
+    {
+        return [this] { events << QStringLiteral("rebuild") + (td->db.isOpen() ? "/open" : "/closed"); };
+    }
+};
+
+// Records what the save dialog was asked with; everything else goes to the scripted one.
+class SaveDialogRecorder final : public Interaction {
+public:
+    explicit SaveDialogRecorder(ScriptedInteraction& inner) : m_inner(inner) { SetInteraction(this); }
+    ~SaveDialogRecorder() override { SetInteraction(&m_inner); }
+    QStringList saveArguments;
+
+    void message(const QString& t) override { m_inner.message(t); }
+    void error(const QString& t) override { m_inner.error(t); }
+    bool question(const QString& t) override { return m_inner.question(t); }
+    std::optional<QString> input(const QString& a, const QString& b, const QString& c) override
+    {
+        return m_inner.input(a, b, c);
+    }
+    QString openFileName(const QString& a, const QString& b, const QString& c) override
+    {
+        return m_inner.openFileName(a, b, c);
+    }
+    QString saveFileName(const QString& title, const QString& filter, const QString& proposed) override
+    {
+        saveArguments = {title, filter, proposed};
+        return m_inner.saveFileName(title, filter, proposed);
+    }
+    void showSplash(const QString& t) override { m_inner.showSplash(t); }
+    void hideSplash() override { m_inner.hideSplash(); }
+
+private:
+    ScriptedInteraction& m_inner;
+};
+
+// Another program holding the database file, the way an open Firebird database is held.
+class FileHolder {
+public:
+    explicit FileHolder(const QString& path)
+    {
+        // One process holds the lock, so stopping it frees the file.
+        m_process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$1\" && flock -x 3 && exec sleep 60"),
+                                               QStringLiteral("holder"), path});
+        m_process.waitForStarted();
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        // Held once this process can no longer take the lock itself.
+        for (int i = 0; i < 200; ++i) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+                return;
+            ::flock(m_fd, LOCK_UN);
+            QTest::qWait(25);
+        }
+    }
+    ~FileHolder() { release(); }
+    void release()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QProcess m_process;
+    int m_fd = -1;
+};
+
+} // namespace
+
+void TestBackup::initTestCase()
+{
+    QVERIFY2(!ServiceHelperProgram().isEmpty(), "qubctl is needed beside the tests (build it, or set QUB_BIN_DIR)");
+    // Never the user's own settings file.
+    qputenv("QUB_SETTINGS", QFile::encodeName(QDir::tempPath() + QStringLiteral("/qub-no-such-settings.conf")));
+}
+
+void TestBackup::init()
+{
+    qunsetenv("QUB_SERVER_USER");
+    qunsetenv("QUB_SERVER_PASSWORD");
+}
+
+void TestBackup::roundTripKeepsEveryRow()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    SetMaintenanceFileBase(db.dir() + QStringLiteral("/qub"));
+    const RowCounts saved = rows(td);
+    QVERIFY(saved.at(QStringLiteral("PL")) > 0 && saved.at(QStringLiteral("ITEM")) > 0);
+    const QString someText = td.QueryValue(QStringLiteral("SELECT MIN(TEXT) FROM TXT WHERE NN=101")).toString();
+
+    MainWindowProbe window{&td, {}};
+    ScriptedInteraction scripted;
+    SaveDialogRecorder ui(scripted);
+    // Typed without an extension: ".dbk" is added.
+    const QString typed = db.dir() + QStringLiteral("/monday");
+    scripted.fileAnswers << typed;
+    BackupDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    const QString file = typed + QStringLiteral(".dbk");
+    QCOMPARE(scripted.messages, QStringList{QStringLiteral("Backup created : ") + file});
+    QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
+    QCOMPARE(scripted.splashTexts, QStringList{QStringLiteral("Архивирам базата ...")});
+    QVERIFY(!scripted.splashVisible);
+    QCOMPARE(ui.saveArguments.value(0), QStringLiteral("Please enter backup file name"));
+    const QRegularExpression proposed(QStringLiteral("^") + QRegularExpression::escape(db.dir())
+                                      + QStringLiteral("/(\\d{4})_(\\d\\d)_(\\d\\d)_(\\d\\d)_(\\d\\d)$"));
+    const auto m = proposed.match(ui.saveArguments.value(2));
+    QVERIFY2(m.hasMatch(), qPrintable(ui.saveArguments.value(2)));
+    const QDateTime when = QDateTime::fromString(m.captured(0).section(QLatin1Char('/'), -1), QStringLiteral("yyyy_MM_dd_HH_mm"));
+    QVERIFY(qAbs(when.secsTo(QDateTime::currentDateTime())) < 120);
+    QVERIFY(QFileInfo(file).size() > 0);
+    QString why;
+    const auto manifest = ReadManifest(file, &why);
+    QVERIFY2(manifest && why.isEmpty(), qPrintable(why));
+    QCOMPARE(manifest->rowCounts, saved);
+
+    // What happens after the backup is undone by the restore.
+    QVERIFY(td.ExecSql(QStringLiteral("DELETE FROM ITEM"), true));
+    QVERIFY(td.ExecSql(QStringLiteral("UPDATE TXT SET TEXT='x' WHERE NN=101"), true));
+    window.events.clear();
+    scripted.messages.clear();
+    scripted.fileAnswers << file;
+    RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    QCOMPARE(scripted.messages, QStringList{QStringLiteral("Restore database done")});
+    QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
+    QVERIFY(!scripted.splashVisible);
+    QCOMPARE(rows(td), saved);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT MIN(TEXT) FROM TXT WHERE NN=101")).toString(), someText);
+    QCOMPARE(strayFiles(db.dir()), QStringList());
+    QVERIFY(db.logText().isEmpty() || !db.logText().contains(QLatin1String("failed")));
+}
+
+void TestBackup::failedRestoreLeavesDatabase_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("truncated backup") << "truncated";
+    QTest::newRow("truncated backup with its manifest") << "truncated-manifest";
+    QTest::newRow("text file") << "text";
+    QTest::newRow("missing file") << "missing";
+    QTest::newRow("database held by another program") << "held";
+}
+
+void TestBackup::failedRestoreLeavesDatabase()
+{
+    QFETCH(QString, kind);
+    TestDb db(true);
+    Td& td = db.open();
+    SetMaintenanceFileBase(db.dir() + QStringLiteral("/qub"));
+    const QString good = db.dir() + QStringLiteral("/good.dbk");
+    QVERIFY(BackupDatabase(td, good, true));
+    td.db.open(db.path(), td.credentials());
+    // Changed after the backup: a restore that wrongly went through would show.
+    QVERIFY(td.ExecSql(QStringLiteral("DELETE FROM ITEM"), true));
+    const RowCounts before = rows(td);
+    const quint64 liveInode = inode(db.path());
+
+    const QString bad = db.dir() + QStringLiteral("/bad.dbk");
+    QFile goodFile(good);
+    QVERIFY(goodFile.open(QIODevice::ReadOnly));
+    const QByteArray backup = goodFile.readAll();
+    std::unique_ptr<FileHolder> holder;
+    QString chosen = bad;
+    if (kind == QLatin1String("truncated")) {
+        QVERIFY(writeFile(bad, backup.left(backup.size() / 2)));
+    } else if (kind == QLatin1String("truncated-manifest")) {
+        QVERIFY(QFile::copy(ManifestFileName(good), ManifestFileName(bad)));
+        QVERIFY(writeFile(bad, backup.left(backup.size() / 2)));
+    } else if (kind == QLatin1String("text")) {
+        QVERIFY(writeFile(bad, "Това не е архив.\n"));
+    } else if (kind == QLatin1String("held")) {
+        chosen = good;
+        td.db.close();
+        holder = std::make_unique<FileHolder>(db.path());
+    }
+
+    MainWindowProbe window{&td, {}};
+    ScriptedInteraction ui;
+    ui.fileAnswers << chosen;
+    RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    QCOMPARE(ui.messages.value(ui.messages.size() - 1), QStringLiteral("Restore database failed"));
+    QCOMPARE(window.events.size(), 2);
+    if (holder) {
+        holder->release();
+        td.db.open(db.path(), td.credentials());
+    } else {
+        QCOMPARE(window.events.value(1), QStringLiteral("rebuild/open"));
+        QCOMPARE(ui.errors, QStringList());
+    }
+    QCOMPARE(rows(td), before);
+    QCOMPARE(inode(db.path()), liveInode);
+    QCOMPARE(strayFiles(db.dir()), QStringList());
+    QVERIFY(db.logText().contains(QLatin1String("Restore database failed")));
+}
+
+void TestBackup::failedBackupLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing folder") << "missing";
+    QTest::newRow("full disk keeps the previous backup") << "full";
+}
+
+void TestBackup::failedBackupLeavesNoFile()
+{
+    QFETCH(QString, kind);
+    TestDb db(true);
+    Td& td = db.open();
+    SetMaintenanceFileBase(db.dir() + QStringLiteral("/qub"));
+    QString file = db.dir() + QStringLiteral("/none/x.dbk");
+    QByteArray previous, previousManifest;
+    QTemporaryDir wrapperDir;
+    const QByteArray binDir = qgetenv("QUB_BIN_DIR");
+    if (kind == QLatin1String("full")) {
+        file = db.dir() + QStringLiteral("/x.dbk");
+        QVERIFY(BackupDatabase(td, file, true));
+        td.db.open(db.path(), td.credentials());
+        previous = sha(file);
+        previousManifest = sha(ManifestFileName(file));
+        // The service's process may write 16 KB per file, then the disk is full.
+        const QString wrapper = wrapperDir.filePath(QStringLiteral("qubctl"));
+        QVERIFY(writeFile(wrapper, "#!/bin/sh\ntrap '' XFSZ\nulimit -f 16\nexec '" + QFile::encodeName(ServiceHelperProgram())
+                                       + "' \"$@\"\n"));
+        QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("QUB_BIN_DIR", QFile::encodeName(wrapperDir.path()));
+        QCOMPARE(ServiceHelperProgram(), wrapper);
+    }
+    const RowCounts before = rows(td);
+
+    MainWindowProbe window{&td, {}};
+    ScriptedInteraction ui;
+    ui.fileAnswers << file;
+    BackupDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    qputenv("QUB_BIN_DIR", binDir);
+    QCOMPARE(ui.messages, QStringList{QStringLiteral("Backup failed : ") + file});
+    QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
+    QCOMPARE(rows(td), before);
+    QCOMPARE(strayFiles(db.dir()), QStringList());
+    QCOMPARE(sha(file), previous);
+    QCOMPARE(sha(ManifestFileName(file)), previousManifest);
+    QVERIFY(db.logText().contains(QStringLiteral("Backup failed : ") + file));
+}
+
+void TestBackup::qubctlBackupAndRestore()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    const RowCounts saved = rows(td);
+    td.db.close(); // the embedded engine lets one process at a time open the file
+    const QString file = db.dir() + QStringLiteral("/nightly.dbk");
+    const auto qubctl = [&](const QStringList& args, QString* err = nullptr) {
+        QProcess p;
+        p.start(ServiceHelperProgram(), args);
+        p.waitForFinished(120000);
+        if (err)
+            *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QCOMPARE(qubctl({QStringLiteral("backup"), QStringLiteral("--database"), db.path(), file}), 0);
+    QVERIFY(QFileInfo::exists(ManifestFileName(file)));
+
+    td.db.open(db.path(), td.credentials());
+    QVERIFY(td.ExecSql(QStringLiteral("DELETE FROM PL"), true));
+    td.db.close();
+    QCOMPARE(qubctl({QStringLiteral("restore"), QStringLiteral("--database"), db.path(), file}), 0);
+
+    const QString text = db.dir() + QStringLiteral("/text.dbk");
+    QVERIFY(writeFile(text, "plain text\n"));
+    QString err;
+    QCOMPARE(qubctl({QStringLiteral("restore"), QStringLiteral("--database"), db.path(), text}, &err), 1);
+    QVERIFY2(err.contains(QLatin1String("Restore database failed")), qPrintable(err));
+
+    td.db.open(db.path(), td.credentials());
+    QCOMPARE(rows(td), saved);
+}
+
+void TestBackup::schemaGate310_data()
+{
+    QTest::addColumn<bool>("backupPossible");
+    QTest::newRow("saved, then refused") << true;
+    QTest::newRow("backup impossible") << false;
+}
+
+void TestBackup::schemaGate310()
+{
+    QFETCH(bool, backupPossible);
+    TestDb db(true);
+    Td& td = db.open();
+    QVERIFY(td.ExecSql(QStringLiteral("UPDATE CONFIG SET VALUE1='310' WHERE SECTION='db' AND KEYWORD='ver'"), true));
+    const QString base = db.dir() + (backupPossible ? QStringLiteral("/qub") : QStringLiteral("/missing/qub"));
+    SetMaintenanceFileBase(base);
+
+    ScriptedInteraction ui;
+    QVERIFY(!td.ConnectDatabase(db.path()));
+    const QString safety = base + QStringLiteral(".310");
+    QCOMPARE(SchemaSafetyBackupFile(), safety);
+    if (backupPossible) {
+        QCOMPARE(ui.shown, QStringList{QStringLiteral("Несъвместима версия на базата данни 310")});
+        QVERIFY(QFileInfo(safety).size() > 0);
+        QString why;
+        const auto manifest = ReadManifest(safety, &why);
+        QVERIFY2(manifest && manifest->rowCounts.at(QStringLiteral("CONFIG")) > 0, qPrintable(why));
+        QVERIFY(td.db.isOpen()); // opened again after the safety backup
+    } else {
+        // The refusal reads the version from a closed connection.
+        QCOMPARE(ui.shown, (QStringList{QStringLiteral("Невъзможно е да се обнови базата."),
+                                        QStringLiteral("Несъвместима версия на базата данни ")}));
+        QVERIFY(!QFileInfo::exists(safety));
+        QVERIFY(db.logText().contains(QLatin1String("DB 310->311 Cannot backup and update database.")));
+    }
+}
+
+namespace {
+
+// A database of its own on the test server, dropped afterwards.
+struct ServerDb {
+    TestServer server = testServer();
+    QString name;
+    QTemporaryDir dir;
+    Td td;
+
+    QString error;
+
+    bool create()
+    {
+        name = server.host + QLatin1Char(':') + server.dir
+            + QStringLiteral("/backup-%1.fdb").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        LogFileName = dir.filePath(QStringLiteral("qub.log"));
+        SetMaintenanceFileBase(dir.filePath(QStringLiteral("qub")));
+        try {
+            CreateDatabase(name, {QStringLiteral("SYSDBA"), server.password}, true);
+        } catch (const fb::Error& e) {
+            error = e.message();
+            return false;
+        }
+        td.setCredentials({QStringLiteral("SYSDBA"), server.password});
+        d = &td;
+        return td.ConnectDatabase(name);
+    }
+    ~ServerDb()
+    {
+        d = nullptr;
+        try {
+            td.db.close();
+            fb::Connection c;
+            c.open(name, {QStringLiteral("SYSDBA"), server.password});
+            c.drop();
+        } catch (const fb::Error&) {
+        }
+    }
+    QString log() const
+    {
+        QFile f(LogFileName);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+};
+
+} // namespace
+
+void TestBackup::serverRoundTrip()
+{
+    ServerDb s;
+    if (!s.server.available())
+        QSKIP("no Firebird server for tests (scripts/test.sh starts one)");
+    QVERIFY2(s.create(), qPrintable(s.error));
+    qputenv("QUB_SERVER_PASSWORD", s.server.password.toUtf8());
+    const RowCounts saved = rows(s.td);
+    const QString file = s.dir.filePath(QStringLiteral("server.dbk"));
+    QVERIFY2(BackupDatabase(s.td, file, true), qPrintable(LastMaintenanceError()));
+    s.td.db.open(s.name, s.td.credentials());
+    QVERIFY(s.td.ExecSql(QStringLiteral("DELETE FROM TXT"), true));
+
+    MainWindowProbe window{&s.td, {}};
+    ScriptedInteraction ui;
+    ui.fileAnswers << file;
+    RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    QCOMPARE(ui.shown, QStringList{QStringLiteral("Restore database done")});
+    QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
+    QCOMPARE(rows(s.td), saved);
+    QCOMPARE(strayFiles(s.server.dir), QStringList()); // the trial database is dropped
+
+    // A truncated backup fails its trial restore; the server's database stays.
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString truncated = s.dir.filePath(QStringLiteral("truncated.dbk"));
+    QVERIFY(writeFile(truncated, f.read(f.size() / 2)));
+    ui.fileAnswers << truncated;
+    RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    QCOMPARE(ui.shown.value(1), QStringLiteral("Restore database failed"));
+    QCOMPARE(rows(s.td), saved);
+    QCOMPARE(strayFiles(s.server.dir), QStringList());
+    QVERIFY(s.log().contains(QLatin1String("the trial restore failed")));
+    QVERIFY(!s.log().contains(s.server.password));
+}
+
+void TestBackup::serverWrongPassword()
+{
+    ServerDb s;
+    if (!s.server.available())
+        QSKIP("no Firebird server for tests (scripts/test.sh starts one)");
+    QVERIFY2(s.create(), qPrintable(s.error));
+    qputenv("QUB_SERVER_PASSWORD", s.server.password.toUtf8());
+    const QString good = s.dir.filePath(QStringLiteral("good.dbk"));
+    QVERIFY2(BackupDatabase(s.td, good, true), qPrintable(LastMaintenanceError()));
+    s.td.db.open(s.name, s.td.credentials());
+    QVERIFY(s.td.ExecSql(QStringLiteral("DELETE FROM ITEM"), true));
+    const RowCounts before = rows(s.td);
+
+    const QByteArray wrong = "wrong-" + s.server.password.toUtf8();
+    qputenv("QUB_SERVER_PASSWORD", wrong);
+    MainWindowProbe window{&s.td, {}};
+    ScriptedInteraction ui;
+    const QString file = s.dir.filePath(QStringLiteral("x.dbk"));
+    ui.fileAnswers << file << good;
+    BackupDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    QCOMPARE(ui.shown, (QStringList{QStringLiteral("Backup failed : ") + file, QStringLiteral("Restore database failed")}));
+    QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open"),
+                                         QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(rows(s.td), before);
+    QVERIFY(s.log().contains(QLatin1String("Your user name and password are not defined")));
+    QVERIFY(!s.log().contains(QString::fromUtf8(wrong)));
+}
+
+QTEST_MAIN(TestBackup)
+#include "tst_backup.moc"

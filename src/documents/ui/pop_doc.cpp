@@ -129,6 +129,13 @@ TpopupDoc::TpopupDoc(int docId, QWidget* parent) : QDialog(parent), m_docId(docI
     m_pcDocType->setCurrentIndex(page);
     m_pcDocType->setTabEnabled(1 - page, false);
     m_pcDocType->setProperty("tag", 1);
+    // While the tag is set no change of tab is accepted.
+    connect(m_pcDocType, &QTabWidget::currentChanged, this, [this, page](int index) {
+        if (index != page && m_pcDocType->property("tag").toInt() != 0) {
+            QSignalBlocker block(m_pcDocType);
+            m_pcDocType->setCurrentIndex(page);
+        }
+    });
     m_btnOK->setFocus();
 }
 

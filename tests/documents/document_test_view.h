@@ -182,6 +182,13 @@ private:
     QString m_change;
 };
 
+// Types text of any script into a widget, key by key, as the user would.
+inline void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 // Runs `act` on the next modal dialog of type T once it is shown (act must close it).
 // Gives up after a few seconds; `seen` tells whether the dialog came.
 template <class T>

@@ -15,7 +15,7 @@ NumberBox::NumberBox(const QString& pattern, QWidget* parent) : QLineEdit(parent
 {
     m_integer = !pattern.contains(QLatin1Char('.'));
     setValidator(new QRegularExpressionValidator(
-        QRegularExpression(m_integer ? QStringLiteral("-?\\d*") : QStringLiteral("-?\\d*\\.?\\d*")), this));
+        QRegularExpression(m_integer ? QStringLiteral("-?\\d{0,9}") : QStringLiteral("-?\\d*\\.?\\d*")), this));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(this, &QLineEdit::textEdited, this, &NumberBox::onTextEdited);
     // Leaving the box shows the value in its format again.

@@ -75,9 +75,11 @@ public:
         }
     }
 
-    // Selects a document row and puts the focus on its list, as a click does.
+    // Selects a document row and puts the focus on its list, as a click does (a closed
+    // dialog may have left the window inactive).
     void selectDocument(int type, int id)
     {
+        showActive();
         for (int i = 0; i < docs[type]->topLevelItemCount(); ++i)
             if (docs[type]->topLevelItem(i)->text(0).toInt() == id)
                 docs[type]->setCurrentItem(docs[type]->topLevelItem(i));
@@ -86,6 +88,7 @@ public:
 
     void selectItem(int type, int itemId)
     {
+        showActive();
         for (int i = 0; i < items[type]->topLevelItemCount(); ++i)
             if (items[type]->topLevelItem(i)->text(0).toInt() == itemId)
                 items[type]->setCurrentItem(items[type]->topLevelItem(i));

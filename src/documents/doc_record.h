@@ -29,24 +29,24 @@ struct DocRecord {
     QVariantMap values;
     DocTotals totals;
 
-    QVariant value(const QString& column) const { return values.value(column); }
+    QVariant value(const QString &column) const { return values.value(column); }
     // A paper number; null and 0 both mean "no number yet".
-    int number(const QString& column) const { return values.value(column).toInt(); }
+    int number(const QString &column) const { return values.value(column).toInt(); }
     int id() const { return number(QStringLiteral("ID")); }
     bool sold() const { return number(QStringLiteral("FSALE")) != 0; }
 };
 
 // Reads the record with fresh totals; nothing when the document does not exist.
 // Database errors reach the caller.
-std::optional<DocRecord> ReadDocRecord(Td& td, int docId);
+std::optional<DocRecord> ReadDocRecord(Td &td, int docId);
 // Writes the columns the numbers dialog edits (numbers, dates, texts, customer, paid,
 // payment ways); never the sold mark or the sale sum. Errors reach the caller.
-void SaveDocRecord(Td& td, const DocRecord& record);
+void SaveDocRecord(Td &td, const DocRecord &record);
 // The sum of quantity x dollar price x rate over the document's items; 0 without items.
-long double DocNetAmount(Td& td, int docId);
+long double DocNetAmount(Td &td, int docId);
 
 // The document's items as the printed papers list them, ordered by category and name.
-QList<QVariantMap> ReadDocItems(Td& td, int docId);
+QList<QVariantMap> ReadDocItems(Td &td, int docId);
 
 // The columns SaveDocRecord writes.
-const QStringList& EditableDocColumns();
+const QStringList &EditableDocColumns();

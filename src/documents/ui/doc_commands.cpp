@@ -13,81 +13,81 @@
 
 namespace {
 
-QTreeWidgetItem* selectedRow(QTreeWidget* list)
-{
+QTreeWidgetItem *selectedRow(QTreeWidget *list) {
     if (!list)
         return nullptr;
-    const QList<QTreeWidgetItem*> rows = list->selectedItems();
+    const QList<QTreeWidgetItem *> rows = list->selectedItems();
     return rows.isEmpty() ? nullptr : rows.first();
 }
 
-bool focusedWithoutSelection(QTreeWidget* list)
-{
+bool focusedWithoutSelection(QTreeWidget *list) {
     return list && list->hasFocus() && !selectedRow(list);
 }
 
 // The document number as the offers list shows it (the second of the row's columns).
-QString numberOf(QTreeWidgetItem* row)
-{
+QString numberOf(QTreeWidgetItem *row) {
     return row ? row->text(2) : QString();
 }
 
 } // namespace
 
-DocumentCommands::DocumentCommands(DocumentView& view, QMenu* popDoc, QMenu* popItem, QObject* parent)
+DocumentCommands::DocumentCommands(DocumentView &view, QMenu *popDoc, QMenu *popItem,
+                                   QObject *parent)
     : QObject(parent)
     , m_view(view)
     , m_popDoc(popDoc)
-    , m_popItem(popItem)
-{
-    QAction* edit = addAction(popDoc, QStringLiteral("Редактирай"), QStringLiteral("mnuEditDoc1"), Qt::Key_F2,
-                              &DocumentCommands::mnuEditDoc1Click);
+    , m_popItem(popItem) {
+    QAction *edit = addAction(popDoc, QStringLiteral("Редактирай"), QStringLiteral("mnuEditDoc1"),
+                              Qt::Key_F2, &DocumentCommands::mnuEditDoc1Click);
     popDoc->setDefaultAction(edit);
     addAction(popDoc, QStringLiteral("Дублирай"), QStringLiteral("mnuCopyDoc1"), Qt::Key_F5,
               &DocumentCommands::mnuCopyDoc1Click);
-    addAction(popDoc, QStringLiteral("Създай нова"), QStringLiteral("mnuDocNew1"), QKeySequence(Qt::CTRL | Qt::Key_Insert),
-              &DocumentCommands::mnuDocNew1Click);
+    addAction(popDoc, QStringLiteral("Създай нова"), QStringLiteral("mnuDocNew1"),
+              QKeySequence(Qt::CTRL | Qt::Key_Insert), &DocumentCommands::mnuDocNew1Click);
     addAction(popDoc, QStringLiteral("Изтрий избраната"), QStringLiteral("mnuDocDel1"),
               QKeySequence(Qt::CTRL | Qt::Key_Delete), &DocumentCommands::mnuDocDel1Click);
     popDoc->addSeparator();
-    addAction(popDoc, QStringLiteral("Маркирай като продадена"), QStringLiteral("mnuMarkAsSold1"), {},
-              &DocumentCommands::mnuMarkAsSold1Click);
+    addAction(popDoc, QStringLiteral("Маркирай като продадена"), QStringLiteral("mnuMarkAsSold1"),
+              {}, &DocumentCommands::mnuMarkAsSold1Click);
     popDoc->addSeparator();
-    addAction(popDoc, QStringLiteral("Преизчисли с днешния курс"), QStringLiteral("mnuRecalculate1"), {},
-              &DocumentCommands::mnuRecalculate1Click);
+    addAction(popDoc, QStringLiteral("Преизчисли с днешния курс"),
+              QStringLiteral("mnuRecalculate1"), {}, &DocumentCommands::mnuRecalculate1Click);
     popDoc->addSeparator();
-    addAction(popDoc, QStringLiteral("Създай като документ за доставка"), QStringLiteral("mnuSendToDeliv1"), {},
-              &DocumentCommands::mnuSendToDeliv1Click);
+    addAction(popDoc, QStringLiteral("Създай като документ за доставка"),
+              QStringLiteral("mnuSendToDeliv1"), {}, &DocumentCommands::mnuSendToDeliv1Click);
 
-    QAction* properties = addAction(popItem, QStringLiteral("Редактирай"), QStringLiteral("popItemProperties1"),
-                                    Qt::Key_Return, &DocumentCommands::popItemProperties1Click);
+    QAction *properties =
+        addAction(popItem, QStringLiteral("Редактирай"), QStringLiteral("popItemProperties1"),
+                  Qt::Key_Return, &DocumentCommands::popItemProperties1Click);
     popItem->setDefaultAction(properties);
     addAction(popItem, QStringLiteral("Изтрий"), QStringLiteral("popItemDelete1"), Qt::Key_Delete,
               &DocumentCommands::popItemDelete1Click);
-    QAction* add = addAction(popItem, QStringLiteral("Добави"), QStringLiteral("N9"), Qt::Key_Insert, nullptr);
+    QAction *add =
+        addAction(popItem, QStringLiteral("Добави"), QStringLiteral("N9"), Qt::Key_Insert, nullptr);
     add->setEnabled(false);
 
     // The menus pop up on their lists, whose focus makes their shortcut keys work.
-    auto attach = [](QTreeWidget* list, QMenu* menu) {
+    auto attach = [](QTreeWidget *list, QMenu *menu) {
         list->addActions(menu->actions());
         list->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(list, &QWidget::customContextMenuRequested, menu,
-                [list, menu](const QPoint& pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });
+        connect(list, &QWidget::customContextMenuRequested, menu, [list, menu](const QPoint &pos) {
+            menu->popup(list->viewport()->mapToGlobal(pos));
+        });
     };
-    for (QTreeWidget* list : view.documentLists()) {
+    for (QTreeWidget *list : view.documentLists()) {
         attach(list, popDoc);
         connect(list, &QTreeWidget::itemDoubleClicked, this, &DocumentCommands::mnuEditDoc1Click);
     }
-    for (QTreeWidget* list : view.itemLists()) {
+    for (QTreeWidget *list : view.itemLists()) {
         attach(list, popItem);
-        connect(list, &QTreeWidget::itemDoubleClicked, this, &DocumentCommands::popItemProperties1Click);
+        connect(list, &QTreeWidget::itemDoubleClicked, this,
+                &DocumentCommands::popItemProperties1Click);
     }
 }
 
-QAction* DocumentCommands::addAction(QMenu* menu, const QString& caption, const QString& name, const QKeySequence& key,
-                                     void (DocumentCommands::*handler)())
-{
-    QAction* action = menu->addAction(caption);
+QAction *DocumentCommands::addAction(QMenu *menu, const QString &caption, const QString &name,
+                                     const QKeySequence &key, void (DocumentCommands::*handler)()) {
+    QAction *action = menu->addAction(caption);
     action->setObjectName(name);
     action->setShortcut(key);
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -96,17 +96,15 @@ QAction* DocumentCommands::addAction(QMenu* menu, const QString& caption, const 
     return action;
 }
 
-QTreeWidget* DocumentCommands::focusedList(const QList<QTreeWidget*>& lists)
-{
-    for (QTreeWidget* list : lists)
+QTreeWidget *DocumentCommands::focusedList(const QList<QTreeWidget *> &lists) {
+    for (QTreeWidget *list : lists)
         if (list->hasFocus())
             return list;
     return nullptr;
 }
 
-int DocumentCommands::focusedItemId(QTreeWidget** list) const
-{
-    for (QTreeWidget* l : m_view.itemLists()) {
+int DocumentCommands::focusedItemId(QTreeWidget **list) const {
+    for (QTreeWidget *l : m_view.itemLists()) {
         if (l->hasFocus() && selectedRow(l)) {
             *list = l;
             return selectedRow(l)->text(0).toInt();
@@ -116,16 +114,14 @@ int DocumentCommands::focusedItemId(QTreeWidget** list) const
     return 0;
 }
 
-void DocumentCommands::showNumbersDialog()
-{
+void DocumentCommands::showNumbersDialog() {
     TpopupDoc dialog(m_view.currentDocId(), m_view.dialogParent());
     dialog.setMarkAsSoldCommand([this] { mnuMarkAsSold1Click(); });
     dialog.exec();
 }
 
-void DocumentCommands::mnuEditDoc1Click()
-{
-    for (QTreeWidget* list : m_view.documentLists())
+void DocumentCommands::mnuEditDoc1Click() {
+    for (QTreeWidget *list : m_view.documentLists())
         if (focusedWithoutSelection(list))
             return;
     if (m_view.currentDocId() <= 0)
@@ -134,11 +130,10 @@ void DocumentCommands::mnuEditDoc1Click()
     m_view.refreshDocumentRow(m_view.docType(), m_view.currentDocId());
 }
 
-void DocumentCommands::mnuCopyDoc1Click()
-{
-    const QList<QTreeWidget*> lists = m_view.documentLists();
-    QTreeWidget* offers = lists.value(0);
-    QTreeWidget* deliveries = lists.value(1);
+void DocumentCommands::mnuCopyDoc1Click() {
+    const QList<QTreeWidget *> lists = m_view.documentLists();
+    QTreeWidget *offers = lists.value(0);
+    QTreeWidget *deliveries = lists.value(1);
     if (deliveries && deliveries->hasFocus()) {
         ui().message(OffersOnlyText());
         return;
@@ -154,8 +149,7 @@ void DocumentCommands::mnuCopyDoc1Click()
     m_view.setCurrentDocId(m_view.refreshDocumentRow(0, -1));
 }
 
-void DocumentCommands::mnuDocNew1Click()
-{
+void DocumentCommands::mnuDocNew1Click() {
     const int type = m_view.docType();
     if (type != 0 && type != 1)
         return;
@@ -169,23 +163,21 @@ void DocumentCommands::mnuDocNew1Click()
     m_view.setCurrentDocId(m_view.refreshDocumentRow(type, -1));
 }
 
-void DocumentCommands::mnuDocDel1Click()
-{
-    const QList<QTreeWidget*> lists = m_view.documentLists();
-    for (QTreeWidget* list : lists)
+void DocumentCommands::mnuDocDel1Click() {
+    const QList<QTreeWidget *> lists = m_view.documentLists();
+    for (QTreeWidget *list : lists)
         if (focusedWithoutSelection(list))
             return;
     if (!ui().question(QStringLiteral("Сигурен ли сте, че искате да изтриете избрания документ ?")))
         return;
-    QTreeWidget* list = focusedList(lists);
-    QTreeWidgetItem* row = selectedRow(list);
+    QTreeWidget *list = focusedList(lists);
+    QTreeWidgetItem *row = selectedRow(list);
     const int id = row ? row->text(0).toInt() : 0;
     if (DeleteDocument(*d, id) && row)
         delete row;
 }
 
-void DocumentCommands::mnuMarkAsSold1Click()
-{
+void DocumentCommands::mnuMarkAsSold1Click() {
     if (m_view.docType() != 0) {
         ui().message(OffersOnlyText());
         return;
@@ -194,8 +186,7 @@ void DocumentCommands::mnuMarkAsSold1Click()
         m_view.refreshDocumentRow(0, m_view.currentDocId());
 }
 
-void DocumentCommands::mnuRecalculate1Click()
-{
+void DocumentCommands::mnuRecalculate1Click() {
     if (m_view.docType() != 0) {
         ui().message(OffersOnlyText());
         return;
@@ -213,29 +204,27 @@ void DocumentCommands::mnuRecalculate1Click()
         ui().message(QStringLiteral("Няма валутен курс на долара за днес."));
         return;
     }
-    if (!ui().question(QStringLiteral("Изменението в крайната цена е ") + m_view.priceChangeText()
-                       + QStringLiteral("\n\rСигурен ли сте ?")))
+    if (!ui().question(QStringLiteral("Изменението в крайната цена е ") + m_view.priceChangeText() +
+                       QStringLiteral("\n\rСигурен ли сте ?")))
         return;
     RecalculateWithRate(*d, docId, d->TodayUsdRate);
     m_view.showDocumentItems(m_view.itemLists().value(0), docId, 0);
 }
 
-void DocumentCommands::mnuSendToDeliv1Click()
-{
+void DocumentCommands::mnuSendToDeliv1Click() {
     if (m_view.docType() != 0) {
         ui().message(OffersOnlyText());
         return;
     }
-    QTreeWidgetItem* row = selectedRow(m_view.documentLists().value(0));
+    QTreeWidgetItem *row = selectedRow(m_view.documentLists().value(0));
     if (!row || m_view.currentDocId() <= 0)
         return;
     // The deliveries list shows the new document when its tab is next opened.
     CreateDeliveryFromOffer(*d, m_view.currentDocId(), numberOf(row));
 }
 
-void DocumentCommands::popItemProperties1Click()
-{
-    QTreeWidget* list = nullptr;
+void DocumentCommands::popItemProperties1Click() {
+    QTreeWidget *list = nullptr;
     const int itemId = focusedItemId(&list);
     if (itemId == 0)
         return;
@@ -246,9 +235,8 @@ void DocumentCommands::popItemProperties1Click()
     m_view.showDocumentItems(list, m_view.currentDocId(), itemId);
 }
 
-void DocumentCommands::popItemDelete1Click()
-{
-    QTreeWidget* list = nullptr;
+void DocumentCommands::popItemDelete1Click() {
+    QTreeWidget *list = nullptr;
     const int itemId = focusedItemId(&list);
     if (itemId == 0)
         return;

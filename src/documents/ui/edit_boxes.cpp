@@ -11,19 +11,21 @@ const QDate kNoDate(1899, 12, 30);
 
 } // namespace
 
-NumberBox::NumberBox(const QString& pattern, QWidget* parent) : QLineEdit(parent), m_pattern(pattern)
-{
+NumberBox::NumberBox(const QString &pattern, QWidget *parent)
+    : QLineEdit(parent)
+    , m_pattern(pattern) {
     m_integer = !pattern.contains(QLatin1Char('.'));
     setValidator(new QRegularExpressionValidator(
-        QRegularExpression(m_integer ? QStringLiteral("-?\\d{0,9}") : QStringLiteral("-?\\d*\\.?\\d*")), this));
+        QRegularExpression(m_integer ? QStringLiteral("-?\\d{0,9}")
+                                     : QStringLiteral("-?\\d*\\.?\\d*")),
+        this));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(this, &QLineEdit::textEdited, this, &NumberBox::onTextEdited);
     // Leaving the box shows the value in its format again.
     connect(this, &QLineEdit::editingFinished, this, [this] { setValue(m_value); });
 }
 
-QString NumberBox::format(double value) const
-{
+QString NumberBox::format(double value) const {
     QString fixed = m_pattern;
     const int optional = int(fixed.count(QLatin1Char('#')));
     fixed.replace(QLatin1Char('#'), QLatin1Char('0'));
@@ -35,14 +37,12 @@ QString NumberBox::format(double value) const
     return text;
 }
 
-void NumberBox::setValue(const QVariant& value)
-{
+void NumberBox::setValue(const QVariant &value) {
     m_value = value;
     setText(value.isNull() ? QString() : format(value.toDouble()));
 }
 
-double NumberBox::displayedValue() const
-{
+double NumberBox::displayedValue() const {
     if (m_value.isNull())
         return 0;
     double v = 0;
@@ -50,14 +50,12 @@ double NumberBox::displayedValue() const
     return v;
 }
 
-double NumberBox::typedValue() const
-{
+double NumberBox::typedValue() const {
     double v = 0;
     return ParseNumber(text(), &v) ? v : 0;
 }
 
-void NumberBox::onTextEdited(const QString& text)
-{
+void NumberBox::onTextEdited(const QString &text) {
     double v = 0;
     if (text.trimmed().isEmpty())
         m_value = QVariant();
@@ -68,8 +66,9 @@ void NumberBox::onTextEdited(const QString& text)
     emit valueEdited();
 }
 
-DateBox::DateBox(bool timestamp, QWidget* parent) : QDateEdit(parent), m_timestamp(timestamp)
-{
+DateBox::DateBox(bool timestamp, QWidget *parent)
+    : QDateEdit(parent)
+    , m_timestamp(timestamp) {
     setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     setCalendarPopup(true);
     setMinimumDate(kNoDate);
@@ -86,8 +85,7 @@ DateBox::DateBox(bool timestamp, QWidget* parent) : QDateEdit(parent), m_timesta
     });
 }
 
-void DateBox::setValue(const QVariant& value)
-{
+void DateBox::setValue(const QVariant &value) {
     m_value = value;
     m_loading = true;
     QDate date;
@@ -97,7 +95,6 @@ void DateBox::setValue(const QVariant& value)
     m_loading = false;
 }
 
-QVariant DateBox::value() const
-{
+QVariant DateBox::value() const {
     return m_value;
 }

@@ -7,8 +7,8 @@
 #include <QDate>
 #include <QVariant>
 
-struct ItemSpec {
-    ItemSpec(double q = 1, double p = 0, double r = 0, double b = 0, const QString &s = {})
+struct ItemData {
+    ItemData(double q = 1, double p = 0, double r = 0, double b = 0, const QString &s = {})
         : qty(q)
         , prc(p)
         , rat(r)
@@ -30,7 +30,7 @@ inline int firstElementText(Td &td, int list = 1) {
         .toInt();
 }
 
-inline int insertItem(Td &td, int docId, const ItemSpec &item) {
+inline int insertItem(Td &td, int docId, const ItemData &item) {
     const int tid = item.tid ? item.tid : firstElementText(td);
     const QVariantList r = td.db.execute(
         QStringLiteral(
@@ -45,7 +45,7 @@ inline int insertItem(Td &td, int docId, const ItemSpec &item) {
 
 // A document of the type with its items; extra: "COLUMN" -> value pairs of DOC.
 inline int insertDocument(Td &td, int type, int docNum, const QString &text,
-                          const QList<ItemSpec> &items = {}, const QVariantMap &extra = {}) {
+                          const QList<ItemData> &items = {}, const QVariantMap &extra = {}) {
     QStringList columns = {QStringLiteral("DOCTYPE"), QStringLiteral("DOCNUM"),
                            QStringLiteral("DOCDATE"), QStringLiteral("DOCTEXT")};
     QVariantList values = {type, docNum, QDate::currentDate(), text};
@@ -64,7 +64,7 @@ inline int insertDocument(Td &td, int type, int docNum, const QString &text,
             .value(0)
             .toInt();
     td.commitRetaining();
-    for (const ItemSpec &item : items)
+    for (const ItemData &item : items)
         insertItem(td, id, item);
     return id;
 }

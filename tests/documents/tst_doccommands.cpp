@@ -183,11 +183,11 @@ void TestDocCommands::newDocument() {
 
 void TestDocCommands::copyOffer() {
     Td &td = *d;
-    ItemSpec a{2, 50.00, 1.5, 150.00, QStringLiteral("SN-1")};
+    ItemData a{2, 50.00, 1.5, 150.00, QStringLiteral("SN-1")};
     a.wr1 = QStringLiteral("36 месеца");
     a.wr2 = QStringLiteral("6 месеца");
     a.note = QStringLiteral("бележка");
-    ItemSpec b{1, 10.00, 1.6, 16.00};
+    ItemData b{1, 10.00, 1.6, 16.00};
     b.wr1 = QStringLiteral("3 месеца");
     const int custId = td.QueryValue(QStringLiteral("SELECT MIN(ID) FROM CUST")).toInt();
     const int source = insertDocument(td, 0, 15, QStringLiteral("оферта 15"), {a, b},
@@ -254,7 +254,7 @@ void TestDocCommands::markAsSold() {
     QFETCH(double, sum);
     Td &td = *d;
     td.pricePolicy.payCurrency = payCurrency;
-    const ItemSpec item{2, 50.00, 1.5, 150.00};
+    const ItemData item{2, 50.00, 1.5, 150.00};
     const int id = insertDocument(td, 0, 90, QStringLiteral("за продажба"), {item, item});
     Pane pane;
     pane.view.selectDocument(0, id);
@@ -293,9 +293,9 @@ void TestDocCommands::markAsSoldRefused() {
     QFETCH(bool, sold);
     QFETCH(QString, message);
     Td &td = *d;
-    QList<ItemSpec> lines;
+    QList<ItemData> lines;
     if (items)
-        lines << ItemSpec{1, 10, 1.5, 15};
+        lines << ItemData{1, 10, 1.5, 15};
     const int id = insertDocument(
         td, tab, 91, QStringLiteral("отказ"), lines,
         {{"FSALE", sold ? 1 : 0}, {"PAYCURR", QStringLiteral("USD")}, {"PAYSUM", 1.0}});
@@ -324,7 +324,7 @@ void TestDocCommands::recalculate() {
     td.TodayUsdRate = todayRate;
     const int id = insertDocument(
         td, 0, 92, QStringLiteral("преизчисляване"),
-        {ItemSpec{1, 100.00, 1.5, 150.00}, ItemSpec{0, 30.00, 1.5, 0}, ItemSpec{2, 0, 0, 0}});
+        {ItemData{1, 100.00, 1.5, 150.00}, ItemData{0, 30.00, 1.5, 0}, ItemData{2, 0, 0, 0}});
     Pane pane;
     pane.view.selectDocument(0, id);
     QCOMPARE(pane.view.priceChangeText(), change);
@@ -355,9 +355,9 @@ void TestDocCommands::recalculateDeclinedOrSold() {
     Td &td = *d;
     td.TodayUsdRate = 1.4;
     const int open =
-        insertDocument(td, 0, 93, QStringLiteral("не"), {ItemSpec{1, 100.00, 1.5, 150.00}});
+        insertDocument(td, 0, 93, QStringLiteral("не"), {ItemData{1, 100.00, 1.5, 150.00}});
     const int sold = insertDocument(td, 0, 94, QStringLiteral("продадена"),
-                                    {ItemSpec{1, 100.00, 1.5, 150.00}}, {{"FSALE", 1}});
+                                    {ItemData{1, 100.00, 1.5, 150.00}}, {{"FSALE", 1}});
     Pane pane;
     pane.view.selectDocument(0, open);
     m_ui->answers << false;
@@ -385,7 +385,7 @@ void TestDocCommands::deliveryFromOffer() {
     Td &td = *d;
     const int offer =
         insertDocument(td, 0, 21, QStringLiteral("оферта 21"),
-                       {ItemSpec{3, 12.5, 1.7, 63.75, QStringLiteral("X1")}}, {{"FSALE", 1}});
+                       {ItemData{3, 12.5, 1.7, 63.75, QStringLiteral("X1")}}, {{"FSALE", 1}});
     Pane pane;
     pane.view.selectDocument(0, offer);
     const int refreshes = pane.view.refreshes;
@@ -414,7 +414,7 @@ void TestDocCommands::deliveryFromOffer() {
 void TestDocCommands::deleteDocument() {
     Td &td = *d;
     const int id = insertDocument(td, 0, 95, QStringLiteral("за изтриване"),
-                                  {ItemSpec{1, 1, 1, 1}, ItemSpec{2, 2, 2, 8}});
+                                  {ItemData{1, 1, 1, 1}, ItemData{2, 2, 2, 8}});
     Pane pane;
     pane.view.selectDocument(0, id);
     const QString question =
@@ -473,7 +473,7 @@ void TestDocCommands::editDocumentKeys() {
     QVERIFY(seen);
 
     // Enter and a double click on an item row open the item editor.
-    insertItem(td, id, ItemSpec{1, 10, 1.5, 15});
+    insertItem(td, id, ItemData{1, 10, 1.5, 15});
     pane.view.showDocumentItems(pane.view.items[0], id, 0);
     pane.view.selectItem(0, pane.view.items[0]->topLevelItem(0)->text(0).toInt());
     whenDialog<TformItem>([](TformItem *form) { form->reject(); }, &seen);
@@ -488,7 +488,7 @@ void TestDocCommands::editDocumentKeys() {
 void TestDocCommands::deleteItem() {
     Td &td = *d;
     const int id = insertDocument(td, 0, 97, QStringLiteral("позиции"),
-                                  {ItemSpec{1, 1, 1, 1}, ItemSpec{2, 2, 2, 8}});
+                                  {ItemData{1, 1, 1, 1}, ItemData{2, 2, 2, 8}});
     Pane pane;
     pane.view.selectDocument(0, id);
     const int item = pane.view.items[0]->topLevelItem(0)->text(0).toInt();

@@ -102,8 +102,8 @@ void TestFormItem::recalculation() {
     QFETCH(QList<double>, stored);
     Td &td = *d;
     const int doc = insertDocument(td, 0, 700, QStringLiteral("редакция"));
-    ItemSpec spec{item[0], item[2], item[1], item[3]};
-    const int id = insertItem(td, doc, spec);
+    ItemData line{item[0], item[2], item[1], item[3]};
+    const int id = insertItem(td, doc, line);
     TformItem form;
     QVERIFY(form.load(id));
     retype(form.findChild<NumberBox *>(QStringLiteral("box") + typedInto), typed);
@@ -126,9 +126,9 @@ void TestFormItem::recalculation() {
 void TestFormItem::soldDocument() {
     Td &td = *d;
     const int sold = insertDocument(td, 0, 701, QStringLiteral("продадена"),
-                                    {ItemSpec{1, 100, 1.8, 180}}, {{"FSALE", 1}});
+                                    {ItemData{1, 100, 1.8, 180}}, {{"FSALE", 1}});
     const int open =
-        insertDocument(td, 0, 702, QStringLiteral("отворена"), {ItemSpec{1, 100, 1.8, 180}});
+        insertDocument(td, 0, 702, QStringLiteral("отворена"), {ItemData{1, 100, 1.8, 180}});
     TformItem form;
     QVERIFY(form.load(
         td.QueryValue(QStringLiteral("SELECT ID FROM ITEM WHERE DOCID=%1").arg(sold)).toInt()));
@@ -171,16 +171,16 @@ void TestFormItem::serialsOnOffer() {
             .toInt();
     const int delivery = insertDocument(td, 1, 0, QStringLiteral("доставка"));
     for (const QString &s : delivered) {
-        ItemSpec spec{1, 1, 1, 1, s};
-        spec.tid = tid;
-        insertItem(td, delivery, spec);
+        ItemData line{1, 1, 1, 1, s};
+        line.tid = tid;
+        insertItem(td, delivery, line);
     }
     const int sale = insertDocument(td, 0, 703, QStringLiteral("продажба"));
     int last = 0;
     for (const QString &s : sold) {
-        ItemSpec spec{1, 1, 1, 1, s};
-        spec.tid = tid;
-        last = insertItem(td, sale, spec);
+        ItemData line{1, 1, 1, 1, s};
+        line.tid = tid;
+        last = insertItem(td, sale, line);
     }
     TformItem form;
     QVERIFY(form.load(last));
@@ -192,7 +192,7 @@ void TestFormItem::serialsOnOffer() {
 void TestFormItem::editAndSave() {
     Td &td = *d;
     const int doc = insertDocument(td, 0, 704, QStringLiteral("запис"));
-    const int id = insertItem(td, doc, ItemSpec{1, 100, 1.8, 180});
+    const int id = insertItem(td, doc, ItemData{1, 100, 1.8, 180});
     const QString category =
         td.QueryValue(
               QStringLiteral("SELECT CATEGORY FROM GET_ITEM_CAT (%1)").arg(firstElementText(td)))
@@ -248,7 +248,7 @@ void TestFormItem::editAndSave() {
 void TestFormItem::hiddenReset() {
     Td &td = *d;
     const int doc = insertDocument(td, 0, 705, QStringLiteral("нулиране"), {}, {{"FSALE", 1}});
-    const int id = insertItem(td, doc, ItemSpec{1, 100, 1.8, 180});
+    const int id = insertItem(td, doc, ItemData{1, 100, 1.8, 180});
     TformItem form;
     QVERIFY(form.load(id));
     typeText(form.findChild<QLineEdit *>(QStringLiteral("boxNOTE")), QStringLiteral("нещо"));

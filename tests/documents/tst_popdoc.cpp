@@ -83,7 +83,7 @@ private:
     int soldDocument(const QVariantMap &extra = {}) {
         QVariantMap columns = extra;
         columns.insert(QStringLiteral("FSALE"), 1);
-        return insertDocument(*d, 0, 500, QStringLiteral("продадена"), {ItemSpec{1, 100, 1.5, 150}},
+        return insertDocument(*d, 0, 500, QStringLiteral("продадена"), {ItemData{1, 100, 1.5, 150}},
                               columns);
     }
     std::unique_ptr<TestDb> m_db;
@@ -148,7 +148,7 @@ void TestPopupDoc::workingRecord() {
     const int cust = td.QueryValue(QStringLiteral("SELECT MIN(ID) FROM CUST")).toInt();
     const int id =
         insertDocument(td, 0, 501, QStringLiteral("с клиент"),
-                       {ItemSpec{2, 250, 2.0, 1000}, ItemSpec{0, 5, 2.0, 0}}, {{"CUSTID", cust}});
+                       {ItemData{2, 250, 2.0, 1000}, ItemData{0, 5, 2.0, 0}}, {{"CUSTID", cust}});
     const int empty = insertDocument(td, 0, 502, QStringLiteral("празна"));
     TpopupDoc dialog(id);
     const DocRecord &r = *dialog.record();
@@ -210,7 +210,7 @@ void TestPopupDoc::numberButtons() {
 void TestPopupDoc::paperButtonsOnUnsoldDocument() {
     Td &td = *d;
     const int id =
-        insertDocument(td, 0, 504, QStringLiteral("непродадена"), {ItemSpec{1, 100, 1.5, 150}});
+        insertDocument(td, 0, 504, QStringLiteral("непродадена"), {ItemData{1, 100, 1.5, 150}});
     TpopupDoc dialog(id);
     // Invoice 80 %: the message alone.
     press(dialog, QStringLiteral("rxbN17Button"));
@@ -235,7 +235,7 @@ void TestPopupDoc::paperButtonsOnUnsoldDocument() {
 
     // Without a main window the dialog marks the document itself, with the sale question.
     const int other =
-        insertDocument(td, 0, 505, QStringLiteral("без прозорец"), {ItemSpec{1, 10, 1.5, 15}});
+        insertDocument(td, 0, 505, QStringLiteral("без прозорец"), {ItemData{1, 10, 1.5, 15}});
     TpopupDoc alone(other);
     m_ui->answers << true;
     press(alone, QStringLiteral("rxbN15Button"));
@@ -289,7 +289,7 @@ void TestPopupDoc::printOtherPapers() {
     Td &td = *d;
     // The offer is numbered without a question.
     const int offer =
-        insertDocument(td, 0, 506, QStringLiteral("оферта"), {ItemSpec{1, 10, 1.5, 15}});
+        insertDocument(td, 0, 506, QStringLiteral("оферта"), {ItemData{1, 10, 1.5, 15}});
     TpopupDoc offerDialog(offer);
     const int nextOffer = LastOfferNumber(td) + 1;
     press(offerDialog, QStringLiteral("btnCaption101"));

@@ -28,11 +28,11 @@ QVariant dateValue(const QString &text, bool timestamp) {
     return timestamp ? QVariant(dt) : QVariant(dt.date());
 }
 
-void insertDoc(Td &td, const QString &spec) {
+void insertDoc(Td &td, const QString &line) {
     QStringList columns = {QStringLiteral("DOCTEXT")};
     QVariantList values = {QStringLiteral("x")};
     bool hasType = false, hasNum = false, hasDate = false;
-    for (const QString &pair : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &pair : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString key = pair.section(QLatin1Char('='), 0, 0).toUpper();
         const QString value = pair.section(QLatin1Char('='), 1);
         const QString column = key == QLatin1String("VOID") ? QStringLiteral("DOCVOID") : key;

@@ -18,14 +18,14 @@
 
 namespace {
 
-struct BoxSpec {
+struct BoxInfo {
     const char *column;
     const char *label;
     int maxLength;
 };
 
 // Three columns of five, as the editor panel lays them out.
-const BoxSpec kBoxes[3][5] = {
+const BoxInfo kBoxes[3][5] = {
     {{"GRP", "Група", 64},
      {"NUM", "Номер", 8},
      {"DN", "ИН", 16},
@@ -87,9 +87,9 @@ TformCust::TformCust(int presetId, QWidget *parent)
     auto *grid = new QGridLayout(m_panelBottom);
     for (int col = 0; col < 3; ++col) {
         for (int row = 0; row < 5; ++row) {
-            const BoxSpec &spec = kBoxes[col][row];
-            const QString column = QString::fromLatin1(spec.column);
-            grid->addWidget(new QLabel(QString::fromUtf8(spec.label), m_panelBottom), row, col * 2);
+            const BoxInfo &box = kBoxes[col][row];
+            const QString column = QString::fromLatin1(box.column);
+            grid->addWidget(new QLabel(QString::fromUtf8(box.label), m_panelBottom), row, col * 2);
             QLineEdit *edit = nullptr;
             QWidget *widget = nullptr;
             if (column == QLatin1String("GRP")) {
@@ -104,7 +104,7 @@ TformCust::TformCust(int presetId, QWidget *parent)
                 widget = edit;
             }
             widget->setObjectName(QStringLiteral("box") + column);
-            edit->setMaxLength(spec.maxLength);
+            edit->setMaxLength(box.maxLength);
             m_boxes.insert(column, edit);
             connect(edit, &QLineEdit::textEdited, this,
                     [this, column](const QString &t) { onBoxEdited(column, t); });

@@ -38,6 +38,8 @@ public:
     bool editing() const { return m_editing; }
 
 public slots:
+    // Drops pending changes and rolls the shared transaction back to its last commit.
+    void reject() override;
     // Number buttons: offer, invoice, warranty, protocol, invoice 20 %, invoice 80 %.
     void rxbN12ButtonClick() { numberButton(101); }
     void rxbN13ButtonClick() { numberButton(102); }
@@ -53,7 +55,6 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void reject() override;
 
 private:
     struct Binding {

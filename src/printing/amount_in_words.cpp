@@ -1,5 +1,7 @@
 #include "printing/amount_in_words.h"
 
+#include "data/format.h"
+
 #include <QLocale>
 #include <QStringView>
 
@@ -48,11 +50,13 @@ QString AmountInWords(double amount) {
     if (std::fabs(amount) >= limit) // also infinities
         return QStringLiteral("сумата е извън обхвата");
 
-    // Extended precision like the rest of the money arithmetic: 3.05 must give 05 stotinki
-    // although the double is a hair below it.
+    // The stotinki are the fraction x 100 written with the program's number format: rounded
+    // to the nearest integer, halves away from zero, as the decimal figure reads (2.675 gives
+    // 68 although its double is a hair below 2.675).
     const long double magnitude = std::fabs(static_cast<long double>(amount));
     long double leva = std::trunc(magnitude);
-    long long stotinki = std::llround((magnitude - leva) * 100.0L); // halves away from zero
+    long long stotinki =
+        FormatFloat(QStringLiteral("0"), static_cast<double>((magnitude - leva) * 100.0L)).toLongLong();
     if (stotinki == 100) {
         // Only for amounts not yet rounded to stotinki; "100 ст." would read as a typo.
         leva += 1;

@@ -6,8 +6,9 @@
 // Pure functions: no state, no settings, independent of the user's locale.
 
 // The whole amount: the leva in words + " лева", then " и NN ст." when there are stotinki.
-// amount: leva. The leva are truncated, never rounded up; the stotinki are rounded half away
-// from zero, and a fraction that rounds to 100 stotinki is said as one more lev.
+// amount: leva. The leva are truncated, never rounded up; the stotinki (fraction x 100) are
+// rounded as the program's number format rounds, halves away from zero on the decimal figure,
+// and a fraction that rounds to 100 stotinki (0.995 and more) is said as one more lev.
 // Covered range: up to 10^15 leva, not inclusive. Outside it the text is "невалидна сума" for
 // NaN and "сумата е извън обхвата" for |amount| >= 10^15 or infinity; a negative amount is
 // worded as its absolute value preceded by "минус ".

@@ -64,6 +64,9 @@ const AmountCase amountCases[] = {
     {"ten stotinki", 0.10, "нула лева и 10 ст."},
     {"sum of rounded doubles", 0.1 + 0.2, "нула лева и 30 ст."},
     {"half stotinka rounds up", 0.125, "нула лева и 13 ст."},
+    {"decimal half rounds up although its double is below", 2.675, "два лева и 68 ст."},
+    {"0.285", 0.285, "нула лева и 29 ст."},
+    {"0.995 is 100 stotinki, said as one lev more", 0.995, "един лева"},
     {"below half rounds down", 2.674, "два лева и 67 ст."},
     {"100 stotinki carry into leva", 0.996, "един лева"},
     {"carry across groups", 999999.999, "един милион лева"},
@@ -106,12 +109,6 @@ void TestAmountInWords::amountInWords_data() {
     QTest::addColumn<QString>("words");
     for (const AmountCase &c : amountCases)
         QTest::newRow(c.tag) << c.amount << QString::fromUtf8(c.words);
-
-    // With extended intermediates 0.995 (a hair below in binary) stays 99 stotinki; plain
-    // doubles would make the product exactly 99.5 and carry.
-    if constexpr (std::numeric_limits<long double>::digits >= 64)
-        QTest::newRow("0.995 in extended precision")
-            << 0.995 << QStringLiteral("нула лева и 99 ст.");
 }
 
 void TestAmountInWords::amountInWords() {

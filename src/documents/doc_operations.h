@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+class Td;
+
+// Statements of the document commands. Failing statements are written to the log
+// (ExecSql) and reported through the return value; the messages of the sale rules go
+// through ui().
+
+// Inserts a new offer (docType 0, numbered from the sequences, offer number and date
+// today) or delivery (docType 1, number 0). True when the row was inserted.
+bool InsertNewDocument(Td &td, int docType);
+
+// A new offer "копие <number>" or a delivery "по оферта <number>" with copies of the
+// source's items (quantities, prices, rates, amounts, notes, texts, categories,
+// warranties; no serial numbers). number: the source's number as the list shows it.
+// Returns the new document's id, 0 when the document could not be inserted (then no
+// item is copied anywhere).
+int CopyDocument(Td &td, int sourceId, const QString &number);
+int CreateDeliveryFromOffer(Td &td, int sourceId, const QString &number);
+
+// Deletes the document; the database removes its items with it.
+bool DeleteDocument(Td &td, int docId);
+
+// The sold mark of a document; false for an unknown document or a failed query.
+bool IsDocumentSold(Td &td, int docId);
+
+// Asks the user to confirm the sum in the payment currency and marks the offer sold
+// with that sum. False, with its message, for an empty or already sold document, and
+// when the user declines.
+bool MarkAsSold(Td &td, int docId);
+void ClearSoldMark(Td &td, int docId);
+
+// Reprices the items that have a quantity and a rate with the given leva-per-dollar
+// rate: the rate is stored in full and the line amount is quantity x new rate x price.
+bool RecalculateWithRate(Td &td, int docId, long double rate);
+
+// Deletes one item without asking; refuses, with its message, when the document is
+// sold. Failed: the statement failed, or the sold mark could not be read (then the
+// item stays).
+enum class ItemDeletion { Deleted, Sold, Failed };
+ItemDeletion DeleteItem(Td &td, int docId, int itemId);
+
+// Message texts of these commands.
+QString OffersOnlyText();
+QString SoldDocumentText();

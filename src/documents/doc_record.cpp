@@ -1,0 +1,140 @@
+#include "documents/doc_record.h"
+
+#include "data/money.h"
+#include "data/td.h"
+#include "printing/amount_in_words.h"
+
+namespace {
+
+const QStringList &docColumns() {
+    static const QStringList columns = {
+        QStringLiteral("ID"),      QStringLiteral("DOCTYPE"), QStringLiteral("DOCNUM"),
+        QStringLiteral("DOCDATE"), QStringLiteral("DOCTEXT"), QStringLiteral("NOTE"),
+        QStringLiteral("CUSTID"),  QStringLiteral("PAID"),    QStringLiteral("PAYCURR"),
+        QStringLiteral("PAYSUM"),  QStringLiteral("FOFFER"),  QStringLiteral("FSALE"),
+        QStringLiteral("FSTOCK"),  QStringLiteral("NOFF"),    QStringLiteral("NPRO"),
+        QStringLiteral("NWAR"),    QStringLiteral("NCCB1"),   QStringLiteral("NCCB2"),
+        QStringLiteral("NINV"),    QStringLiteral("DOFF"),    QStringLiteral("DPRO"),
+        QStringLiteral("DWAR"),    QStringLiteral("DCCB1"),   QStringLiteral("DCCB2"),
+        QStringLiteral("DINV"),    QStringLiteral("PAYWAY"),  QStringLiteral("PAYWAY1"),
+        QStringLiteral("PAYWAY2")};
+    return columns;
+}
+
+const QStringList &custColumns() {
+    static const QStringList columns = {
+        QStringLiteral("ID"),       QStringLiteral("NUM"),      QStringLiteral("GRP"),
+        QStringLiteral("NM"),       QStringLiteral("DN"),       QStringLiteral("BS"),
+        QStringLiteral("PHONE1"),   QStringLiteral("PHONE2"),   QStringLiteral("EMAIL"),
+        QStringLiteral("BANKNAME"), QStringLiteral("BANKACNT"), QStringLiteral("FLAG"),
+        QStringLiteral("ADDRESS"),  QStringLiteral("MOL1"),     QStringLiteral("MOL2"),
+        QStringLiteral("EGN"),      QStringLiteral("IDCARD")};
+    return columns;
+}
+
+void putTotals(DocRecord &r) {
+    const DocTotals &t = r.totals;
+    QVariantMap &v = r.values;
+    v.insert(QStringLiteral("_BGL"), t.bgl);
+    v.insert(QStringLiteral("_DDS"), t.dds);
+    v.insert(QStringLiteral("_ALL"), t.all);
+    v.insert(QStringLiteral("_SLOVOM"), t.slovom);
+    v.insert(QStringLiteral("_BGL_20"), t.bgl20);
+    v.insert(QStringLiteral("_DDS_20"), t.dds20);
+    v.insert(QStringLiteral("_ALL_20"), t.all20);
+    v.insert(QStringLiteral("_SLOVOM_20"), t.slovom20);
+    v.insert(QStringLiteral("_BGL_80"), t.bgl80);
+    v.insert(QStringLiteral("_DDS_80"), t.dds80);
+    v.insert(QStringLiteral("_ALL_80"), t.all80);
+    v.insert(QStringLiteral("_SLOVOM_80"), t.slovom80);
+}
+
+} // namespace
+
+const QStringList &EditableDocColumns() {
+    static const QStringList columns = {
+        QStringLiteral("DOCNUM"), QStringLiteral("DOCDATE"), QStringLiteral("DOCTEXT"),
+        QStringLiteral("NOTE"),   QStringLiteral("CUSTID"),  QStringLiteral("PAID"),
+        QStringLiteral("NOFF"),   QStringLiteral("NPRO"),    QStringLiteral("NWAR"),
+        QStringLiteral("NCCB1"),  QStringLiteral("NCCB2"),   QStringLiteral("NINV"),
+        QStringLiteral("DOFF"),   QStringLiteral("DPRO"),    QStringLiteral("DWAR"),
+        QStringLiteral("DCCB1"),  QStringLiteral("DCCB2"),   QStringLiteral("DINV"),
+        QStringLiteral("PAYWAY"), QStringLiteral("PAYWAY1"), QStringLiteral("PAYWAY2")};
+    return columns;
+}
+
+DocTotals CalcDocTotals(long double net, int taxRatio) {
+    const long double r = static_cast<long double>(taxRatio) / 100.0L;
+    DocTotals t;
+    t.bgl = RoundMoney(net);
+    t.dds = RoundMoney(t.bgl * r);
+    t.all = t.bgl + t.dds;
+    t.slovom = AmountInWords(t.all);
+    t.bgl20 = RoundMoney(t.bgl * 0.2L);
+    t.dds20 = RoundMoney(t.bgl20 * r);
+    t.all20 = t.bgl20 + t.dds20;
+    t.slovom20 = AmountInWords(t.all20);
+    t.bgl80 = t.bgl - t.bgl20;
+    t.dds80 = RoundMoney(t.bgl80 * r);
+    t.all80 = t.bgl80 + t.dds80;
+    t.slovom80 = AmountInWords(t.all80);
+    return t;
+}
+
+long double DocNetAmount(Td &td, int docId) {
+    const QVariant v =
+        td.QueryValue(QStringLiteral("SELECT SUM (KTQTY*KTPRC*KTRAT) FROM ITEM WHERE DOCID=") +
+                      QString::number(docId));
+    return v.isNull() ? 0.0L : static_cast<long double>(v.toDouble());
+}
+
+std::optional<DocRecord> ReadDocRecord(Td &td, int docId) {
+    QStringList select;
+    for (const QString &c : docColumns())
+        select << QStringLiteral("DOC.") + c;
+    for (const QString &c : custColumns())
+        select << QStringLiteral("CUST.%1 AS CUST_%1").arg(c);
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM DOC LEFT JOIN CUST ON DOC.CUSTID = CUST.ID WHERE DOC.ID=%2")
+            .arg(select.join(QStringLiteral(", ")))
+            .arg(docId);
+    DocRecord r;
+    {
+        fb::Cursor cursor = td.db.query(sql);
+        if (!cursor.next())
+            return std::nullopt;
+        const QList<fb::Field> &fields = cursor.fields();
+        for (int i = 0; i < fields.size(); ++i)
+            r.values.insert(fields.at(i).alias, cursor.value(i));
+    }
+    r.totals = CalcDocTotals(DocNetAmount(td, docId), td.pricePolicy.taxRatio);
+    putTotals(r);
+    return r;
+}
+
+void SaveDocRecord(Td &td, const DocRecord &record) {
+    QStringList sets;
+    QVariantList params;
+    for (const QString &c : EditableDocColumns()) {
+        sets << c + QStringLiteral("=?");
+        params << record.value(c);
+    }
+    params << record.id();
+    td.db.execute(
+        QStringLiteral("UPDATE DOC SET %1 WHERE ID=?").arg(sets.join(QStringLiteral(", "))),
+        params);
+}
+
+QList<QVariantMap> ReadDocItems(Td &td, int docId) {
+    QList<QVariantMap> items;
+    fb::Cursor cursor = td.db.query(
+        QStringLiteral("SELECT * FROM DOC_ITEMS(%1) ORDER BY category, name").arg(docId));
+    const QList<fb::Field> &fields = cursor.fields();
+    while (cursor.next()) {
+        QVariantMap row;
+        for (int i = 0; i < fields.size(); ++i)
+            row.insert(fields.at(i).alias, cursor.value(i));
+        items << row;
+    }
+    return items;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+class Td;
+
+// Totals that every printed paper of a sale shows: net, VAT, gross and words, for the
+// whole amount and for its 20 % / 80 % split.
+struct DocTotals {
+    double bgl = 0, dds = 0, all = 0;
+    QString slovom;
+    double bgl20 = 0, dds20 = 0, all20 = 0;
+    QString slovom20;
+    double bgl80 = 0, dds80 = 0, all80 = 0;
+    QString slovom80;
+};
+
+// net: the sum of quantity x dollar price x rate of the items; taxRatio: VAT percent.
+DocTotals CalcDocTotals(long double net, int taxRatio);
+
+// The document being numbered and printed: the DOC row joined with its customer
+// (customer columns prefixed "CUST_", null without a customer) plus the calculated
+// fields "_BGL", "_DDS", "_ALL", "_SLOVOM" and their "_20" and "_80" counterparts.
+struct DocRecord {
+    QVariantMap values;
+    DocTotals totals;
+
+    QVariant value(const QString &column) const { return values.value(column); }
+    // A paper number; null and 0 both mean "no number yet".
+    int number(const QString &column) const { return values.value(column).toInt(); }
+    int id() const { return number(QStringLiteral("ID")); }
+    bool sold() const { return number(QStringLiteral("FSALE")) != 0; }
+};
+
+// Reads the record with fresh totals; nothing when the document does not exist.
+// Database errors reach the caller.
+std::optional<DocRecord> ReadDocRecord(Td &td, int docId);
+// Writes the columns the numbers dialog edits (numbers, dates, texts, customer, paid,
+// payment ways); never the sold mark or the sale sum. Errors reach the caller.
+void SaveDocRecord(Td &td, const DocRecord &record);
+// The sum of quantity x dollar price x rate over the document's items; 0 without items.
+long double DocNetAmount(Td &td, int docId);
+
+// The document's items as the printed papers list them, ordered by category and name.
+QList<QVariantMap> ReadDocItems(Td &td, int docId);
+
+// The columns SaveDocRecord writes.
+const QStringList &EditableDocColumns();

@@ -1,0 +1,245 @@
+#include "documents/ui/doc_commands.h"
+
+#include "data/interaction.h"
+#include "data/td.h"
+#include "documents/doc_operations.h"
+#include "documents/ui/document_view.h"
+#include "documents/ui/form_item.h"
+#include "documents/ui/pop_doc.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTreeWidget>
+
+namespace {
+
+QTreeWidgetItem *selectedRow(QTreeWidget *list) {
+    if (!list)
+        return nullptr;
+    const QList<QTreeWidgetItem *> rows = list->selectedItems();
+    return rows.isEmpty() ? nullptr : rows.first();
+}
+
+bool focusedWithoutSelection(QTreeWidget *list) {
+    return list && list->hasFocus() && !selectedRow(list);
+}
+
+// The document number as the offers list shows it (the second of the row's columns).
+QString numberOf(QTreeWidgetItem *row) {
+    return row ? row->text(2) : QString();
+}
+
+} // namespace
+
+DocumentCommands::DocumentCommands(DocumentView &view, QMenu *popDoc, QMenu *popItem,
+                                   QObject *parent)
+    : QObject(parent)
+    , m_view(view)
+    , m_popDoc(popDoc)
+    , m_popItem(popItem) {
+    QAction *edit = addAction(popDoc, QStringLiteral("Редактирай"), QStringLiteral("mnuEditDoc1"),
+                              Qt::Key_F2, &DocumentCommands::mnuEditDoc1Click);
+    popDoc->setDefaultAction(edit);
+    addAction(popDoc, QStringLiteral("Дублирай"), QStringLiteral("mnuCopyDoc1"), Qt::Key_F5,
+              &DocumentCommands::mnuCopyDoc1Click);
+    addAction(popDoc, QStringLiteral("Създай нова"), QStringLiteral("mnuDocNew1"),
+              QKeySequence(Qt::CTRL | Qt::Key_Insert), &DocumentCommands::mnuDocNew1Click);
+    addAction(popDoc, QStringLiteral("Изтрий избраната"), QStringLiteral("mnuDocDel1"),
+              QKeySequence(Qt::CTRL | Qt::Key_Delete), &DocumentCommands::mnuDocDel1Click);
+    popDoc->addSeparator();
+    addAction(popDoc, QStringLiteral("Маркирай като продадена"), QStringLiteral("mnuMarkAsSold1"),
+              {}, &DocumentCommands::mnuMarkAsSold1Click);
+    popDoc->addSeparator();
+    addAction(popDoc, QStringLiteral("Преизчисли с днешния курс"),
+              QStringLiteral("mnuRecalculate1"), {}, &DocumentCommands::mnuRecalculate1Click);
+    popDoc->addSeparator();
+    addAction(popDoc, QStringLiteral("Създай като документ за доставка"),
+              QStringLiteral("mnuSendToDeliv1"), {}, &DocumentCommands::mnuSendToDeliv1Click);
+
+    QAction *properties =
+        addAction(popItem, QStringLiteral("Редактирай"), QStringLiteral("popItemProperties1"),
+                  Qt::Key_Return, &DocumentCommands::popItemProperties1Click);
+    popItem->setDefaultAction(properties);
+    addAction(popItem, QStringLiteral("Изтрий"), QStringLiteral("popItemDelete1"), Qt::Key_Delete,
+              &DocumentCommands::popItemDelete1Click);
+    QAction *add =
+        addAction(popItem, QStringLiteral("Добави"), QStringLiteral("N9"), Qt::Key_Insert, nullptr);
+    add->setEnabled(false);
+
+    // The menus pop up on their lists, whose focus makes their shortcut keys work.
+    auto attach = [](QTreeWidget *list, QMenu *menu) {
+        list->addActions(menu->actions());
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, menu, [list, menu](const QPoint &pos) {
+            menu->popup(list->viewport()->mapToGlobal(pos));
+        });
+    };
+    for (QTreeWidget *list : view.documentLists()) {
+        attach(list, popDoc);
+        connect(list, &QTreeWidget::itemDoubleClicked, this, &DocumentCommands::mnuEditDoc1Click);
+    }
+    for (QTreeWidget *list : view.itemLists()) {
+        attach(list, popItem);
+        connect(list, &QTreeWidget::itemDoubleClicked, this,
+                &DocumentCommands::popItemProperties1Click);
+    }
+}
+
+QAction *DocumentCommands::addAction(QMenu *menu, const QString &caption, const QString &name,
+                                     const QKeySequence &key, void (DocumentCommands::*handler)()) {
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(name);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    if (handler)
+        connect(action, &QAction::triggered, this, handler);
+    return action;
+}
+
+QTreeWidget *DocumentCommands::focusedList(const QList<QTreeWidget *> &lists) {
+    for (QTreeWidget *list : lists)
+        if (list->hasFocus())
+            return list;
+    return nullptr;
+}
+
+int DocumentCommands::focusedItemId(QTreeWidget **list) const {
+    for (QTreeWidget *l : m_view.itemLists()) {
+        if (l->hasFocus() && selectedRow(l)) {
+            *list = l;
+            return selectedRow(l)->text(0).toInt();
+        }
+    }
+    *list = nullptr;
+    return 0;
+}
+
+void DocumentCommands::showNumbersDialog() {
+    TpopupDoc dialog(m_view.currentDocId(), m_view.dialogParent());
+    dialog.setMarkAsSoldCommand([this] { mnuMarkAsSold1Click(); });
+    dialog.exec();
+}
+
+void DocumentCommands::mnuEditDoc1Click() {
+    for (QTreeWidget *list : m_view.documentLists())
+        if (focusedWithoutSelection(list))
+            return;
+    if (m_view.currentDocId() <= 0)
+        return;
+    showNumbersDialog();
+    m_view.refreshDocumentRow(m_view.docType(), m_view.currentDocId());
+}
+
+void DocumentCommands::mnuCopyDoc1Click() {
+    const QList<QTreeWidget *> lists = m_view.documentLists();
+    QTreeWidget *offers = lists.value(0);
+    QTreeWidget *deliveries = lists.value(1);
+    if (deliveries && deliveries->hasFocus()) {
+        ui().message(OffersOnlyText());
+        return;
+    }
+    if (focusedWithoutSelection(offers) || m_view.docType() != 0 || m_view.currentDocId() <= 0)
+        return;
+    const int source = m_view.currentDocId();
+    // A copy that was not inserted gets no items: they would land in another document.
+    if (CopyDocument(*d, source, numberOf(selectedRow(offers))) == 0)
+        return;
+    m_view.setCurrentDocId(m_view.refreshDocumentRow(0, -1));
+    showNumbersDialog();
+    m_view.setCurrentDocId(m_view.refreshDocumentRow(0, -1));
+}
+
+void DocumentCommands::mnuDocNew1Click() {
+    const int type = m_view.docType();
+    if (type != 0 && type != 1)
+        return;
+    // Without the new row the dialog would open on the previous document as if it were new.
+    if (!InsertNewDocument(*d, type)) {
+        ui().error(QStringLiteral("Новият документ не беше създаден."));
+        return;
+    }
+    m_view.setCurrentDocId(m_view.refreshDocumentRow(type, -1));
+    showNumbersDialog();
+    m_view.setCurrentDocId(m_view.refreshDocumentRow(type, -1));
+}
+
+void DocumentCommands::mnuDocDel1Click() {
+    const QList<QTreeWidget *> lists = m_view.documentLists();
+    for (QTreeWidget *list : lists)
+        if (focusedWithoutSelection(list))
+            return;
+    if (!ui().question(QStringLiteral("Сигурен ли сте, че искате да изтриете избрания документ ?")))
+        return;
+    QTreeWidget *list = focusedList(lists);
+    QTreeWidgetItem *row = selectedRow(list);
+    const int id = row ? row->text(0).toInt() : 0;
+    if (DeleteDocument(*d, id) && row)
+        delete row;
+}
+
+void DocumentCommands::mnuMarkAsSold1Click() {
+    if (m_view.docType() != 0) {
+        ui().message(OffersOnlyText());
+        return;
+    }
+    if (MarkAsSold(*d, m_view.currentDocId()))
+        m_view.refreshDocumentRow(0, m_view.currentDocId());
+}
+
+void DocumentCommands::mnuRecalculate1Click() {
+    if (m_view.docType() != 0) {
+        ui().message(OffersOnlyText());
+        return;
+    }
+    const int docId = m_view.currentDocId();
+    if (docId <= 0)
+        return;
+    // A sold offer keeps the sum its buyer confirmed.
+    if (IsDocumentSold(*d, docId)) {
+        ui().message(SoldDocumentText());
+        return;
+    }
+    // Without today's rate every amount would become 0.
+    if (d->TodayUsdRate <= 0) {
+        ui().message(QStringLiteral("Няма валутен курс на долара за днес."));
+        return;
+    }
+    if (!ui().question(QStringLiteral("Изменението в крайната цена е ") + m_view.priceChangeText() +
+                       QStringLiteral("\n\rСигурен ли сте ?")))
+        return;
+    RecalculateWithRate(*d, docId, d->TodayUsdRate);
+    m_view.showDocumentItems(m_view.itemLists().value(0), docId, 0);
+}
+
+void DocumentCommands::mnuSendToDeliv1Click() {
+    if (m_view.docType() != 0) {
+        ui().message(OffersOnlyText());
+        return;
+    }
+    QTreeWidgetItem *row = selectedRow(m_view.documentLists().value(0));
+    if (!row || m_view.currentDocId() <= 0)
+        return;
+    // The deliveries list shows the new document when its tab is next opened.
+    CreateDeliveryFromOffer(*d, m_view.currentDocId(), numberOf(row));
+}
+
+void DocumentCommands::popItemProperties1Click() {
+    QTreeWidget *list = nullptr;
+    const int itemId = focusedItemId(&list);
+    if (itemId == 0)
+        return;
+    {
+        TformItem editor(m_view.dialogParent());
+        editor.EditItem(itemId);
+    }
+    m_view.showDocumentItems(list, m_view.currentDocId(), itemId);
+}
+
+void DocumentCommands::popItemDelete1Click() {
+    QTreeWidget *list = nullptr;
+    const int itemId = focusedItemId(&list);
+    if (itemId == 0)
+        return;
+    if (DeleteItem(*d, m_view.currentDocId(), itemId) != ItemDeletion::Sold)
+        m_view.showDocumentItems(list, m_view.currentDocId(), itemId);
+}

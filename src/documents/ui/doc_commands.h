@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+
+class DocumentView;
+class QAction;
+class QMenu;
+class QPoint;
+class QTreeWidget;
+
+// The commands of the document lists (popDoc) and item lists (popItem): edit, copy,
+// create and delete documents, mark an offer sold, reprice it at today's rate, make a
+// delivery from it, edit and delete items. Fills both menus, attaches them and their
+// shortcut keys to the view's lists and handles double clicks on the rows.
+class DocumentCommands : public QObject {
+    Q_OBJECT
+public:
+    DocumentCommands(DocumentView &view, QMenu *popDoc, QMenu *popItem, QObject *parent = nullptr);
+
+public slots:
+    void mnuEditDoc1Click();
+    void mnuCopyDoc1Click();
+    void mnuDocNew1Click();
+    void mnuDocDel1Click();
+    void mnuMarkAsSold1Click();
+    void mnuRecalculate1Click();
+    void mnuSendToDeliv1Click();
+    void popItemProperties1Click();
+    void popItemDelete1Click();
+
+private:
+    QAction *addAction(QMenu *menu, const QString &caption, const QString &name,
+                       const QKeySequence &key, void (DocumentCommands::*handler)());
+    void showNumbersDialog();
+    // The selected row of a list if it has the focus, else null.
+    static QTreeWidget *focusedList(const QList<QTreeWidget *> &lists);
+    int focusedItemId(QTreeWidget **list) const;
+
+    DocumentView &m_view;
+    QMenu *m_popDoc;
+    QMenu *m_popItem;
+};

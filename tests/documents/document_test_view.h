@@ -1,0 +1,233 @@
+#pragma once
+
+// A stand-in for the main window's document pane: the four lists filled by
+// FillListView from the window's own statements, the current document, the active
+// tab and the status-bar change figure, for driving the document commands headless.
+
+#include "data/format.h"
+#include "data/money.h"
+#include "data/sqltext.h"
+#include "data/td.h"
+#include "data/ui/listview.h"
+#include "documents/ui/document_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <functional>
+
+class DocumentTestView final : public DocumentView {
+public:
+    DocumentTestView() {
+        auto *layout = new QHBoxLayout(&window);
+        for (int type = 0; type < 2; ++type) {
+            auto *column = new QVBoxLayout;
+            docs[type] = new QTreeWidget(&window);
+            docs[type]->setObjectName(QStringLiteral("lvDoc%1").arg(type + 1));
+            items[type] = new QTreeWidget(&window);
+            items[type]->setObjectName(QStringLiteral("lvItem%1").arg(type + 1));
+            SetupListView(docs[type]);
+            SetupListView(items[type]);
+            column->addWidget(docs[type]);
+            column->addWidget(items[type]);
+            layout->addLayout(column);
+            QObject::connect(docs[type], &QTreeWidget::itemSelectionChanged, &window, [this, type] {
+                const QList<QTreeWidgetItem *> rows = docs[type]->selectedItems();
+                if (rows.isEmpty())
+                    return;
+                m_current = rows.first()->text(0).toInt();
+                showDocumentItems(items[type], m_current, 0);
+            });
+        }
+        window.resize(900, 600);
+    }
+
+    // Shows the window and makes it active, so that lists can take the focus.
+    bool showActive() {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    void loadDocumentList(int type) {
+        QString sql = QStringLiteral("SELECT ID, DOCNUM AS \"#\", CAST (DOCDATE AS DATE) AS "
+                                     "\"ДАТА\", DOCTEXT AS \"ОПИСАНИЕ\", CUSTNM AS "
+                                     "\"КЛИЕНТ\", SOLD AS \"фактура\" FROM DOC_LIST (:PTYPE, "
+                                     ":PLODATE, :PHIDATE, :PTEXT) ORDER BY ID,DOCDATE, "
+                                     "DOCNUM");
+        sql = ReplacePlaceholder(sql, QStringLiteral(":ptype"), QString::number(type));
+        sql = ReplacePlaceholder(sql, QStringLiteral(":plodate"), QStringLiteral("null"));
+        sql = ReplacePlaceholder(sql, QStringLiteral(":phidate"), QStringLiteral("null"));
+        sql = ReplacePlaceholder(sql, QStringLiteral(":ptext"), QStringLiteral("''"));
+        FillListView(*d, docs[type], sql);
+        const int n = docs[type]->topLevelItemCount();
+        if (n > 0) {
+            docs[type]->setCurrentItem(docs[type]->topLevelItem(n - 1));
+            docs[type]->setFocus();
+        }
+    }
+
+    // Selects a document row and puts the focus on its list, as a click does (a closed
+    // dialog may have left the window inactive).
+    void selectDocument(int type, int id) {
+        showActive();
+        for (int i = 0; i < docs[type]->topLevelItemCount(); ++i)
+            if (docs[type]->topLevelItem(i)->text(0).toInt() == id)
+                docs[type]->setCurrentItem(docs[type]->topLevelItem(i));
+        docs[type]->setFocus();
+    }
+
+    void selectItem(int type, int itemId) {
+        showActive();
+        for (int i = 0; i < items[type]->topLevelItemCount(); ++i)
+            if (items[type]->topLevelItem(i)->text(0).toInt() == itemId)
+                items[type]->setCurrentItem(items[type]->topLevelItem(i));
+        items[type]->setFocus();
+    }
+
+    int currentDocId() const override { return m_current; }
+    void setCurrentDocId(int id) override { m_current = id; }
+    int docType() const override { return m_type; }
+
+    int refreshDocumentRow(int type, int id) override {
+        ++refreshes;
+        if (type != 0 && type != 1)
+            return id;
+        if (id == -1)
+            id = d->QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC WHERE DOCTYPE=%1").arg(type))
+                     .toInt();
+        QString sql = QStringLiteral("SELECT ID, DOCNUM AS \"#\", CAST (DOCDATE AS DATE) AS "
+                                     "\"ДАТА\", DOCTEXT AS \"ОПИСАНИЕ\", CUSTNM AS "
+                                     "\"КЛИЕНТ\", SOLD AS \"фактура\" FROM DOC_LIST (:PTYPE, "
+                                     ":PLODATE, :PHIDATE, :PTEXT) WHERE ID=:ID");
+        sql = ReplacePlaceholder(sql, QStringLiteral(":ptype"), QString::number(type));
+        sql = ReplacePlaceholder(sql, QStringLiteral(":plodate"), QStringLiteral("null"));
+        sql = ReplacePlaceholder(sql, QStringLiteral(":phidate"), QStringLiteral("null"));
+        sql = ReplacePlaceholder(sql, QStringLiteral(":ptext"), QStringLiteral("''"));
+        sql = ReplacePlaceholder(sql, QStringLiteral(":id"), QString::number(id));
+        const QStringList values = d->QueryList(sql, false).texts;
+        QTreeWidget *list = docs[type];
+        const QList<QTreeWidgetItem *> selected = list->selectedItems();
+        QTreeWidgetItem *row = selected.isEmpty() ? nullptr : selected.first();
+        if (row && row->text(0) == QString::number(id)) {
+            row->setText(0, values.value(0));
+            for (int i = 0; i < values.size(); ++i)
+                row->setText(i + 1, values.at(i));
+        } else {
+            row = new QTreeWidgetItem;
+            row->setText(0, values.value(0));
+            for (int i = 0; i < values.size(); ++i)
+                row->setText(i + 1, values.at(i));
+            list->addTopLevelItem(row);
+            list->setCurrentItem(row);
+            list->scrollToItem(row);
+            list->setFocus();
+        }
+        return id;
+    }
+
+    void showDocumentItems(QTreeWidget *list, int docId, int itemId) override {
+        m_current = docId;
+        list->clear();
+        if (docId == 0)
+            return;
+        const int type =
+            d->QueryValue(QStringLiteral("SELECT DOCTYPE FROM DOC WHERE ID=%1").arg(docId)).toInt();
+        QString sql =
+            type == 0
+                ? QStringLiteral(
+                      "SELECT ID, CATEGORY AS \"КАТЕГОРИЯ\", NAME AS \"КОМПОНЕНТ\",  CAST (KTQTY "
+                      "AS "
+                      "NUMERIC(10,2)) AS \"к/во\", CAST (KTPRC AS NUMERIC(10,2)) AS \"USD\", CAST "
+                      "(KTBGL AS NUMERIC(10,2)) AS \"сума\", CAST (KTBGL AS NUMERIC(10,2)) * 1.2 "
+                      "AS "
+                      "\"сума/ДДС\" FROM DOC_ITEMS(:PAR) ORDER BY 2,1")
+                : QStringLiteral(
+                      "SELECT ID, NAME AS \"КОМПОНЕНТ\",  CAST (KTQTY AS NUMERIC(10,2)) AS "
+                      "\"к/во\", "
+                      "CAST (KTPRC AS NUMERIC(10,2)) AS \"USD\", SERIAL AS \"сер.#\", WR1 as "
+                      "\"гар.1\", WR2 as \"гар.2\"  FROM DOC_ITEMS(:PAR) ORDER BY 2,1");
+        FillListView(*d, list,
+                     ReplacePlaceholder(sql, QStringLiteral(":par"), QString::number(docId)));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0).toInt() == itemId)
+                list->setCurrentItem(list->topLevelItem(i));
+        const double s =
+            d->QueryValue(QStringLiteral("SELECT SUM (KTBGL) FROM ITEM WHERE DOCID=%1").arg(docId))
+                .toDouble();
+        const long double ratio = (d->pricePolicy.taxRatio + 100) / 100.0L;
+        const double t = RoundMoney(ratio * s);
+        priceText = QStringLiteral("цена ") + FormatFloat(QStringLiteral("0.00"), s);
+        priceVatText = QStringLiteral("цена/ДДС ") + FormatFloat(QStringLiteral("0.00"), t);
+        const double u =
+            d->QueryValue(
+                 QStringLiteral("SELECT SUM (KTQTY*KTPRC) FROM ITEM WHERE DOCID=%1").arg(docId))
+                .toDouble();
+        const long double v = ratio * u;
+        m_change = FormatFloat(QStringLiteral(" 0.00"), RoundMoney(t - v * d->TodayUsdRate));
+    }
+
+    QTreeWidget *documentList() const override { return m_type < 2 ? docs[m_type] : nullptr; }
+    QTreeWidget *itemList() const override { return m_type < 2 ? items[m_type] : nullptr; }
+    QList<QTreeWidget *> documentLists() const override { return {docs[0], docs[1]}; }
+    QList<QTreeWidget *> itemLists() const override { return {items[0], items[1]}; }
+    QString priceChangeText() const override { return m_change; }
+    QWidget *dialogParent() const override { return const_cast<QWidget *>(&window); }
+
+    void setDocType(int type) { m_type = type; }
+
+    QWidget window;
+    QTreeWidget *docs[2] = {};
+    QTreeWidget *items[2] = {};
+    QString priceText, priceVatText;
+    int refreshes = 0;
+
+private:
+    int m_current = 0;
+    int m_type = 0;
+    QString m_change;
+};
+
+// Types text of any script into a widget, key by key, as the user would.
+inline void typeText(QWidget *widget, const QString &text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Runs `act` on the next modal dialog of type T once it is shown (act must close it).
+// Gives up after a few seconds; `seen` tells whether the dialog came.
+template <class T> void whenDialog(std::function<void(T *)> act, bool *seen = nullptr) {
+    if (seen)
+        *seen = false;
+    auto *timer = new QTimer;
+    auto *clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, act, seen] {
+        T *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            if (clock->elapsed() > 5000) {
+                timer->stop();
+                timer->deleteLater();
+                delete clock;
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        delete clock;
+        if (seen)
+            *seen = true;
+        QPointer<T> guard(dialog);
+        act(dialog);
+        // A failed check inside act must not leave the dialog waiting for ever.
+        if (guard && guard->isVisible())
+            guard->reject();
+    });
+    timer->start(10);
+}

@@ -1,0 +1,272 @@
+#include "documents/ui/edit_boxes.h"
+#include "documents/ui/form_item.h"
+
+#include "document_fixtures.h"
+#include "document_test_view.h"
+#include "scripted_interaction.h"
+#include "testdb.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+NumberBox *box(TformItem &form, const char *column) {
+    return form.findChild<NumberBox *>(QStringLiteral("box") + QLatin1String(column));
+}
+
+void retype(QLineEdit *edit, const QString &text) {
+    edit->selectAll();
+    typeText(edit, text);
+}
+
+QStringList listOf(QComboBox *combo) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+} // namespace
+
+class TestFormItem : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void recalculation_data();
+    void recalculation();
+    void soldDocument();
+    void serialsOnOffer_data();
+    void serialsOnOffer();
+    void editAndSave();
+    void hiddenReset();
+
+private:
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<ScriptedInteraction> m_ui;
+};
+
+void TestFormItem::initTestCase() {
+    m_db = std::make_unique<TestDb>(true);
+    m_db->open();
+}
+
+void TestFormItem::init() {
+    m_ui = std::make_unique<ScriptedInteraction>();
+}
+
+void TestFormItem::cleanup() {
+    m_ui.reset();
+}
+
+void TestFormItem::recalculation_data() {
+    QTest::addColumn<QList<double>>("item"); // quantity, rate, USD, BGN
+    QTest::addColumn<QString>("typedInto");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown"); // quantity, rate, USD, BGN after typing
+    QTest::addColumn<QList<double>>("stored");
+    QTest::newRow("quantity 2") << QList<double>{1, 1.8, 100, 180} << "KTQTY"
+                                << "2" << QStringList{"2", "1.80000", "100.00", "360.00"}
+                                << QList<double>{2, 1.8, 100, 360};
+    QTest::newRow("leva 360") << QList<double>{2, 1.8, 90, 324} << "KTBGL"
+                              << "360" << QStringList{"2", "1.80000", "100.00", "360"}
+                              << QList<double>{2, 1.8, 100.000, 360};
+    // The price comes from the leva to three decimals and is shown with two.
+    QTest::newRow("leva to 0.001") << QList<double>{3, 1.7, 10, 51} << "KTBGL"
+                                   << "100" << QStringList{"3", "1.70000", "19.61", "100"}
+                                   << QList<double>{3, 1.7, 19.608, 100};
+    QTest::newRow("rate typed") << QList<double>{2, 1.8, 100, 360} << "KTRAT"
+                                << "1.95583" << QStringList{"2", "1.95583", "100.00", "391.17"}
+                                << QList<double>{2, 1.95583, 100, 391.17};
+    QTest::newRow("amount 0 stops it")
+        << QList<double>{1, 1.8, 100, 0} << "KTPRC"
+        << "120" << QStringList{"1", "1.80000", "120", "0.00"} << QList<double>{1, 1.8, 120, 0};
+    QTest::newRow("fractional quantity") << QList<double>{1, 1.5, 10, 15} << "KTQTY"
+                                         << "2.5" << QStringList{"2.5", "1.50000", "10.00", "37.50"}
+                                         << QList<double>{2.5, 1.5, 10, 37.5};
+}
+
+void TestFormItem::recalculation() {
+    QFETCH(QList<double>, item);
+    QFETCH(QString, typedInto);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    QFETCH(QList<double>, stored);
+    Td &td = *d;
+    const int doc = insertDocument(td, 0, 700, QStringLiteral("редакция"));
+    ItemData line{item[0], item[2], item[1], item[3]};
+    const int id = insertItem(td, doc, line);
+    TformItem form;
+    QVERIFY(form.load(id));
+    retype(form.findChild<NumberBox *>(QStringLiteral("box") + typedInto), typed);
+    const char *const columns[] = {"KTQTY", "KTRAT", "KTPRC", "KTBGL"};
+    QStringList texts;
+    for (const char *c : columns)
+        texts << box(form, c)->text();
+    QCOMPARE(texts, shown);
+    QVERIFY(form.editing());
+    form.btnOKClick();
+    for (int i = 0; i < 4; ++i) {
+        const double v = td.QueryValue(QStringLiteral("SELECT %1 FROM ITEM WHERE ID=%2")
+                                           .arg(QLatin1String(columns[i]))
+                                           .arg(id))
+                             .toDouble();
+        QVERIFY2(qAbs(v - stored[i]) < 1e-9, columns[i]);
+    }
+}
+
+void TestFormItem::soldDocument() {
+    Td &td = *d;
+    const int sold = insertDocument(td, 0, 701, QStringLiteral("продадена"),
+                                    {ItemData{1, 100, 1.8, 180}}, {{"FSALE", 1}});
+    const int open =
+        insertDocument(td, 0, 702, QStringLiteral("отворена"), {ItemData{1, 100, 1.8, 180}});
+    TformItem form;
+    QVERIFY(form.load(
+        td.QueryValue(QStringLiteral("SELECT ID FROM ITEM WHERE DOCID=%1").arg(sold)).toInt()));
+    QCOMPARE(form.findChild<QLabel *>(QStringLiteral("labelFlag"))->text(),
+             QStringLiteral("Можете да сменяте само гаранционния срок или серийния номер"));
+    for (const char *c : {"KTQTY", "KTRAT", "KTPRC", "KTBGL"})
+        QVERIFY2(!box(form, c)->isEnabled(), c);
+    for (const char *name : {"boxSERIAL", "boxWR1", "boxWR2", "boxNOTE"})
+        QVERIFY2(form.findChild<QWidget *>(QLatin1String(name))->isEnabled(), name);
+
+    QVERIFY(form.load(
+        td.QueryValue(QStringLiteral("SELECT ID FROM ITEM WHERE DOCID=%1").arg(open)).toInt()));
+    QCOMPARE(form.findChild<QLabel *>(QStringLiteral("labelFlag"))->text(), QString());
+    QVERIFY(box(form, "KTPRC")->isEnabled());
+}
+
+void TestFormItem::serialsOnOffer_data() {
+    QTest::addColumn<QStringList>("delivered");
+    QTest::addColumn<QStringList>("sold");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("delivered twice, sold once")
+        << QStringList{"S1", "S1", "S2"} << QStringList{"S1"} << QStringList{"S1", "S2"};
+    QTest::newRow("letter case ignored")
+        << QStringList{"ab-1", "AB-2"} << QStringList{"AB-1"} << QStringList{"AB-2"};
+    QTest::newRow("never delivered") << QStringList{} << QStringList{"X"} << QStringList{};
+}
+
+void TestFormItem::serialsOnOffer() {
+    QFETCH(QStringList, delivered);
+    QFETCH(QStringList, sold);
+    QFETCH(QStringList, offered);
+    Td &td = *d;
+    // An element of its own, so that earlier rows do not count.
+    const int tid =
+        td.db
+            .execute(
+                QStringLiteral("INSERT INTO TXT (NN, LVL, TEXT) VALUES (0, 3, ?) RETURNING ID"),
+                {QString::fromUtf8(QTest::currentDataTag())})
+            .value(0)
+            .toInt();
+    const int delivery = insertDocument(td, 1, 0, QStringLiteral("доставка"));
+    for (const QString &s : delivered) {
+        ItemData line{1, 1, 1, 1, s};
+        line.tid = tid;
+        insertItem(td, delivery, line);
+    }
+    const int sale = insertDocument(td, 0, 703, QStringLiteral("продажба"));
+    int last = 0;
+    for (const QString &s : sold) {
+        ItemData line{1, 1, 1, 1, s};
+        line.tid = tid;
+        last = insertItem(td, sale, line);
+    }
+    TformItem form;
+    QVERIFY(form.load(last));
+    auto *serial = form.findChild<QComboBox *>(QStringLiteral("boxSERIAL"));
+    QCOMPARE(listOf(serial), offered);
+    QCOMPARE(serial->currentText(), sold.last());
+}
+
+void TestFormItem::editAndSave() {
+    Td &td = *d;
+    const int doc = insertDocument(td, 0, 704, QStringLiteral("запис"));
+    const int id = insertItem(td, doc, ItemData{1, 100, 1.8, 180});
+    const QString category =
+        td.QueryValue(
+              QStringLiteral("SELECT CATEGORY FROM GET_ITEM_CAT (%1)").arg(firstElementText(td)))
+            .toString();
+    bool seen = false;
+    whenDialog<TformItem>(
+        [&](TformItem *form) {
+            QCOMPARE(form->windowTitle(), QStringLiteral("Редактиране на данни за компонент"));
+            QCOMPARE(form->findChild<QPushButton *>(QStringLiteral("btnCategory"))->text(),
+                     QLatin1Char(' ') + category);
+            auto *serial = form->findChild<QComboBox *>(QStringLiteral("boxSERIAL"));
+            QVERIFY(form->focusWidget() == serial || form->focusWidget() == serial->lineEdit());
+            typeText(serial->lineEdit(), QStringLiteral("SN-77"));
+            auto *wr1 = form->findChild<QComboBox *>(QStringLiteral("boxWR1"));
+            QCOMPARE(listOf(wr1), (QStringList{"3 месеца", "6 месеца", "12 месеца", "18 месеца",
+                                               "24 месеца", "36 месеца"}));
+            wr1->setCurrentIndex(5);
+            emit wr1->activated(5);
+            typeText(form->findChild<QLineEdit *>(QStringLiteral("boxNOTE")),
+                     QStringLiteral("подарък"));
+            form->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        },
+        &seen);
+    {
+        TformItem form;
+        QVERIFY(form.EditItem(id));
+    }
+    QVERIFY(seen);
+    d->db.rollbackRetaining(); // committed by EditItem
+    QCOMPARE(
+        td.QueryList(
+              QStringLiteral("SELECT SERIAL, WR1, WR2, NOTE, KTBGL FROM ITEM WHERE ID=%1").arg(id),
+              false)
+            .texts,
+        (QStringList{"SN-77", "36 месеца", "12 месеца", "подарък", "180"}));
+
+    // "Отказ" discards.
+    whenDialog<TformItem>(
+        [](TformItem *form) {
+            typeText(form->findChild<QLineEdit *>(QStringLiteral("boxNOTE")), QStringLiteral("!"));
+            form->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+        },
+        &seen);
+    {
+        TformItem form;
+        QVERIFY(!form.EditItem(id));
+    }
+    QVERIFY(seen);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT NOTE FROM ITEM WHERE ID=%1").arg(id)).toString(),
+             QStringLiteral("подарък"));
+}
+
+void TestFormItem::hiddenReset() {
+    Td &td = *d;
+    const int doc = insertDocument(td, 0, 705, QStringLiteral("нулиране"), {}, {{"FSALE", 1}});
+    const int id = insertItem(td, doc, ItemData{1, 100, 1.8, 180});
+    TformItem form;
+    QVERIFY(form.load(id));
+    typeText(form.findChild<QLineEdit *>(QStringLiteral("boxNOTE")), QStringLiteral("нещо"));
+    QVERIFY(form.editing());
+    auto *panel = form.findChild<QWidget *>(QStringLiteral("Panel1"));
+    QTest::mouseClick(panel, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(docValue(td, doc, QStringLiteral("FSALE")).toInt(), 1);
+    QTest::mouseClick(panel, Qt::RightButton,
+                      Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    QCOMPARE(docValue(td, doc, QStringLiteral("FSALE")).toInt(), 0);
+    // The row is read again: the pending note is gone and the amounts can be edited.
+    QVERIFY(!form.editing());
+    QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("boxNOTE"))->text(), QString());
+    QVERIFY(box(form, "KTQTY")->isEnabled());
+    QCOMPARE(form.findChild<QLabel *>(QStringLiteral("labelFlag"))->text(), QString());
+    QVERIFY(m_ui->shown.isEmpty());
+}
+
+QTEST_MAIN(TestFormItem)
+
+#include "tst_formitem.moc"

@@ -125,8 +125,8 @@ void TestDatabase::parametersRoundTrip()
     QCOMPARE(row.value(3).toDouble(), 12.5);
     QVERIFY(row.value(4).isNull());
     // Blobs keep their bytes; a text too long for its column is refused by the server.
-    c.execute("INSERT INTO FILES (CODE, REPORT) VALUES (?, ?)", {101, QByteArray("\x00\x01\xff<html>", 9)});
-    QCOMPARE(c.execute("SELECT REPORT FROM FILES WHERE CODE = 101").value(0).toByteArray(), QByteArray("\x00\x01\xff<html>", 9));
+    c.execute("INSERT INTO FILES (CODE, REPORT) VALUES (?, ?)", {999, QByteArray("\x00\x01\xff<html>", 9)});
+    QCOMPARE(c.execute("SELECT REPORT FROM FILES WHERE CODE = 999").value(0).toByteArray(), QByteArray("\x00\x01\xff<html>", 9));
     QVERIFY_THROWS_EXCEPTION(fb::Error, c.execute("UPDATE SERVICE SET CUST = ?", {QString(65, QLatin1Char('x'))}));
 }
 

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -139,7 +140,8 @@ void TmainForm::createMenus()
 
 void TmainForm::createControls()
 {
-    Splitter0 = new LimitedSplitter(Qt::Horizontal, this);
+    auto* splitter = new LimitedSplitter(Qt::Horizontal, this);
+    Splitter0 = splitter;
     Splitter0->setObjectName(QStringLiteral("Splitter0"));
     Splitter0->setHandleWidth(5);
     setCentralWidget(Splitter0);
@@ -148,12 +150,13 @@ void TmainForm::createControls()
     panelL->setObjectName(QStringLiteral("panelL"));
     auto* left = new QVBoxLayout(panelL);
     left->setContentsMargins(0, 0, 0, 0);
-    PagePriceList = new PriceListPage(m_td, panelL);
+    m_priceList = new PriceListPage(m_td, panelL);
+    PagePriceList = m_priceList;
     left->addWidget(PagePriceList);
-    tabSheetCustom = PagePriceList->tabSheet(0);
-    tabSheetMost = PagePriceList->tabSheet(1);
-    cxDBTL0 = PagePriceList->tree(0);
-    cxDBTL1 = PagePriceList->tree(1);
+    tabSheetCustom = m_priceList->tabSheet(0);
+    tabSheetMost = m_priceList->tabSheet(1);
+    cxDBTL0 = m_priceList->tree(0);
+    cxDBTL1 = m_priceList->tree(1);
 
     panelR = new QWidget(Splitter0);
     panelR->setObjectName(QStringLiteral("panelR"));
@@ -212,7 +215,10 @@ void TmainForm::createControls()
     Splitter0->addWidget(panelR);
     Splitter0->setStretchFactor(0, 0);
     Splitter0->setStretchFactor(1, 1);
-    Splitter0->setCanResize([this](int position) {
+    // The panes' own minimums agree with the drag limits, so the splitter never needs more.
+    panelL->setMinimumWidth(kLeftPaneMinimum);
+    panelR->setMinimumWidth(kRightRestMinimum - Splitter0->handleWidth());
+    splitter->setCanResize([this](int position) {
         return position >= kLeftPaneMinimum && width() - position >= kRightRestMinimum;
     });
 
@@ -223,7 +229,7 @@ void TmainForm::createControls()
 
     // Connected once everything exists: building the tabs must not load anything.
     connect(PagePriceList, &QTabWidget::currentChanged, this, &TmainForm::PagePriceListChange);
-    connect(PagePriceList, &PriceListPage::elementDoubleClicked, this, &TmainForm::treeDoubleClick);
+    connect(m_priceList, &PriceListPage::elementDoubleClicked, this, &TmainForm::treeDoubleClick);
     connect(PageDocType, &QTabWidget::currentChanged, this, &TmainForm::PageDocTypeChange);
     PageDocType->installEventFilter(this);
 }
@@ -289,6 +295,8 @@ void TmainForm::FormShow()
         m_td.LoadPricePolicy();
     } catch (const std::exception&) {
     }
+    if (layout())
+        layout()->activate();
     const int half = width() / 2;
     Splitter0->setSizes({half, width() - half - Splitter0->handleWidth()});
     ShowTodayRate();
@@ -335,7 +343,7 @@ void TmainForm::ApplyWorkspaceColor()
 
 void TmainForm::paintWorkspace(const QColor& color)
 {
-    PagePriceList->setWorkspaceColor(color);
+    m_priceList->setWorkspaceColor(color);
     for (QTreeWidget* list : {lvDoc1, lvDoc2, lvItem1, lvItem2, lvService}) {
         QPalette p = list->palette();
         p.setColor(QPalette::Base, color);
@@ -363,7 +371,7 @@ void TmainForm::editWarranty(const QString& keyword, const QString& prompt)
 void TmainForm::PagePriceListChange()
 {
     try {
-        PagePriceList->reload();
+        m_priceList->reload();
     } catch (const fb::Error& e) {
         ui().error(e.message());
     } catch (const std::exception& e) {

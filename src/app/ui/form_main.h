@@ -5,7 +5,6 @@
 
 class DateBox;
 class DocumentPage;
-class LimitedSplitter;
 class PriceListPage;
 class QAction;
 class QLabel;
@@ -90,9 +89,9 @@ public:
 
     // Controls.
     QWidget* panelL;
-    LimitedSplitter* Splitter0;
+    QSplitter* Splitter0;
     QWidget* panelR;
-    PriceListPage* PagePriceList;
+    QTabWidget* PagePriceList;
     QWidget* tabSheetCustom;
     QWidget* tabSheetMost;
     QTreeView* cxDBTL0;
@@ -144,6 +143,7 @@ private:
     bool isReady() const;
 
     Td& m_td;
+    PriceListPage* m_priceList;
     int m_tag = 0; // 1 after the first show
     DocumentPage* m_pages[2];
     QLabel* m_panels[5];

@@ -44,7 +44,10 @@ DocumentPage::DocumentPage(int number, QWidget* parent) : QWidget(parent)
     btnApplyFilter->setObjectName(QStringLiteral("btnApplyFilter") + n);
     grid->addWidget(new QLabel(QStringLiteral("От дата"), panelFilter), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("До дата"), panelFilter), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Търси (описание, клиент)"), panelFilter), 0, 2);
+    auto* searchLabel = new QLabel(QStringLiteral("Търси (описание, клиент)"), panelFilter);
+    // A narrow pane clips the caption rather than the boxes.
+    searchLabel->setMinimumWidth(1);
+    grid->addWidget(searchLabel, 0, 2);
     grid->addWidget(dateFrom, 1, 0);
     grid->addWidget(dateTo, 1, 1);
     grid->addWidget(filter, 1, 2);

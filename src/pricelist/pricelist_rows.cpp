@@ -13,6 +13,11 @@ double numberOf(const QVariant& v)
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
+const QString kLeva = QStringLiteral("0.00 лв;; ");
+const QString kEuro = QStringLiteral("0.00 €;; ");
+const QString kDollars = QStringLiteral("0.00 $;; ");
+const QString kPlain = QStringLiteral("0.00;; ");
+
 int columnIndex(const QList<fb::Field>& fields, const char* name)
 {
     for (int i = 0; i < fields.size(); ++i)
@@ -23,36 +28,41 @@ int columnIndex(const QList<fb::Field>& fields, const char* name)
 
 } // namespace
 
+QString PriceCell::text() const
+{
+    return pattern ? FormatFloat(*pattern, value) : QString();
+}
+
 void CustomRowPrices(PriceListRow& row, const PriceListRates& rates)
 {
     long double rate = 0;
     long double amount = 0;
-    row.price1.clear();
+    row.price1 = {};
     const double p1 = numberOf(row.p1);
     const double p2 = numberOf(row.p2);
     const double p3 = numberOf(row.p3);
     if (p1 != 0) {
-        row.price1 = FormatFloat(QStringLiteral("0.00 лв;; "), p1);
+        row.price1 = {&kLeva, p1};
         rate = 1;
         amount = p1;
     }
     if (p2 != 0) {
         rate = rates.eurToday;
         amount = p2;
-        row.price1 = FormatFloat(QStringLiteral("0.00 €;; "), p2);
+        row.price1 = {&kEuro, p2};
     }
     if (p3 != 0) {
         rate = rates.usdToday;
         amount = p3;
-        row.price1 = FormatFloat(QStringLiteral("0.00 $;; "), p3);
+        row.price1 = {&kDollars, p3};
     }
-    row.price2 = FormatFloat(QStringLiteral("0.00;; "), static_cast<double>(rate * amount * (rates.taxRatio + 100.0L) / 100.0L));
+    row.price2 = {&kPlain, static_cast<double>(rate * amount * (rates.taxRatio + 100.0L) / 100.0L)};
 }
 
 void SupplierRowPrices(PriceListRow& row, const PriceListRates& rates)
 {
-    row.price1.clear();
-    row.price2.clear();
+    row.price1 = {};
+    row.price2 = {};
     if (row.p1.isNull())
         return;
     double base = 0;
@@ -72,9 +82,8 @@ void SupplierRowPrices(PriceListRow& row, const PriceListRates& rates)
     long double p = (numberOf(row.proc) + 100.0L) / 100.0L * base;
     p = (rates.supplierInterest + 100.0L) / 100.0L * p;
     const double price = RoundMoney(p);
-    row.price1 = FormatFloat(QStringLiteral("0.00 $;; "), price);
-    row.price2 = FormatFloat(QStringLiteral("0.00;; "),
-                             static_cast<double>(price * rates.todayUsdRate * (rates.taxRatio + 100.0L) / 100.0L));
+    row.price1 = {&kDollars, price};
+    row.price2 = {&kPlain, static_cast<double>(price * rates.todayUsdRate * (rates.taxRatio + 100.0L) / 100.0L)};
 }
 
 QList<PriceListRow> LoadPriceList(Td& td, int listNn)

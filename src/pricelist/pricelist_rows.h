@@ -6,7 +6,15 @@
 
 class Td;
 
-// One row of the PRICELIST procedure with its two calculated price texts.
+// A calculated price: its value and the number format it is shown in. The value is
+// calculated when the row is fetched; the text is made when the cell is shown.
+struct PriceCell {
+    const QString* pattern = nullptr; // none: an empty cell
+    double value = 0;
+    QString text() const;
+};
+
+// One row of the PRICELIST procedure with its two calculated prices.
 struct PriceListRow {
     int id = 0;
     int pid = 0;
@@ -14,8 +22,8 @@ struct PriceListRow {
     QString text;
     QVariant p1, p2, p3; // null on group and top rows
     QVariant proc;       // the category markup of a supplier element
-    QString price1;      // in the list's currency
-    QString price2;      // in leva with VAT
+    PriceCell price1;    // in the list's currency
+    PriceCell price2;    // in leva with VAT
 };
 
 // The rates and settings the calculated prices of one load are made with.

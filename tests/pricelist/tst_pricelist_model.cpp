@@ -172,8 +172,8 @@ void TestPriceListModel::customLeftColumnWins()
     rates.usdToday = 1.5;
     rates.taxRatio = 20;
     CustomRowPrices(r, rates);
-    QCOMPARE(r.price1, QStringLiteral("10.00 $"));
-    QCOMPARE(r.price2, QStringLiteral("18.00"));
+    QCOMPARE(r.price1.text(), QStringLiteral("10.00 $"));
+    QCOMPARE(r.price2.text(), QStringLiteral("18.00"));
 }
 
 QTEST_MAIN(TestPriceListModel)

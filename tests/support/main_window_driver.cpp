@@ -59,3 +59,11 @@ QString statusPanel(TmainForm& form, int panel)
     auto* label = form.findChild<QLabel*>(QStringLiteral("statusPanel%1").arg(panel));
     return label ? label->text() : QStringLiteral("<no panel>");
 }
+
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}

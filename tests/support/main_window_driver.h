@@ -7,6 +7,7 @@ class QAbstractItemModel;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
 class TmainForm;
 
 // Helpers that drive the main window headless as a user would.
@@ -21,3 +22,5 @@ void clickRow(QTreeWidget* list, QTreeWidgetItem* row);
 void doubleClickRow(QTreeWidget* list, QTreeWidgetItem* row);
 // Text of a status panel, 1 to 5.
 QString statusPanel(TmainForm& form, int panel);
+// Types text key by key, Cyrillic letters too.
+void typeText(QWidget* widget, const QString& text);

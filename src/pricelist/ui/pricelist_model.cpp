@@ -149,9 +149,9 @@ QVariant PriceListModel::data(const QModelIndex& index, int role) const
         case ColText:
             return row->text;
         case ColPrice1:
-            return row->price1;
+            return row->price1.text();
         case ColPrice2:
-            return row->price2;
+            return row->price2.text();
         default:
             return {};
         }

@@ -1,9 +1,9 @@
 // Opening the supplier tree and loading the document lists on a large shop.
 #include "app/ui/form_main.h"
-#include "data/td.h"
-#include "testdb.h"
-#include "pricelist/ui/pricelist_model.h"
 #include "data/format.h"
+#include "data/td.h"
+#include "pricelist/ui/pricelist_model.h"
+#include "testdb.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -61,9 +61,11 @@ int fillShop(Td& td)
         const int gid = row.execute({version, 0, gt, QVariant(), QVariant(), QVariant()}).value(0).toInt();
         for (int e = 0; e < kElementsPerGroup; ++e) {
             const int n = g * kElementsPerGroup + e;
-            const int et = text.execute({3, QStringLiteral("Елемент %1 модел X-%2").arg(n, 5, 10, QLatin1Char('0')).arg(n * 7 % 1000)})
-                               .value(0)
-                               .toInt();
+            const int et =
+                text.execute(
+                        {3, QStringLiteral("Елемент %1 модел X-%2").arg(n, 5, 10, QLatin1Char('0')).arg(n * 7 % 1000)})
+                    .value(0)
+                    .toInt();
             const double price = 10 + (n % 997) * 0.37;
             row.execute({version, gid, et, price, price * 0.97, 0.0});
             if (elementTexts.size() < kBigOfferItems)
@@ -74,15 +76,16 @@ int fillShop(Td& td)
         db.execute(QStringLiteral("INSERT INTO CAT (ID, NM, GRP, PROC) VALUES (?, ?, ?, ?)"),
                    {c + 1, QStringLiteral("Категория %1").arg(c + 1), categoryGroups.at(c), 5 + c % 10});
 
-    fb::Statement doc = db.prepare(QStringLiteral(
-        "INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT) VALUES (0, ?, ?, ?) RETURNING ID"));
-    fb::Statement item = db.prepare(QStringLiteral(
-        "INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, WR1, WR2) VALUES (?, ?, 1, ?, 1.65, ?, '24', '12')"));
+    fb::Statement doc = db.prepare(
+        QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT) VALUES (0, ?, ?, ?) RETURNING ID"));
+    fb::Statement item = db.prepare(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, WR1, "
+                                                   "WR2) VALUES (?, ?, 1, ?, 1.65, ?, '24', '12')"));
     int bigOffer = 0;
     for (int d = 0; d < kDocuments; ++d) {
-        const int id = doc.execute({d + 1, today.addDays(-(kDocuments - d) / 100), QStringLiteral("Оферта %1").arg(d + 1)})
-                           .value(0)
-                           .toInt();
+        const int id =
+            doc.execute({d + 1, today.addDays(-(kDocuments - d) / 100), QStringLiteral("Оферта %1").arg(d + 1)})
+                .value(0)
+                .toInt();
         const int items = d == 0 ? kBigOfferItems : kItemsPerDocument;
         if (d == 0)
             bigOffer = id;

@@ -10,9 +10,10 @@
 
 namespace {
 
-const QString kDocListSelect = QStringLiteral(
-    "SELECT ID, DOCNUM AS \"#\", CAST (DOCDATE AS DATE) AS \"ДАТА\", DOCTEXT AS \"ОПИСАНИЕ\", CUSTNM AS \"КЛИЕНТ\", "
-    "SOLD AS \"фактура\" FROM DOC_LIST (:PTYPE, :PLODATE, :PHIDATE, :PTEXT)");
+const QString kDocListSelect =
+    QStringLiteral("SELECT ID, DOCNUM AS \"#\", CAST (DOCDATE AS DATE) AS \"ДАТА\", DOCTEXT AS "
+                   "\"ОПИСАНИЕ\", CUSTNM AS \"КЛИЕНТ\", "
+                   "SOLD AS \"фактура\" FROM DOC_LIST (:PTYPE, :PLODATE, :PHIDATE, :PTEXT)");
 
 QString fillDocList(QString sql, int type, const QString& text, const QDate& from, const QDate& to)
 {
@@ -59,11 +60,14 @@ QString DocumentItemsSql(int type, int docId)
 {
     const QString sql =
         type == 1 ? QStringLiteral("SELECT ID, NAME AS \"КОМПОНЕНТ\",  CAST (KTQTY AS NUMERIC(10,2)) AS \"к/во\", "
-                                   "CAST (KTPRC AS NUMERIC(10,2)) AS \"USD\", SERIAL AS \"сер.#\", WR1 as \"гар.1\", "
+                                   "CAST (KTPRC AS NUMERIC(10,2)) AS \"USD\", SERIAL AS \"сер.#\", WR1 as "
+                                   "\"гар.1\", "
                                    "WR2 as \"гар.2\"  FROM DOC_ITEMS(:PAR) ORDER BY 2,1")
                   : QStringLiteral("SELECT ID, CATEGORY AS \"КАТЕГОРИЯ\", NAME AS \"КОМПОНЕНТ\",  CAST (KTQTY AS "
-                                   "NUMERIC(10,2)) AS \"к/во\", CAST (KTPRC AS NUMERIC(10,2)) AS \"USD\", CAST (KTBGL "
-                                   "AS NUMERIC(10,2)) AS \"сума\", CAST (KTBGL AS NUMERIC(10,2)) * 1.2 AS \"сума/ДДС\" "
+                                   "NUMERIC(10,2)) AS \"к/во\", CAST (KTPRC AS NUMERIC(10,2)) AS \"USD\", CAST "
+                                   "(KTBGL "
+                                   "AS NUMERIC(10,2)) AS \"сума\", CAST (KTBGL AS NUMERIC(10,2)) * 1.2 AS "
+                                   "\"сума/ДДС\" "
                                    "FROM DOC_ITEMS(:PAR) ORDER BY 2,1");
     return ReplacePlaceholder(sql, QStringLiteral(":par"), QString::number(docId));
 }
@@ -71,8 +75,9 @@ QString DocumentItemsSql(int type, int docId)
 int NewestDocumentId(Td& td, int type)
 {
     try {
-        const QVariant v = td.QueryValue(ReplacePlaceholder(QStringLiteral("SELECT MAX(ID) FROM DOC WHERE DOCTYPE=:DOCTYPE"),
-                                                            QStringLiteral(":doctype"), QString::number(type)));
+        const QVariant v =
+            td.QueryValue(ReplacePlaceholder(QStringLiteral("SELECT MAX(ID) FROM DOC WHERE DOCTYPE=:DOCTYPE"),
+                                             QStringLiteral(":doctype"), QString::number(type)));
         return v.isNull() ? -1 : v.toInt();
     } catch (const std::exception&) {
         return -1;
@@ -100,8 +105,8 @@ DocumentTotals ComputeDocumentTotals(Td& td, int docId)
     const long double vat = (td.pricePolicy.taxRatio + 100.0L) / 100.0L;
     double withVat = 0;
     try {
-        const double sum = numberOr0(td.QueryValue(QStringLiteral("SELECT SUM (KTBGL) FROM ITEM WHERE DOCID=") +
-                                                   QString::number(docId)));
+        const double sum = numberOr0(
+            td.QueryValue(QStringLiteral("SELECT SUM (KTBGL) FROM ITEM WHERE DOCID=") + QString::number(docId)));
         withVat = RoundMoney(vat * sum);
         totals.net = QStringLiteral("цена ") + FormatFloat(QStringLiteral("0.00"), sum);
         totals.gross = QStringLiteral("цена/ДДС ") + FormatFloat(QStringLiteral("0.00"), withVat);
@@ -109,8 +114,8 @@ DocumentTotals ComputeDocumentTotals(Td& td, int docId)
         totals.net = totals.gross = QStringLiteral("<0>");
     }
     try {
-        const double dollars = numberOr0(td.QueryValue(QStringLiteral("SELECT SUM (KTQTY*KTPRC) FROM ITEM WHERE DOCID=") +
-                                                       QString::number(docId)));
+        const double dollars = numberOr0(
+            td.QueryValue(QStringLiteral("SELECT SUM (KTQTY*KTPRC) FROM ITEM WHERE DOCID=") + QString::number(docId)));
         const long double atToday = vat * dollars;
         const double change = RoundMoney(withVat - atToday * td.TodayUsdRate);
         totals.change = FormatFloat(QStringLiteral(" 0.00"), change);
@@ -127,13 +132,13 @@ int AddElementItem(Td& td, int docId, int plId)
     const double price = td.ElementPrice(textId);
     // The rate keeps its full precision, so the stored rate and the line amount agree.
     const double amount = RoundMoney(price * rate);
-    const QString sql =
-        QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, WR1, WR2) VALUES (%1, %2, 1, %3, %4, %5, %6, %7)")
-            .arg(docId)
-            .arg(textId)
-            .arg(sqlNumber(price), sqlNumber(rate), sqlNumber(amount),
-                 sqlQuoteFit(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr1")), 16),
-                 sqlQuoteFit(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr2")), 16));
+    const QString sql = QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, WR1, WR2) VALUES "
+                                       "(%1, %2, 1, %3, %4, %5, %6, %7)")
+                            .arg(docId)
+                            .arg(textId)
+                            .arg(sqlNumber(price), sqlNumber(rate), sqlNumber(amount),
+                                 sqlQuoteFit(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr1")), 16),
+                                 sqlQuoteFit(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr2")), 16));
     // As ExecSql with commit: a failure is logged, not shown.
     int itemId = 0;
     try {

@@ -28,8 +28,8 @@ struct PriceListRow {
 
 // The rates and settings the calculated prices of one load are made with.
 struct PriceListRates {
-    double usdToday = 0;        // UsdRateAt(now), custom list
-    double eurToday = 0;        // EurRateAt(now), custom list
+    double usdToday = 0;          // UsdRateAt(now), custom list
+    double eurToday = 0;          // EurRateAt(now), custom list
     long double todayUsdRate = 0; // Td::TodayUsdRate, supplier list
     int taxRatio = 0;
     int supplierColumn = 0;

@@ -106,6 +106,15 @@ void TestFormMain::menuItems()
         QVERIFY2(action->isEnabled() == item.enabled, item.name);
         QCOMPARE(action->shortcut(), item.shortcut);
     }
+    for (const char* name :
+         {"panelL",          "Splitter0",       "panelR",          "PagePriceList", "tabSheetCustom",
+          "tabSheetMost",    "cxDBTL0",         "cxDBTL1",         "PageDocType",   "lvDoc1",
+          "lvDoc2",          "lvItem1",         "lvItem2",         "rxDateEdit11",  "rxDateEdit12",
+          "rxDateEdit21",    "rxDateEdit22",    "rxFilter1",       "rxFilter2",     "btnClearFilter1",
+          "btnClearFilter2", "btnApplyFilter1", "btnApplyFilter2", "lvService",     "StatusBar1"})
+        QVERIFY2(form.findChild<QWidget*>(QLatin1String(name)), name);
+    QCOMPARE(form.findChild<QTreeView*>(QStringLiteral("cxDBTL1")), form.cxDBTL1);
+    QCOMPARE(form.findChild<QTreeWidget*>(QStringLiteral("lvItem2")), form.lvItem2);
     QCOMPARE(form.clWhite1->data().toInt(), 16777215);
     QCOMPARE(form.clWhite1->text(), QStringLiteral("clWhite"));
 
@@ -157,7 +166,8 @@ void TestFormMain::firstShowAndTypicalSale()
     QCOMPARE(form.documentList(), form.lvDoc1);
 
     // Double-clicks on elements of both trees add items priced at today's rate.
-    doubleClickNode(form.cxDBTL0, findNode(form.cxDBTL0->model(), QStringLiteral("Инсталиране на операционна система")));
+    doubleClickNode(form.cxDBTL0,
+                    findNode(form.cxDBTL0->model(), QStringLiteral("Инсталиране на операционна система")));
     QCOMPARE(form.lvItem1->topLevelItemCount(), 3);
     QTreeWidgetItem* added = findRow(form.lvItem1, 3, QStringLiteral("Инсталиране на операционна система"));
     QVERIFY(added);
@@ -232,7 +242,8 @@ void TestFormMain::soldDocumentIsRefused()
     const int sold = form.CurrentDocId;
     QCOMPARE(form.lvItem1->topLevelItemCount(), 5);
     doubleClickNode(form.cxDBTL0, findNode(form.cxDBTL0->model(), QStringLiteral("Профилактика и почистване")));
-    QCOMPARE(s.ui.messages, QStringList{QStringLiteral("Тази система е отбелязана като продадена, не можете да правите промени")});
+    QCOMPARE(s.ui.messages,
+             QStringList{QStringLiteral("Тази система е отбелязана като продадена, не можете да правите промени")});
     QCOMPARE(itemCount(*s.td, sold), 5);
     QCOMPARE(form.lvItem1->topLevelItemCount(), 5);
 }
@@ -278,9 +289,9 @@ void TestFormMain::splitterLimits()
         return form.panelL->width();
     };
     QCOMPARE(drag(350), 350);
-    QCOMPARE(drag(299), 350);                  // narrower than 300
+    QCOMPARE(drag(299), 350); // narrower than 300
     QCOMPARE(drag(300), 300);
-    QCOMPARE(drag(form.width() - 399), 300);   // less than 400 left
+    QCOMPARE(drag(form.width() - 399), 300); // less than 400 left
     QCOMPARE(drag(form.width() - 400), form.width() - 400);
 
     // The item list keeps 100 pixels.
@@ -294,11 +305,13 @@ void TestFormMain::splitterLimits()
                       Qt::NoModifier);
     QCoreApplication::sendEvent(handle, &press);
     const QPoint tooLow = handle->mapToGlobal(start + QPoint(0, 286 - 99));
-    QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(tooLow), tooLow, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(tooLow), tooLow, Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(handle, &move);
     QCOMPARE(form.lvItem1->height(), 286);
     const QPoint fine = handle->mapToGlobal(start + QPoint(0, 286 - 100));
-    QMouseEvent move2(QEvent::MouseMove, handle->mapFromGlobal(fine), fine, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move2(QEvent::MouseMove, handle->mapFromGlobal(fine), fine, Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(handle, &move2);
     QCOMPARE(form.lvItem1->height(), 100);
 }
@@ -349,11 +362,14 @@ void TestFormMain::warrantyDefaultsAndAbout()
     s.ui.inputAnswers.enqueue(std::nullopt);
     form.defaultwarrantyperiodfordeliveries1->trigger();
     QCOMPARE(s.ui.inputs.last(), QStringLiteral("Моля въведете|Гаранционен период от доставчика|"));
-    QCOMPARE(td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE SECTION='params' AND KEYWORD='wr2'")).toInt(), 1);
+    QCOMPARE(
+        td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE SECTION='params' AND KEYWORD='wr2'")).toInt(),
+        1);
 
     // A new item takes the defaults.
     doubleClickNode(form.cxDBTL0, findNode(form.cxDBTL0->model(), QStringLiteral("Доставка до адрес в София")));
-    const QVariantList item = td.db.execute(QStringLiteral("SELECT WR1, WR2 FROM ITEM WHERE ID=(SELECT MAX(ID) FROM ITEM)"));
+    const QVariantList item =
+        td.db.execute(QStringLiteral("SELECT WR1, WR2 FROM ITEM WHERE ID=(SELECT MAX(ID) FROM ITEM)"));
     QCOMPARE(item.value(0).toString(), QStringLiteral("36 месеца"));
     QCOMPARE(item.value(1).toString(), QString());
 

@@ -29,7 +29,8 @@ const QDate today = QDate::currentDate();
 int addDocument(Td& td, int type, const QDate& date, const QString& text)
 {
     return td.db
-        .execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT) VALUES (?, 99, ?, ?) RETURNING ID"),
+        .execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT) VALUES (?, "
+                                "99, ?, ?) RETURNING ID"),
                  {type, date, text})
         .value(0)
         .toInt();
@@ -49,10 +50,15 @@ void TestDocumentLists::totals_data()
     QTest::addColumn<QString>("net");
     QTest::addColumn<QString>("gross");
     QTest::addColumn<QString>("change");
-    QTest::newRow("100 $ at 1.5, today 1.4, VAT 20: 180.00 - 168.00")
-        << 1.5 << "цена 150.00" << "цена/ДДС 180.00" << " 12.00";
-    QTest::newRow("priced at today's rate") << 1.4 << "цена 140.00" << "цена/ДДС 168.00" << " 0.00";
-    QTest::newRow("no items") << 0.0 << "цена 0.00" << "цена/ДДС 0.00" << " 0.00";
+    QTest::newRow("100 $ at 1.5, today 1.4, VAT 20: 180.00 - 168.00") << 1.5 << "цена 150.00"
+                                                                      << "цена/ДДС 180.00"
+                                                                      << " 12.00";
+    QTest::newRow("priced at today's rate") << 1.4 << "цена 140.00"
+                                            << "цена/ДДС 168.00"
+                                            << " 0.00";
+    QTest::newRow("no items") << 0.0 << "цена 0.00"
+                              << "цена/ДДС 0.00"
+                              << " 0.00";
 }
 
 void TestDocumentLists::totals()

@@ -38,7 +38,8 @@ int addRow(Td& td, int nn, int pid, const QString& text, const QVariant& p1 = {}
 {
     const QVariant ts = nn == 0 ? QVariant() : QVariant(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
     return td.db
-        .execute(QStringLiteral("INSERT INTO PL (NN, TS, PID, TID, P1, P2, P3) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
+        .execute(QStringLiteral("INSERT INTO PL (NN, TS, PID, TID, P1, P2, P3) VALUES (?, ?, ?, ?, "
+                                "?, ?, ?) RETURNING ID"),
                  {nn, ts, pid, addText(td, nn, text), p1, p2, p3})
         .value(0)
         .toInt();
@@ -74,7 +75,8 @@ void TestPriceListModel::initTestCase()
     m_db = std::make_unique<TestDb>();
     Td& td = *(m_td = &m_db->open());
     // A dollar rate of 1.50000 and no euro rate.
-    td.db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD, REUR) VALUES (?, 1.5, 0)"), {QDate::currentDate().addDays(-1)});
+    td.db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD, REUR) VALUES (?, 1.5, 0)"),
+                  {QDate::currentDate().addDays(-1)});
     const int services = addRow(td, 0, 0, QStringLiteral("Услуги"));
     addRow(td, 0, services, QStringLiteral("Монтаж"), 120.0, 0.0, 0.0);
     addRow(td, 0, services, QStringLiteral("Гаранция в евро"), 0.0, 10.0, 0.0);
@@ -125,7 +127,8 @@ void TestPriceListModel::levelsAndParents()
     QCOMPARE(model.level(find(model, "top")), 0);
     QCOMPARE(model.level(find(model, "group")), 1);
     QCOMPARE(model.level(find(model, "element")), 2);
-    QCOMPARE(find(model, "element").parent().siblingAtColumn(PriceListModel::ColText).data().toString(), QStringLiteral("group"));
+    QCOMPARE(find(model, "element").parent().siblingAtColumn(PriceListModel::ColText).data().toString(),
+             QStringLiteral("group"));
     QCOMPARE(model.level(find(model, "orphan")), 0);
     QVERIFY(find(model, "cycle a").isValid());
     QVERIFY(find(model, "cycle b").isValid());
@@ -139,13 +142,27 @@ void TestPriceListModel::cells_data()
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("price1");
     QTest::addColumn<QString>("price2");
-    QTest::newRow("120.00 leva, VAT 20") << 0 << "Монтаж" << "120.00 лв" << "144.00";
-    QTest::newRow("euro without a euro rate: blank leva") << 0 << "Гаранция в евро" << "10.00 €" << " ";
-    QTest::newRow("dollars at 1.5, VAT 20") << 0 << "Кабел в долари" << "2.50 $" << "4.50";
-    QTest::newRow("custom group: no price") << 0 << "Услуги" << "" << " ";
-    QTest::newRow("base 100, markups 10 and 5, rate 1.5, VAT 20") << 1 << "CPU" << "115.50 $" << "207.90";
-    QTest::newRow("chosen column 0: blank cells") << 1 << "CPU без цена" << " " << " ";
-    QTest::newRow("supplier group: empty") << 1 << "Процесори" << "" << "";
+    QTest::newRow("120.00 leva, VAT 20") << 0 << "Монтаж"
+                                         << "120.00 лв"
+                                         << "144.00";
+    QTest::newRow("euro without a euro rate: blank leva") << 0 << "Гаранция в евро"
+                                                          << "10.00 €"
+                                                          << " ";
+    QTest::newRow("dollars at 1.5, VAT 20") << 0 << "Кабел в долари"
+                                            << "2.50 $"
+                                            << "4.50";
+    QTest::newRow("custom group: no price") << 0 << "Услуги"
+                                            << ""
+                                            << " ";
+    QTest::newRow("base 100, markups 10 and 5, rate 1.5, VAT 20") << 1 << "CPU"
+                                                                  << "115.50 $"
+                                                                  << "207.90";
+    QTest::newRow("chosen column 0: blank cells") << 1 << "CPU без цена"
+                                                  << " "
+                                                  << " ";
+    QTest::newRow("supplier group: empty") << 1 << "Процесори"
+                                           << ""
+                                           << "";
 }
 
 void TestPriceListModel::cells()

@@ -38,7 +38,8 @@ void addRate(Td& td, const QDate& date, double usd, double eur)
 
 int addText(Td& td, int nn, int level, const QString& text)
 {
-    return td.db.execute(QStringLiteral("INSERT INTO TXT (NN, LVL, TEXT) VALUES (?, ?, ?) RETURNING ID"), {nn, level, text})
+    return td.db
+        .execute(QStringLiteral("INSERT INTO TXT (NN, LVL, TEXT) VALUES (?, ?, ?) RETURNING ID"), {nn, level, text})
         .value(0)
         .toInt();
 }
@@ -47,7 +48,8 @@ int addRow(Td& td, int nn, const QVariant& ts, int pid, int tid, const QVariant&
            const QVariant& p3)
 {
     return td.db
-        .execute(QStringLiteral("INSERT INTO PL (NN, TS, PID, TID, P1, P2, P3) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
+        .execute(QStringLiteral("INSERT INTO PL (NN, TS, PID, TID, P1, P2, P3) VALUES (?, ?, ?, ?, "
+                                "?, ?, ?) RETURNING ID"),
                  {nn, ts, pid, tid, p1, p2, p3})
         .value(0)
         .toInt();
@@ -225,7 +227,7 @@ void TestPrices::zeroDollarRate()
     QFETCH(bool, throws);
     setRates({{today.addDays(-3), 0.0, 1.95583}});
     Td& td = *m_td;
-    const int id = element == QLatin1String("leva") ? shop.customLeva
+    const int id = element == QLatin1String("leva")   ? shop.customLeva
                    : element == QLatin1String("euro") ? shop.customEuro
                                                       : shop.customDollar;
     if (throws)

@@ -20,9 +20,9 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTabBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -73,7 +73,8 @@ void TmainForm::createMenus()
     Offlineupdate = item(data, QStringLiteral("Обновяване от файл"), "Offlineupdate", {}, false);
     data->addSeparator();
     mnuRatios = item(data, QStringLiteral("Валутни курсове"), "mnuRatios", {}, notYet);
-    USDratioForToday = item(data, QStringLiteral("Валутен курс за днес"), "USDratioForToday", QKeySequence(Qt::Key_F8), notYet);
+    USDratioForToday =
+        item(data, QStringLiteral("Валутен курс за днес"), "USDratioForToday", QKeySequence(Qt::Key_F8), notYet);
     Editcustomerlist1 = item(data, QStringLiteral("Клиенти"), "Editcustomerlist1", QKeySequence(Qt::Key_F9), notYet);
     Search1 = item(data, QStringLiteral("Търсене"), "Search1", QKeySequence(Qt::CTRL | Qt::Key_F), notYet);
     data->addSeparator();
@@ -93,7 +94,7 @@ void TmainForm::createMenus()
         item(settings, QStringLiteral("Гаранция от доставчика"), "defaultwarrantyperiodfordeliveries1");
     settings->addSeparator();
     QMenu* colors = settings->addMenu(QStringLiteral("Цвят на работната площ"));
-    QAction** colorItems[] = {&clStandart1, &clSilver1, &clYellow1, &clAqua1,
+    QAction** colorItems[] = {&clStandart1, &clSilver1,     &clYellow1,  &clAqua1,
                               &clWhite1,    &clMoneyGreen1, &clSkyBlue1, &clCream1};
     for (size_t i = 0; i < kWorkspaceColors.size(); ++i) {
         const WorkspaceColorChoice& c = kWorkspaceColors[i];
@@ -218,9 +219,8 @@ void TmainForm::createControls()
     // The panes' own minimums agree with the drag limits, so the splitter never needs more.
     panelL->setMinimumWidth(kLeftPaneMinimum);
     panelR->setMinimumWidth(kRightRestMinimum - Splitter0->handleWidth());
-    splitter->setCanResize([this](int position) {
-        return position >= kLeftPaneMinimum && width() - position >= kRightRestMinimum;
-    });
+    splitter->setCanResize(
+        [this](int position) { return position >= kLeftPaneMinimum && width() - position >= kRightRestMinimum; });
 
     AttachPopupMenu(popDoc, {lvDoc1, lvDoc2});
     AttachPopupMenu(popItem, {lvItem1, lvItem2});

@@ -14,7 +14,8 @@ DateBox::DateBox(QWidget* parent) : QLineEdit(parent)
     QAction* drop = addAction(QIcon::fromTheme(QStringLiteral("x-office-calendar")), QLineEdit::TrailingPosition);
     drop->setToolTip(QStringLiteral("Календар"));
     connect(drop, &QAction::triggered, this, &DateBox::showCalendar);
-    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 32);
+    // Wide enough for a date and the calendar button; the search text takes the rest.
+    setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 34);
 }
 
 QDate DateBox::date() const

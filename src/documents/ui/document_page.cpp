@@ -32,9 +32,9 @@ DocumentPage::DocumentPage(int number, QWidget* parent) : QWidget(parent)
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(2);
     dateFrom = new DateBox(panelFilter);
-    dateFrom->setObjectName(QStringLiteral("rxDateEdit%11").arg(n));
+    dateFrom->setObjectName(QStringLiteral("rxDateEdit") + n + QLatin1Char('1'));
     dateTo = new DateBox(panelFilter);
-    dateTo->setObjectName(QStringLiteral("rxDateEdit%12").arg(n));
+    dateTo->setObjectName(QStringLiteral("rxDateEdit") + n + QLatin1Char('2'));
     filter = new QLineEdit(panelFilter);
     filter->setObjectName(QStringLiteral("rxFilter") + n);
     btnClearFilter = new QPushButton(QStringLiteral("Изчисти"), panelFilter);
@@ -47,7 +47,7 @@ DocumentPage::DocumentPage(int number, QWidget* parent) : QWidget(parent)
     auto* searchLabel = new QLabel(QStringLiteral("Търси (описание, клиент)"), panelFilter);
     // A narrow pane clips the caption rather than the boxes.
     searchLabel->setMinimumWidth(1);
-    grid->addWidget(searchLabel, 0, 2);
+    grid->addWidget(searchLabel, 0, 2, 1, 3);
     grid->addWidget(dateFrom, 1, 0);
     grid->addWidget(dateTo, 1, 1);
     grid->addWidget(filter, 1, 2);

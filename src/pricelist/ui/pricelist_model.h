@@ -33,7 +33,7 @@ public:
 
 private:
     struct Node {
-        int parent = -1; // index into m_rows, -1 at the top
+        int parent = -1;  // index into m_rows, -1 at the top
         int position = 0; // among its parent's children
         int level = 0;
         QList<int> children;

@@ -4,13 +4,13 @@
 #include "pricelist/ui/pricelist_model.h"
 
 #include <QHeaderView>
-#include <numeric>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <numeric>
 
 namespace {
 
@@ -103,9 +103,7 @@ PriceListPage::PriceListPage(Td& td, QWidget* parent) : QTabWidget(parent), m_td
         tree->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         // Hidden after the resize mode is set: setting it afterwards spoils hidden sections.
         tree->hideKeys();
-        connect(model, &QAbstractItemModel::modelReset, tree, [tree] {
-                tree->shareWidth();
-        });
+        connect(model, &QAbstractItemModel::modelReset, tree, [tree] { tree->shareWidth(); });
         connect(tree, &QTreeView::doubleClicked, this, [this, i] { treeDoubleClicked(i); });
         layout->addWidget(tree);
 

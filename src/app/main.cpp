@@ -48,7 +48,7 @@ int main(int argc, char** argv)
             login.exec();
         }
         if (td.db.isOpen() && td.Tag == 1) {
-            TmainForm mainForm;
+            TmainForm mainForm(td);
             mainForm.show();
             status = app.exec();
         }

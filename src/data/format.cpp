@@ -1,13 +1,13 @@
 #include "data/format.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -18,50 +18,56 @@ QString fixedDigits(double value, int decimals)
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
     // buf: d.dddddddddddddde±XX
-    QString mantissa;
-    for (const char* p = buf; *p && *p != 'e'; ++p)
+    std::string digits;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
         if (*p != '.')
-            mantissa.append(QLatin1Char(*p));
-    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+            digits.push_back(*p);
+    const int exponent = *p ? std::atoi(p + 1) : 0;
     // digits[i] has the weight 10^(exponent - i)
     const int keep = exponent + 1 + decimals; // digits to keep
-    QString digits = mantissa;
     if (keep < 0)
         return QString::number(0.0, 'f', decimals);
     bool carry = false;
-    if (keep < digits.size()) {
-        carry = digits.at(keep) >= QLatin1Char('5');
-        digits.truncate(keep);
+    if (keep < int(digits.size())) {
+        carry = digits[size_t(keep)] >= '5';
+        digits.resize(size_t(keep));
     }
-    while (digits.size() < keep)
-        digits.append(QLatin1Char('0'));
-    for (int i = digits.size() - 1; carry && i >= 0; --i) {
-        if (digits[i] == QLatin1Char('9')) {
-            digits[i] = QLatin1Char('0');
+    if (int(digits.size()) < keep)
+        digits.append(size_t(keep) - digits.size(), '0');
+    for (int i = int(digits.size()) - 1; carry && i >= 0; --i) {
+        if (digits[size_t(i)] == '9') {
+            digits[size_t(i)] = '0';
         } else {
-            digits[i] = QChar(digits[i].unicode() + 1);
+            ++digits[size_t(i)];
             carry = false;
         }
     }
     int intDigits = exponent + 1;
     if (carry) {
-        digits.prepend(QLatin1Char('1'));
+        digits.insert(digits.begin(), '1');
         ++intDigits;
     }
-    QString intPart = intDigits > 0 ? digits.left(intDigits) : QStringLiteral("0");
-    QString frac = intDigits > 0 ? digits.mid(intDigits) : QString(-intDigits, QLatin1Char('0')) + digits;
-    frac = frac.left(decimals);
-    while (frac.size() < decimals)
-        frac.append(QLatin1Char('0'));
-    while (intPart.size() > 1 && intPart.startsWith(QLatin1Char('0')))
-        intPart.remove(0, 1);
-    return decimals > 0 ? intPart + QLatin1Char('.') + frac : intPart;
+    std::string intPart = intDigits > 0 ? digits.substr(0, size_t(intDigits)) : std::string("0");
+    std::string frac = intDigits > 0 ? (size_t(intDigits) < digits.size() ? digits.substr(size_t(intDigits)) : std::string())
+                                     : std::string(size_t(-intDigits), '0') + digits;
+    if (int(frac.size()) > decimals)
+        frac.resize(size_t(decimals));
+    if (int(frac.size()) < decimals)
+        frac.append(size_t(decimals) - frac.size(), '0');
+    const size_t firstNonZero = intPart.find_first_not_of('0');
+    intPart.erase(0, std::min(firstNonZero == std::string::npos ? intPart.size() - 1 : firstNonZero, intPart.size() - 1));
+    if (decimals > 0)
+        intPart += '.' + frac;
+    return QString::fromLatin1(intPart.data(), qsizetype(intPart.size()));
 }
 
 QString formatSection(const QString& section, double absValue, bool negative)
 {
-    const qsizetype start = section.indexOf(QRegularExpression(QStringLiteral("[0#]")));
-    if (start < 0)
+    qsizetype start = 0;
+    while (start < section.size() && section.at(start) != QLatin1Char('0') && section.at(start) != QLatin1Char('#'))
+        ++start;
+    if (start == section.size())
         return section;
     qsizetype end = start;
     int decimals = 0;

@@ -1,0 +1,156 @@
+#include "documents/document_lists.h"
+
+#include "data/format.h"
+#include "data/log.h"
+#include "data/money.h"
+#include "data/sqltext.h"
+#include "data/td.h"
+
+#include <QLocale>
+
+namespace {
+
+const QString kDocListSelect =
+    QStringLiteral("SELECT ID, DOCNUM AS \"#\", CAST (DOCDATE AS DATE) AS \"ДАТА\", DOCTEXT AS "
+                   "\"ОПИСАНИЕ\", CUSTNM AS \"КЛИЕНТ\", "
+                   "SOLD AS \"фактура\" FROM DOC_LIST (:PTYPE, :PLODATE, :PHIDATE, :PTEXT)");
+
+QString fillDocList(QString sql, int type, const QString& text, const QDate& from, const QDate& to)
+{
+    sql = ReplacePlaceholder(sql, QStringLiteral(":ptype"), QString::number(type));
+    sql = ReplacePlaceholder(sql, QStringLiteral(":plodate"), SqlDate(from));
+    sql = ReplacePlaceholder(sql, QStringLiteral(":phidate"), SqlDate(to));
+    // The search text goes in last, so nothing the user typed is taken for a placeholder.
+    return ReplacePlaceholder(sql, QStringLiteral(":ptext"), SqlQuote(text));
+}
+
+double numberOr0(const QVariant& v)
+{
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+// A number in SQL text with every digit it needs to read back the same.
+QString sqlNumber(long double value)
+{
+    return QString::number(static_cast<double>(value), 'g', QLocale::FloatingPointShortest);
+}
+
+// A text literal that fits a column of `width` characters.
+QString sqlQuoteFit(const QString& text, int width)
+{
+    const QString quoted = SqlQuote(text);
+    return QLatin1Char('\'') + quoted.mid(1, quoted.size() - 2).left(width) + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString DocumentListSql(int type, const QString& text, const QDate& from, const QDate& to)
+{
+    return fillDocList(kDocListSelect + QStringLiteral(" ORDER BY ID,DOCDATE, DOCNUM"), type, text, from, to);
+}
+
+QString DocumentRowSql(int type, int id)
+{
+    const QString sql = ReplacePlaceholder(kDocListSelect + QStringLiteral(" WHERE ID=:ID"), QStringLiteral(":id"),
+                                           QString::number(id));
+    return fillDocList(sql, type, QString(), QDate(), QDate());
+}
+
+QString DocumentItemsSql(int type, int docId)
+{
+    const QString sql =
+        type == 1 ? QStringLiteral("SELECT ID, NAME AS \"КОМПОНЕНТ\",  CAST (KTQTY AS NUMERIC(10,2)) AS \"к/во\", "
+                                   "CAST (KTPRC AS NUMERIC(10,2)) AS \"USD\", SERIAL AS \"сер.#\", WR1 as "
+                                   "\"гар.1\", "
+                                   "WR2 as \"гар.2\"  FROM DOC_ITEMS(:PAR) ORDER BY 2,1")
+                  : QStringLiteral("SELECT ID, CATEGORY AS \"КАТЕГОРИЯ\", NAME AS \"КОМПОНЕНТ\",  CAST (KTQTY AS "
+                                   "NUMERIC(10,2)) AS \"к/во\", CAST (KTPRC AS NUMERIC(10,2)) AS \"USD\", CAST "
+                                   "(KTBGL "
+                                   "AS NUMERIC(10,2)) AS \"сума\", CAST (KTBGL AS NUMERIC(10,2)) * 1.2 AS "
+                                   "\"сума/ДДС\" "
+                                   "FROM DOC_ITEMS(:PAR) ORDER BY 2,1");
+    return ReplacePlaceholder(sql, QStringLiteral(":par"), QString::number(docId));
+}
+
+int NewestDocumentId(Td& td, int type)
+{
+    try {
+        const QVariant v =
+            td.QueryValue(ReplacePlaceholder(QStringLiteral("SELECT MAX(ID) FROM DOC WHERE DOCTYPE=:DOCTYPE"),
+                                             QStringLiteral(":doctype"), QString::number(type)));
+        return v.isNull() ? -1 : v.toInt();
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+QStringList DocumentRowTexts(Td& td, int type, int id)
+{
+    return td.QueryList(DocumentRowSql(type, id), false).texts;
+}
+
+int DocumentType(Td& td, int docId)
+{
+    return td.QueryValue(QStringLiteral("SELECT DOCTYPE FROM DOC WHERE ID=%1").arg(docId)).toInt();
+}
+
+bool IsDocumentSold(Td& td, int docId)
+{
+    return td.QueryValue(QStringLiteral("SELECT FSALE FROM DOC WHERE ID=") + QString::number(docId)).toInt() != 0;
+}
+
+DocumentTotals ComputeDocumentTotals(Td& td, int docId)
+{
+    DocumentTotals totals;
+    const long double vat = (td.pricePolicy.taxRatio + 100.0L) / 100.0L;
+    double withVat = 0;
+    try {
+        const double sum = numberOr0(
+            td.QueryValue(QStringLiteral("SELECT SUM (KTBGL) FROM ITEM WHERE DOCID=") + QString::number(docId)));
+        withVat = RoundMoney(vat * sum);
+        totals.net = QStringLiteral("цена ") + FormatFloat(QStringLiteral("0.00"), sum);
+        totals.gross = QStringLiteral("цена/ДДС ") + FormatFloat(QStringLiteral("0.00"), withVat);
+    } catch (const std::exception&) {
+        totals.net = totals.gross = QStringLiteral("<0>");
+    }
+    try {
+        const double dollars = numberOr0(
+            td.QueryValue(QStringLiteral("SELECT SUM (KTQTY*KTPRC) FROM ITEM WHERE DOCID=") + QString::number(docId)));
+        const long double atToday = vat * dollars;
+        const double change = RoundMoney(withVat - atToday * td.TodayUsdRate);
+        totals.change = FormatFloat(QStringLiteral(" 0.00"), change);
+    } catch (const std::exception&) {
+        totals.change = QStringLiteral("<err>");
+    }
+    return totals;
+}
+
+int AddElementItem(Td& td, int docId, int plId)
+{
+    const int textId = td.QueryValue(QStringLiteral("SELECT TID FROM PL WHERE ID=") + QString::number(plId)).toInt();
+    const long double rate = td.TodayUsdRate;
+    const double price = td.ElementPrice(textId);
+    // The rate keeps its full precision, so the stored rate and the line amount agree.
+    const double amount = RoundMoney(price * rate);
+    const QString sql = QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, WR1, WR2) VALUES "
+                                       "(%1, %2, 1, %3, %4, %5, %6, %7)")
+                            .arg(docId)
+                            .arg(textId)
+                            .arg(sqlNumber(price), sqlNumber(rate), sqlNumber(amount),
+                                 sqlQuoteFit(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr1")), 16),
+                                 sqlQuoteFit(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr2")), 16));
+    // As ExecSql with commit: a failure is logged, not shown.
+    int itemId = 0;
+    try {
+        td.commitRetaining();
+        itemId = td.db.execute(sql + QStringLiteral(" RETURNING ID")).value(0).toInt();
+        td.commitRetaining();
+    } catch (const std::exception&) {
+        WriteLog(sql);
+        try {
+            td.commitRetaining();
+        } catch (const std::exception&) {
+        }
+    }
+    return itemId;
+}

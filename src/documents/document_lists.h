@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class Td;
+
+// The statements and figures behind the document and item lists of the main window.
+
+// Documents of one type through DOC_LIST, oldest first; an invalid date drops its
+// bound, an empty text matches every document.
+QString DocumentListSql(int type, const QString& text, const QDate& from, const QDate& to);
+// The one row of DocumentListSql for a document, no filter.
+QString DocumentRowSql(int type, int id);
+// Items of a document through DOC_ITEMS, columns by its type (1 deliveries, else offers).
+QString DocumentItemsSql(int type, int docId);
+
+// The newest document of a type; -1 when there is none or the query fails.
+int NewestDocumentId(Td& td, int type);
+// The texts of a document's row as DocumentRowSql gives them; empty texts without a row.
+// Errors reach the caller.
+QStringList DocumentRowTexts(Td& td, int type, int id);
+// DOCTYPE of a document; errors reach the caller.
+int DocumentType(Td& td, int docId);
+// FSALE of a document is not 0; errors reach the caller.
+bool IsDocumentSold(Td& td, int docId);
+
+// The status bar's figures of a document: "цена " with the net sum in leva, "цена/ДДС "
+// with the sum with VAT, and the change of the final price at today's dollar rate.
+// A failed step shows "<0>" (sums) or "<err>" (change).
+struct DocumentTotals {
+    QString net;
+    QString gross;
+    QString change;
+};
+DocumentTotals ComputeDocumentTotals(Td& td, int docId);
+
+// Adds an element of a price list to a document as one new item priced in dollars at
+// today's rate, with the default warranties. Returns the new item's id, 0 when the
+// insert failed (the statement is logged). A price that cannot be made (a leva or euro
+// element without a dollar rate) throws fb::Error.
+int AddElementItem(Td& td, int docId, int plId);

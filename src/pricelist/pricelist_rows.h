@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class Td;
+
+// A calculated price: its value and the number format it is shown in. The value is
+// calculated when the row is fetched; the text is made when the cell is shown.
+struct PriceCell {
+    const QString* pattern = nullptr; // none: an empty cell
+    double value = 0;
+    QString text() const;
+};
+
+// One row of the PRICELIST procedure with its two calculated prices.
+struct PriceListRow {
+    int id = 0;
+    int pid = 0;
+    int tid = 0;
+    QString text;
+    QVariant p1, p2, p3; // null on group and top rows
+    QVariant proc;       // the category markup of a supplier element
+    PriceCell price1;    // in the list's currency
+    PriceCell price2;    // in leva with VAT
+};
+
+// The rates and settings the calculated prices of one load are made with.
+struct PriceListRates {
+    double usdToday = 0;          // UsdRateAt(now), custom list
+    double eurToday = 0;          // EurRateAt(now), custom list
+    long double todayUsdRate = 0; // Td::TodayUsdRate, supplier list
+    int taxRatio = 0;
+    int supplierColumn = 0;
+    int supplierInterest = 0;
+};
+
+// Calculated prices of a custom-list row: a later non-zero column wins; the leva cell
+// is blank when the rate it needs is missing.
+void CustomRowPrices(PriceListRow& row, const PriceListRates& rates);
+// Calculated prices of a supplier row: its dollar price marked up by category and list.
+void SupplierRowPrices(PriceListRow& row, const PriceListRates& rates);
+
+// Runs "SELECT * FROM PRICELIST(n)" and calculates each row's prices as it is fetched.
+// Errors of the statement reach the caller.
+QList<PriceListRow> LoadPriceList(Td& td, int listNn);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "pricelist/pricelist_rows.h"
+
+#include <QAbstractItemModel>
+#include <QIcon>
+
+// The rows of one price list as a tree by ID and PID (PID 0 at the top). Read only;
+// an empty model stands for a closed list.
+class PriceListModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Column { ColId, ColPid, ColTid, ColText, ColPrice1, ColPrice2, ColumnCount };
+    enum Role { IdRole = Qt::UserRole + 1, TidRole, LevelRole };
+
+    explicit PriceListModel(int listNn, QObject* parent = nullptr);
+
+    int listNn() const { return m_listNn; }
+    void setRows(QList<PriceListRow> rows);
+    void clear();
+    // The row behind an index, nullptr for an invalid one.
+    const PriceListRow* rowAt(const QModelIndex& index) const;
+    // 0 top rows, 1 groups, 2 elements; -1 for an invalid index.
+    int level(const QModelIndex& index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct Node {
+        int parent = -1;  // index into m_rows, -1 at the top
+        int position = 0; // among its parent's children
+        int level = 0;
+        QList<int> children;
+    };
+    const QList<int>& childrenOf(int node) const;
+    QIcon iconFor(int level) const;
+
+    int m_listNn;
+    QList<PriceListRow> m_rows;
+    QList<Node> m_nodes;
+    QList<int> m_top;
+    QIcon m_icons[3];
+};

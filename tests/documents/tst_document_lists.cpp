@@ -1,0 +1,202 @@
+#include "app/ui/form_main.h"
+#include "data/td.h"
+#include "documents/ui/date_box.h"
+#include "main_window_driver.h"
+#include "scripted_interaction.h"
+#include "testdb.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+// The document lists of the main window: filters, selection, totals and refreshed rows.
+class TestDocumentLists : public QObject {
+    Q_OBJECT
+private slots:
+    void totals_data();
+    void totals();
+    void filters();
+    void tabChange();
+    void refreshDocumentRow();
+};
+
+namespace {
+
+const QDate today = QDate::currentDate();
+
+int addDocument(Td& td, int type, const QDate& date, const QString& text)
+{
+    return td.db
+        .execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT) VALUES (?, "
+                                "99, ?, ?) RETURNING ID"),
+                 {type, date, text})
+        .value(0)
+        .toInt();
+}
+
+void addItem(Td& td, int docId, double qty, double price, double rate)
+{
+    td.db.execute(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL) VALUES (?, 0, ?, ?, ?, ?)"),
+                  {docId, qty, price, rate, qty * price * rate});
+}
+
+} // namespace
+
+void TestDocumentLists::totals_data()
+{
+    QTest::addColumn<double>("storedRate");
+    QTest::addColumn<QString>("net");
+    QTest::addColumn<QString>("gross");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("100 $ at 1.5, today 1.4, VAT 20: 180.00 - 168.00") << 1.5 << "цена 150.00"
+                                                                      << "цена/ДДС 180.00"
+                                                                      << " 12.00";
+    QTest::newRow("priced at today's rate") << 1.4 << "цена 140.00"
+                                            << "цена/ДДС 168.00"
+                                            << " 0.00";
+    QTest::newRow("no items") << 0.0 << "цена 0.00"
+                              << "цена/ДДС 0.00"
+                              << " 0.00";
+}
+
+void TestDocumentLists::totals()
+{
+    QFETCH(double, storedRate);
+    QFETCH(QString, net);
+    QFETCH(QString, gross);
+    QFETCH(QString, change);
+    TestDb db;
+    Td& td = db.open();
+    ScriptedInteraction ui;
+    td.db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD) VALUES (?, 1.4)"), {today.addDays(-5)});
+    td.ConfigSetInt(QStringLiteral("PRICE_POLICY"), QStringLiteral("pp_0_taxRatio"), 20);
+    const int doc = addDocument(td, 0, today, QStringLiteral("Оферта"));
+    if (storedRate != 0)
+        addItem(td, doc, 1, 100, storedRate);
+    TmainForm form(td);
+    form.show();
+    // The newest offer is selected at start, its totals shown.
+    QCOMPARE(form.CurrentDocId, doc);
+    QCOMPARE(statusPanel(form, 4), net);
+    QCOMPARE(statusPanel(form, 5), gross);
+    QCOMPARE(statusPanel(form, 3), change);
+    QVERIFY(ui.shown.isEmpty());
+}
+
+void TestDocumentLists::filters()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    ScriptedInteraction ui;
+    const int old = addDocument(td, 0, today.addDays(-100), QStringLiteral("Стара оферта"));
+    TmainForm form(td);
+    form.show();
+    QCOMPARE(form.rxDateEdit11->date(), today.addDays(-60));
+    QCOMPARE(form.rxDateEdit12->date(), today);
+    QCOMPARE(form.lvDoc1->topLevelItemCount(), 3);
+    const int newest = form.CurrentDocId;
+
+    // Typing loads nothing until "Приложи".
+    typeText(form.rxFilter1, QStringLiteral("геймърска"));
+    form.rxDateEdit11->clear();
+    QTest::keyClicks(form.rxDateEdit11, QStringLiteral("01.01"));
+    QCOMPARE(form.lvDoc1->topLevelItemCount(), 3);
+    QCOMPARE(form.CurrentDocId, newest);
+    // A date that does not read as one is refused, not dropped.
+    form.btnApplyFilter1->click();
+    QCOMPARE(ui.errors, QStringList{QStringLiteral("Невалидна дата: 01.01")});
+    QCOMPARE(form.lvDoc1->topLevelItemCount(), 3);
+    form.rxDateEdit11->setDate(today.addDays(-60));
+    form.btnApplyFilter1->click();
+    QCOMPARE(form.lvDoc1->topLevelItemCount(), 1);
+    QCOMPARE(form.lvDoc1->topLevelItem(0)->text(4), QStringLiteral("Геймърска система"));
+    QCOMPARE(form.CurrentDocId, form.lvDoc1->topLevelItem(0)->text(0).toInt());
+
+    // Empty dates and text list every offer.
+    form.rxDateEdit11->clear();
+    form.rxDateEdit12->clear();
+    form.rxFilter1->clear();
+    form.btnApplyFilter1->click();
+    QCOMPARE(form.lvDoc1->topLevelItemCount(), 4);
+    QVERIFY(findRow(form.lvDoc1, 0, QString::number(old)));
+
+    // Nothing found: no document stays current.
+    form.rxFilter1->setText(QStringLiteral("няма такава"));
+    form.btnApplyFilter1->click();
+    QCOMPARE(form.lvDoc1->topLevelItemCount(), 0);
+    QCOMPARE(form.CurrentDocId, 0);
+    QCOMPARE(form.lvItem1->topLevelItemCount(), 0);
+    QCOMPARE(statusPanel(form, 4), QString());
+
+    // "Изчисти" goes back to the last 60 days.
+    form.btnClearFilter1->click();
+    QCOMPARE(form.rxFilter1->text(), QString());
+    QCOMPARE(form.rxDateEdit11->date(), today.addDays(-60));
+    QCOMPARE(form.lvDoc1->topLevelItemCount(), 3);
+    QCOMPARE(form.CurrentDocId, newest);
+    QCOMPARE(ui.errors.size(), 1);
+}
+
+void TestDocumentLists::tabChange()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    ScriptedInteraction ui;
+    TmainForm form(td);
+    form.show();
+    QVERIFY(!statusPanel(form, 4).isEmpty());
+
+    form.PageDocType->setCurrentIndex(2);
+    QCOMPARE(form.CurrentDocId, 0);
+    for (int panel = 3; panel <= 5; ++panel)
+        QCOMPARE(statusPanel(form, panel), QString());
+    QCOMPARE(statusPanel(form, 2), QStringLiteral("1.66250"));
+
+    form.PageDocType->setCurrentIndex(1);
+    QCOMPARE(form.lvDoc2->topLevelItemCount(), 1);
+    QCOMPARE(form.CurrentDocId, form.lvDoc2->topLevelItem(0)->text(0).toInt());
+    QCOMPARE(form.lvItem2->topLevelItemCount(), 3);
+    // Deliveries show serial numbers and warranties instead of sums.
+    QCOMPARE(form.lvItem2->headerItem()->text(5), QStringLiteral("сер.#"));
+    QVERIFY(findRow(form.lvItem2, 5, QStringLiteral("CN0P2422H71")));
+    QCOMPARE(statusPanel(form, 4), QStringLiteral("цена 1872.24"));
+}
+
+void TestDocumentLists::refreshDocumentRow()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    ScriptedInteraction ui;
+    TmainForm form(td);
+    // Nothing happens before the window shows.
+    QCOMPARE(form.RefreshDocumentRow(0, -1), 0);
+    form.show();
+    QCOMPARE(form.lvDoc1->topLevelItemCount(), 3);
+
+    // A new document outside the filter's dates is appended, selected and current.
+    const int doc = addDocument(td, 0, today.addDays(-100), QStringLiteral("Нова система"));
+    QCOMPARE(form.RefreshDocumentRow(0, -1), doc);
+    QCOMPARE(form.lvDoc1->topLevelItemCount(), 4);
+    QTreeWidgetItem* last = form.lvDoc1->topLevelItem(3);
+    QVERIFY(last->isSelected());
+    QCOMPARE(last->text(4), QStringLiteral("Нова система"));
+    QCOMPARE(form.CurrentDocId, doc);
+
+    // The selected row is updated in place.
+    td.db.execute(QStringLiteral("UPDATE DOC SET DOCTEXT='Система за офиса', FSALE=1 WHERE ID=?"), {doc});
+    QCOMPARE(form.RefreshDocumentRow(0, doc), doc);
+    QCOMPARE(form.lvDoc1->topLevelItemCount(), 4);
+    QCOMPARE(last->text(4), QStringLiteral("Система за офиса"));
+    QCOMPARE(last->text(6), QStringLiteral("продадена"));
+    QCOMPARE(last->text(0), QString::number(doc));
+
+    // A document that is gone adds no empty row.
+    QCOMPARE(form.RefreshDocumentRow(0, 987654), 987654);
+    QCOMPARE(form.lvDoc1->topLevelItemCount(), 4);
+    QVERIFY(ui.shown.isEmpty());
+}
+
+QTEST_MAIN(TestDocumentLists)
+#include "tst_document_lists.moc"

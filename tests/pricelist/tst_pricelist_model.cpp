@@ -1,0 +1,197 @@
+#include "data/td.h"
+#include "pricelist/pricelist_rows.h"
+#include "pricelist/ui/pricelist_model.h"
+#include "testdb.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+// The tree model over the PRICELIST rows and the prices its cells show.
+class TestPriceListModel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void modelContract_data();
+    void modelContract();
+    void levelsAndParents();
+    void cells_data();
+    void cells();
+    void customLeftColumnWins();
+
+private:
+    std::unique_ptr<TestDb> m_db;
+    Td* m_td = nullptr;
+};
+
+namespace {
+
+int addText(Td& td, int nn, const QString& text)
+{
+    return td.db.execute(QStringLiteral("INSERT INTO TXT (NN, LVL, TEXT) VALUES (?, 1, ?) RETURNING ID"), {nn, text})
+        .value(0)
+        .toInt();
+}
+
+int addRow(Td& td, int nn, int pid, const QString& text, const QVariant& p1 = {}, const QVariant& p2 = {},
+           const QVariant& p3 = {})
+{
+    const QVariant ts = nn == 0 ? QVariant() : QVariant(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
+    return td.db
+        .execute(QStringLiteral("INSERT INTO PL (NN, TS, PID, TID, P1, P2, P3) VALUES (?, ?, ?, ?, "
+                                "?, ?, ?) RETURNING ID"),
+                 {nn, ts, pid, addText(td, nn, text), p1, p2, p3})
+        .value(0)
+        .toInt();
+}
+
+// Finds a row by its text anywhere in the tree.
+QModelIndex find(const QAbstractItemModel& model, const QString& text, const QModelIndex& parent = {})
+{
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex i = model.index(r, PriceListModel::ColText, parent);
+        if (i.data().toString() == text)
+            return i;
+        const QModelIndex below = find(model, text, model.index(r, 0, parent));
+        if (below.isValid())
+            return below;
+    }
+    return {};
+}
+
+PriceListRow row(int id, int pid, const QString& text)
+{
+    PriceListRow r;
+    r.id = id;
+    r.pid = pid;
+    r.text = text;
+    return r;
+}
+
+} // namespace
+
+void TestPriceListModel::initTestCase()
+{
+    m_db = std::make_unique<TestDb>();
+    Td& td = *(m_td = &m_db->open());
+    // A dollar rate of 1.50000 and no euro rate.
+    td.db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD, REUR) VALUES (?, 1.5, 0)"),
+                  {QDate::currentDate().addDays(-1)});
+    const int services = addRow(td, 0, 0, QStringLiteral("Услуги"));
+    addRow(td, 0, services, QStringLiteral("Монтаж"), 120.0, 0.0, 0.0);
+    addRow(td, 0, services, QStringLiteral("Гаранция в евро"), 0.0, 10.0, 0.0);
+    addRow(td, 0, services, QStringLiteral("Кабел в долари"), 0.0, 0.0, 2.5);
+    const int cpus = addRow(td, 1, 0, QStringLiteral("Процесори"));
+    addRow(td, 1, cpus, QStringLiteral("CPU"), 100.0, 0.0, 0.0);
+    addRow(td, 1, cpus, QStringLiteral("CPU без цена"), 0.0, 80.0, 0.0);
+    td.db.execute(QStringLiteral("INSERT INTO CAT (ID, NM, GRP, PROC) VALUES (1, 'CPU', 'Процесори~', 10)"));
+    td.pricePolicy.taxRatio = 20;
+    td.pricePolicy.column[1] = 0;
+    td.pricePolicy.interest[1] = 5;
+    td.TodayUsdRate = 1.5;
+}
+
+void TestPriceListModel::cleanupTestCase()
+{
+    m_db.reset();
+}
+
+void TestPriceListModel::modelContract_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::newRow("custom") << 0;
+    QTest::newRow("supplier") << 1;
+}
+
+void TestPriceListModel::modelContract()
+{
+    QFETCH(int, list);
+    PriceListModel model(list);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setRows(LoadPriceList(*m_td, list));
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.columnCount(), int(PriceListModel::ColumnCount));
+    model.setRows(LoadPriceList(*m_td, list));
+    model.clear();
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestPriceListModel::levelsAndParents()
+{
+    PriceListModel model(1);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // Shown whatever their parents: a row whose parent is missing, and two rows that are
+    // each other's parent, go to the top.
+    model.setRows({row(-2, 0, "top"), row(10, -2, "group"), row(11, 10, "element"), row(12, 99, "orphan"),
+                   row(20, 21, "cycle a"), row(21, 20, "cycle b")});
+    QCOMPARE(model.level(find(model, "top")), 0);
+    QCOMPARE(model.level(find(model, "group")), 1);
+    QCOMPARE(model.level(find(model, "element")), 2);
+    QCOMPARE(find(model, "element").parent().siblingAtColumn(PriceListModel::ColText).data().toString(),
+             QStringLiteral("group"));
+    QCOMPARE(model.level(find(model, "orphan")), 0);
+    QVERIFY(find(model, "cycle a").isValid());
+    QVERIFY(find(model, "cycle b").isValid());
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(find(model, "element").siblingAtColumn(PriceListModel::ColId).data().toInt(), 11);
+}
+
+void TestPriceListModel::cells_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("price1");
+    QTest::addColumn<QString>("price2");
+    QTest::newRow("120.00 leva, VAT 20") << 0 << "Монтаж"
+                                         << "120.00 лв"
+                                         << "144.00";
+    QTest::newRow("euro without a euro rate: blank leva") << 0 << "Гаранция в евро"
+                                                          << "10.00 €"
+                                                          << " ";
+    QTest::newRow("dollars at 1.5, VAT 20") << 0 << "Кабел в долари"
+                                            << "2.50 $"
+                                            << "4.50";
+    QTest::newRow("custom group: no price") << 0 << "Услуги"
+                                            << ""
+                                            << " ";
+    QTest::newRow("base 100, markups 10 and 5, rate 1.5, VAT 20") << 1 << "CPU"
+                                                                  << "115.50 $"
+                                                                  << "207.90";
+    QTest::newRow("chosen column 0: blank cells") << 1 << "CPU без цена"
+                                                  << " "
+                                                  << " ";
+    QTest::newRow("supplier group: empty") << 1 << "Процесори"
+                                           << ""
+                                           << "";
+}
+
+void TestPriceListModel::cells()
+{
+    QFETCH(int, list);
+    QFETCH(QString, element);
+    QFETCH(QString, price1);
+    QFETCH(QString, price2);
+    PriceListModel model(list);
+    model.setRows(LoadPriceList(*m_td, list));
+    const QModelIndex i = find(model, element);
+    QVERIFY(i.isValid());
+    QCOMPARE(i.siblingAtColumn(PriceListModel::ColPrice1).data().toString(), price1);
+    QCOMPARE(i.siblingAtColumn(PriceListModel::ColPrice2).data().toString(), price2);
+}
+
+void TestPriceListModel::customLeftColumnWins()
+{
+    // The tree lets a later non-zero column win; the editor keeps only one non-zero.
+    PriceListRow r = row(1, 0, "both");
+    r.p1 = 100.0;
+    r.p3 = 10.0;
+    PriceListRates rates;
+    rates.usdToday = 1.5;
+    rates.taxRatio = 20;
+    CustomRowPrices(r, rates);
+    QCOMPARE(r.price1.text(), QStringLiteral("10.00 $"));
+    QCOMPARE(r.price2.text(), QStringLiteral("18.00"));
+}
+
+QTEST_MAIN(TestPriceListModel)
+#include "tst_pricelist_model.moc"

@@ -94,11 +94,6 @@ int DocumentType(Td& td, int docId)
     return td.QueryValue(QStringLiteral("SELECT DOCTYPE FROM DOC WHERE ID=%1").arg(docId)).toInt();
 }
 
-bool IsDocumentSold(Td& td, int docId)
-{
-    return td.QueryValue(QStringLiteral("SELECT FSALE FROM DOC WHERE ID=") + QString::number(docId)).toInt() != 0;
-}
-
 DocumentTotals ComputeDocumentTotals(Td& td, int docId)
 {
     DocumentTotals totals;

@@ -23,8 +23,6 @@ int NewestDocumentId(Td& td, int type);
 QStringList DocumentRowTexts(Td& td, int type, int id);
 // DOCTYPE of a document; errors reach the caller.
 int DocumentType(Td& td, int docId);
-// FSALE of a document is not 0; errors reach the caller.
-bool IsDocumentSold(Td& td, int docId);
 
 // The status bar's figures of a document: "цена " with the net sum in leva, "цена/ДДС "
 // with the sum with VAT, and the change of the final price at today's dollar rate.

@@ -6,6 +6,7 @@
 #include "data/td.h"
 #include "data/ui/listview.h"
 #include "documents/document_lists.h"
+#include "documents/doc_operations.h"
 #include "documents/ui/date_box.h"
 #include "documents/ui/document_page.h"
 

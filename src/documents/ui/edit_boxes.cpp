@@ -66,7 +66,7 @@ void NumberBox::onTextEdited(const QString &text) {
     emit valueEdited();
 }
 
-DateBox::DateBox(bool timestamp, QWidget *parent)
+NullableDateEdit::NullableDateEdit(bool timestamp, QWidget *parent)
     : QDateEdit(parent)
     , m_timestamp(timestamp) {
     setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -85,7 +85,7 @@ DateBox::DateBox(bool timestamp, QWidget *parent)
     });
 }
 
-void DateBox::setValue(const QVariant &value) {
+void NullableDateEdit::setValue(const QVariant &value) {
     m_value = value;
     m_loading = true;
     QDate date;
@@ -95,6 +95,6 @@ void DateBox::setValue(const QVariant &value) {
     m_loading = false;
 }
 
-QVariant DateBox::value() const {
+QVariant NullableDateEdit::value() const {
     return m_value;
 }

@@ -34,10 +34,10 @@ private:
 
 // A date box that can also be empty: the empty state shows a blank and means null.
 // Values are dates (DATE columns) or date-times at midnight (TIMESTAMP columns).
-class DateBox : public QDateEdit {
+class NullableDateEdit : public QDateEdit {
     Q_OBJECT
 public:
-    explicit DateBox(bool timestamp, QWidget *parent = nullptr);
+    explicit NullableDateEdit(bool timestamp, QWidget *parent = nullptr);
 
     void setValue(const QVariant &value);
     QVariant value() const;

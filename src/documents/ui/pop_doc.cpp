@@ -156,7 +156,7 @@ void TpopupDoc::buildSaleTab(QWidget *page) {
         auto *number = new NumberBox(QStringLiteral("0"), page);
         number->setObjectName(QStringLiteral("rxbN") + n);
         grid->addWidget(number, row, 1);
-        auto *date = new DateBox(p.tag != 100, page);
+        auto *date = new NullableDateEdit(p.tag != 100, page);
         date->setObjectName(QStringLiteral("rxDate") + n);
         grid->addWidget(date, row, 3);
         if (p.tag == 100) {
@@ -224,7 +224,7 @@ void TpopupDoc::buildDeliveryTab(QWidget *page) {
         auto *number = new NumberBox(QStringLiteral("0"), page);
         number->setObjectName(QStringLiteral("rxbN") + n);
         grid->addWidget(number, row, 1);
-        auto *date = new DateBox(p.tag != 100, page);
+        auto *date = new NullableDateEdit(p.tag != 100, page);
         date->setObjectName(QStringLiteral("rxDate") + n);
         grid->addWidget(date, row, 2);
         bindNumber(number, col(p.number));
@@ -256,9 +256,9 @@ void TpopupDoc::bindNumber(NumberBox *box, const QString &column) {
             [this, box, column] { setField(column, box->value(), box); });
 }
 
-void TpopupDoc::bindDate(DateBox *box, const QString &column) {
+void TpopupDoc::bindDate(NullableDateEdit *box, const QString &column) {
     m_bindings << Binding{box, column};
-    connect(box, &DateBox::valueEdited, this,
+    connect(box, &NullableDateEdit::valueEdited, this,
             [this, box, column] { setField(column, box->value(), box); });
 }
 
@@ -293,7 +293,7 @@ void TpopupDoc::showRecord(QWidget *except) {
         const QVariant v = m_record ? m_record->value(b.column) : QVariant();
         if (auto *n = qobject_cast<NumberBox *>(b.widget)) {
             n->setValue(v);
-        } else if (auto *dt = qobject_cast<DateBox *>(b.widget)) {
+        } else if (auto *dt = qobject_cast<NullableDateEdit *>(b.widget)) {
             dt->setValue(v);
         } else if (auto *e = qobject_cast<QLineEdit *>(b.widget)) {
             if (e->text() != VariantText(v))

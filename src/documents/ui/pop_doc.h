@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-class DateBox;
+class NullableDateEdit;
 class NumberBox;
 class QComboBox;
 class QLineEdit;
@@ -64,7 +64,7 @@ private:
     void buildSaleTab(QWidget *page);
     void buildDeliveryTab(QWidget *page);
     void bindNumber(NumberBox *box, const QString &column);
-    void bindDate(DateBox *box, const QString &column);
+    void bindDate(NullableDateEdit *box, const QString &column);
     void bindText(QLineEdit *box, const QString &column);
     void bindPayWay(QComboBox *box, const QString &column);
     void setField(const QString &column, const QVariant &value, QWidget *source);

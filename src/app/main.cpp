@@ -1,6 +1,6 @@
 #include "app/process.h"
 #include "app/regional.h"
-#include "app/ui/form_main.h"
+#include "app/ui/main_shell.h"
 #include "data/td.h"
 #include "data/ui/form_login.h"
 #include "data/ui/qt_interaction.h"
@@ -48,8 +48,12 @@ int main(int argc, char** argv)
             login.exec();
         }
         if (td.db.isOpen() && td.Tag == 1) {
-            TmainForm mainForm(td);
-            mainForm.show();
+            // The shell ends the run when the main window closes; the window is rebuilt
+            // around backups, so the last window closing means nothing by itself.
+            app.setQuitOnLastWindowClosed(false);
+            MainShell shell(td);
+            QObject::connect(&shell, &MainShell::finished, &app, &QCoreApplication::quit);
+            shell.start();
             status = app.exec();
         }
         d = nullptr;

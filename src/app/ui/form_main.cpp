@@ -9,6 +9,7 @@
 #include "data/td.h"
 #include "data/ui/listview.h"
 #include "documents/ui/date_box.h"
+#include "service/ui/service_page.h"
 #include "documents/ui/document_page.h"
 #include "pricelist/ui/pricelist_page.h"
 
@@ -203,12 +204,12 @@ void TmainForm::createControls()
     service->setObjectName(QStringLiteral("tabSheetService"));
     auto* serviceLayout = new QVBoxLayout(service);
     serviceLayout->setContentsMargins(0, 0, 0, 0);
-    lvService = new QTreeWidget(service);
-    lvService->setObjectName(QStringLiteral("lvService"));
-    SetupListView(lvService);
-    lvService->setColumnCount(1);
-    lvService->setHeaderLabels({QString()});
-    serviceLayout->addWidget(lvService);
+    servicePage = new ServicePage(service);
+    serviceLayout->addWidget(servicePage);
+    lvService = servicePage->findChild<QTreeWidget*>(QStringLiteral("lvService"));
+    // The service page brings its own popup menu with its commands.
+    delete popService;
+    popService = servicePage->findChild<QMenu*>(QStringLiteral("popService"));
     PageDocType->addTab(service, QStringLiteral("СЕРВИЗ"));
     PageDocType->setCurrentIndex(0);
 
@@ -225,7 +226,6 @@ void TmainForm::createControls()
     AttachPopupMenu(popDoc, {lvDoc1, lvDoc2});
     AttachPopupMenu(popItem, {lvItem1, lvItem2});
     AttachPopupMenu(popupCustomPL, {cxDBTL0});
-    AttachPopupMenu(popService, {lvService});
 
     // Connected once everything exists: building the tabs must not load anything.
     connect(PagePriceList, &QTabWidget::currentChanged, this, &TmainForm::PagePriceListChange);
@@ -344,7 +344,8 @@ void TmainForm::ApplyWorkspaceColor()
 void TmainForm::paintWorkspace(const QColor& color)
 {
     m_priceList->setWorkspaceColor(color);
-    for (QTreeWidget* list : {lvDoc1, lvDoc2, lvItem1, lvItem2, lvService}) {
+    servicePage->setWorkspaceColor(color);
+    for (QTreeWidget* list : {lvDoc1, lvDoc2, lvItem1, lvItem2}) {
         QPalette p = list->palette();
         p.setColor(QPalette::Base, color);
         p.setColor(QPalette::AlternateBase, color);

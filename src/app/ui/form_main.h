@@ -7,6 +7,7 @@ class DateBox;
 class DocumentPage;
 class PriceListPage;
 class QAction;
+class ServicePage;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -112,6 +113,7 @@ public:
     QPushButton* btnApplyFilter1;
     QPushButton* btnApplyFilter2;
     QTreeWidget* lvService;
+    ServicePage* servicePage;
 
 signals:
     // A double-click on an item row (its ITEM ID).

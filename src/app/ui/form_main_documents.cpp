@@ -8,6 +8,7 @@
 #include "documents/document_lists.h"
 #include "documents/doc_operations.h"
 #include "documents/ui/date_box.h"
+#include "service/ui/service_page.h"
 #include "documents/ui/document_page.h"
 
 #include <QLabel>
@@ -59,7 +60,8 @@ void TmainForm::PageDocTypeChange()
         const DocumentPage* page = m_pages[type];
         LoadDocumentList(type, page->filter->text(), page->dateFrom->date(), page->dateTo->date());
     }
-    // The service tab's list belongs to the service protocols.
+    if (type == 2)
+        servicePage->reload();
 }
 
 void TmainForm::btnClearFilterClick(DocumentPage* page)

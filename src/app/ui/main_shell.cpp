@@ -1,0 +1,239 @@
+#include "app/ui/main_shell.h"
+
+#include "app/ui/form_main.h"
+#include "data/interaction.h"
+#include "data/td.h"
+#include "documents/ui/doc_commands.h"
+#include "documents/ui/document_view.h"
+#include "documents/ui/form_cust.h"
+#include "documents/ui/form_search.h"
+#include "documents/ui/pop_doc.h"
+#include "maintenance/ui/backup_commands.h"
+#include "pricelist/pricelist_rows.h"
+#include "pricelist/ui/custom_list_commands.h"
+#include "pricelist/ui/custom_list_view.h"
+#include "pricelist/ui/form_template.h"
+#include "pricelist/ui/pricelist_model.h"
+#include "pricelist/ui/supplier_update_ui.h"
+#include "printing/ui/form_text.h"
+#include "printing/ui/form_whoami.h"
+#include "rates/ui/rate_commands.h"
+#include "service/service_protocols.h"
+#include "service/ui/service_page.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+// The document commands see the main window through this.
+class MainDocumentView final : public DocumentView {
+public:
+    explicit MainDocumentView(TmainForm& w) : m_w(w) {}
+    int currentDocId() const override { return m_w.CurrentDocId; }
+    void setCurrentDocId(int id) override { m_w.CurrentDocId = id; }
+    int docType() const override { return m_w.docType(); }
+    int refreshDocumentRow(int type, int id) override { return m_w.RefreshDocumentRow(type, id); }
+    void showDocumentItems(QTreeWidget* list, int docId, int itemId) override
+    {
+        m_w.ShowDocumentItems(list, docId, itemId);
+    }
+    QTreeWidget* documentList() const override { return m_w.documentList(); }
+    QTreeWidget* itemList() const override { return m_w.itemList(); }
+    QList<QTreeWidget*> documentLists() const override { return {m_w.lvDoc1, m_w.lvDoc2}; }
+    QList<QTreeWidget*> itemLists() const override { return {m_w.lvItem1, m_w.lvItem2}; }
+    QString priceChangeText() const override
+    {
+        const auto* panel = m_w.statusBar()->findChild<QLabel*>(QStringLiteral("statusPanel3"));
+        return panel ? panel->text() : QString();
+    }
+    QWidget* dialogParent() const override { return &m_w; }
+
+private:
+    TmainForm& m_w;
+};
+
+// The custom-list commands see the custom tree through this.
+class MainCustomListView final : public CustomListView {
+public:
+    explicit MainCustomListView(TmainForm& w) : m_w(w) {}
+    QWidget* treeWidget() const override { return m_w.cxDBTL0; }
+    int focusedLevel() const override
+    {
+        const QModelIndex i = current();
+        return i.isValid() ? model()->level(i) : -1;
+    }
+    int focusedId() const override { return rowOf(current()) ? rowOf(current())->id : 0; }
+    QString focusedText() const override { return rowOf(current()) ? rowOf(current())->text : QString(); }
+    QString focusedParentText() const override
+    {
+        const PriceListRow* parent = rowOf(current().parent());
+        return parent ? parent->text : QString();
+    }
+    bool focusedHasChildren() const override
+    {
+        const QModelIndex i = current();
+        return i.isValid() && model()->rowCount(i.siblingAtColumn(0)) > 0;
+    }
+    void reload() override
+    {
+        m_w.cxDBTL0->setUpdatesEnabled(false);
+        m_w.PagePriceListChange();
+        m_w.cxDBTL0->setUpdatesEnabled(true);
+    }
+    void focusNode(int plId) override
+    {
+        const QModelIndex found = find(QModelIndex(), plId);
+        if (!found.isValid())
+            return;
+        m_w.cxDBTL0->setCurrentIndex(found);
+        m_w.cxDBTL0->scrollTo(found);
+    }
+
+private:
+    PriceListModel* model() const { return qobject_cast<PriceListModel*>(m_w.cxDBTL0->model()); }
+    QModelIndex current() const { return model() ? m_w.cxDBTL0->currentIndex().siblingAtColumn(0) : QModelIndex(); }
+    const PriceListRow* rowOf(const QModelIndex& i) const { return i.isValid() ? model()->rowAt(i) : nullptr; }
+    QModelIndex find(const QModelIndex& parent, int plId) const
+    {
+        PriceListModel* m = model();
+        if (!m)
+            return {};
+        for (int r = 0; r < m->rowCount(parent); ++r) {
+            const QModelIndex i = m->index(r, 0, parent);
+            if (const PriceListRow* row = m->rowAt(i); row && row->id == plId)
+                return i;
+            if (const QModelIndex below = find(i, plId); below.isValid())
+                return below;
+        }
+        return {};
+    }
+    TmainForm& m_w;
+};
+
+} // namespace
+
+struct MainShell::Adapters {
+    explicit Adapters(TmainForm& w) : documents(w), customList(w) {}
+    MainDocumentView documents;
+    MainCustomListView customList;
+};
+
+MainShell::MainShell(Td& td, QObject* parent) : QObject(parent), m_td(td)
+{
+    // Papers print through the report window, the dialog's own document first saved.
+    TpopupDoc::setPrintHandler([](TpopupDoc& dialog, int code) {
+        if (dialog.record())
+            RunReport(code, dialog.record()->id(), &dialog);
+    });
+}
+
+MainShell::~MainShell()
+{
+    takeDown();
+    TpopupDoc::setPrintHandler({});
+}
+
+void MainShell::start()
+{
+    build();
+}
+
+void MainShell::build()
+{
+    m_window = new TmainForm(m_td);
+    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_window->installEventFilter(this);
+    m_adapters = std::make_unique<Adapters>(*m_window);
+    new DocumentCommands(m_adapters->documents, m_window->popDoc, m_window->popItem, m_window);
+    new CustomListCommands(m_adapters->customList, m_window->popupCustomPL, m_window);
+    TmainForm* w = m_window;
+    m_window->servicePage->setPrintHandler(
+        [w](int code, int serviceId) { RunReport(code, ServicePrintSql(serviceId), w); });
+    wireMenus();
+    m_window->show();
+}
+
+void MainShell::takeDown()
+{
+    if (!m_window)
+        return;
+    m_window->removeEventFilter(this);
+    delete m_window;
+    m_window = nullptr;
+    m_adapters.reset();
+}
+
+bool MainShell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Close) {
+        // Let the window finish its own close handling first.
+        QTimer::singleShot(0, this, [this] {
+            if (m_window && !m_window->isVisible())
+                emit finished();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MainShell::runMaintenance(MaintenanceCommand command)
+{
+    if (m_busy)
+        return;
+    if (m_td.supplierUpdate.UpdateBusy) {
+        ui().message(QStringLiteral("Изчакайте обновяването на ценовата листа да завърши."));
+        return;
+    }
+    // The window that asked is taken down only after its menu handler has returned.
+    QTimer::singleShot(0, this, [this, command] {
+        m_busy = true;
+        command(nullptr, [this] { takeDown(); }, [this] { build(); });
+        if (!m_window)
+            build();
+        m_busy = false;
+    });
+}
+
+void MainShell::wireMenus()
+{
+    TmainForm* w = m_window;
+    const auto reloadTree = [w] { w->PagePriceListChange(); };
+    const auto afterUpdate = [w] {
+        w->ApplyWorkspaceColor();
+        w->PagePriceListChange();
+    };
+    const RateRefresh rates{[w] { w->ShowTodayRate(); }, reloadTree, [w] {
+                                if (QTreeWidget* list = w->itemList())
+                                    w->ShowDocumentItems(list, w->CurrentDocId, 0);
+                            }};
+    const auto on = [](QAction* action, auto handler) {
+        action->setEnabled(true);
+        QObject::connect(action, &QAction::triggered, action, handler);
+    };
+
+    on(w->Onlineupdate, [w, afterUpdate] { RunOnlineUpdate(w, afterUpdate); });
+    on(w->Offlineupdate, [w, afterUpdate] { RunFileUpdate(w, afterUpdate); });
+    on(w->mnuRatios, [w, rates] { RunRatesDialog(w, rates); });
+    on(w->USDratioForToday, [w, rates] { AskTodayRate(w, rates); });
+    on(w->Editcustomerlist1, [w] {
+        TformCust dialog(0, w);
+        dialog.exec();
+        // A renamed customer shows at once in the selected document's row.
+        if (w->docType() < 2 && w->CurrentDocId != 0)
+            w->RefreshDocumentRow(w->docType(), w->CurrentDocId);
+    });
+    on(w->Search1, [w] { RunSearch(w); });
+    on(w->WhoAmI1, [w] {
+        TformWhoAmI dialog(w);
+        dialog.exec();
+    });
+    on(w->Template1, [w, reloadTree] { RunCategoriesDialog(w, reloadTree); });
+    on(w->Backupdatabase1, [this] { runMaintenance(&BackupDatabaseCommand); });
+    on(w->Restoredatabase1, [this] { runMaintenance(&RestoreDatabaseCommand); });
+    on(w->Cleanupdatabase1, [this] { runMaintenance(&CleanupDatabaseCommand); });
+}

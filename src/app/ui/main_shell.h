@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class TmainForm;
+class Td;
+
+// Owns the main window for the whole run: builds it with every subsystem's commands
+// wired to its menus, and takes it down and builds it anew around backup, restore and
+// optimisation, which close the connection under it. Closing the window ends the run.
+class MainShell : public QObject {
+    Q_OBJECT
+public:
+    explicit MainShell(Td& td, QObject* parent = nullptr);
+    ~MainShell() override;
+
+    void start();
+    TmainForm* window() const { return m_window; }
+
+signals:
+    void finished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using MaintenanceCommand = void (*)(QWidget*, const std::function<void()>&, const std::function<void()>&);
+    void build();
+    void takeDown();
+    void wireMenus();
+    void runMaintenance(MaintenanceCommand command);
+
+    struct Adapters;
+    Td& m_td;
+    TmainForm* m_window = nullptr;
+    std::unique_ptr<Adapters> m_adapters;
+    bool m_busy = false;
+};

@@ -1,0 +1,106 @@
+// The main window as the program runs it: every subsystem wired to its menus, and the
+// window rebuilt around a backup.
+
+#include "app/ui/form_main.h"
+#include "app/ui/main_shell.h"
+#include "main_window_driver.h"
+#include "maintenance/sidefiles.h"
+#include "scripted_interaction.h"
+#include "testdb.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QtTest>
+
+class TestMainShell : public QObject {
+    Q_OBJECT
+
+private slots:
+    void menusAndPopupsAreWired();
+    void doubleClickAddsToNewestOffer();
+    void backupRebuildsTheWindow();
+    void closingEndsTheRun();
+};
+
+void TestMainShell::menusAndPopupsAreWired()
+{
+    ScriptedInteraction ui;
+    TestDb db(true);
+    Td& td = db.open();
+    MainShell shell(td);
+    shell.start();
+    TmainForm* w = shell.window();
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    for (QAction* a : {w->Onlineupdate, w->Offlineupdate, w->mnuRatios, w->USDratioForToday, w->Editcustomerlist1,
+                       w->Search1, w->WhoAmI1, w->Template1, w->Backupdatabase1, w->Restoredatabase1,
+                       w->Cleanupdatabase1, w->Exit1, w->About2})
+        QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+    // Items without a function stay visibly disabled.
+    QVERIFY(!w->Pricelist1->isEnabled());
+    QVERIFY(!w->Documentation1->isEnabled());
+    QVERIFY(w->popDoc->actions().size() >= 5);
+    QVERIFY(w->popItem->actions().size() >= 2);
+    QVERIFY(w->popupCustomPL->actions().size() >= 3);
+    QVERIFY(w->popService && w->popService->actions().size() >= 3);
+    QCOMPARE(w->findChildren<QTreeWidget*>("lvService").size(), 1);
+    QVERIFY(ui.errors.isEmpty());
+}
+
+void TestMainShell::doubleClickAddsToNewestOffer()
+{
+    ScriptedInteraction ui;
+    TestDb db(true);
+    Td& td = db.open();
+    MainShell shell(td);
+    shell.start();
+    TmainForm* w = shell.window();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const int newest = td.QueryValue("SELECT MAX(ID) FROM DOC WHERE DOCTYPE = 0").toInt();
+    QTRY_COMPARE(w->CurrentDocId, newest);
+    const int before = td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(newest)).toInt();
+    w->cxDBTL0->expandAll();
+    doubleClickNode(w->cxDBTL0, findNode(w->cxDBTL0->model(), "Профилактика и почистване"));
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(newest)).toInt(), before + 1);
+    QVERIFY(findRow(w->lvItem1, 3, "Профилактика и почистване"));
+}
+
+void TestMainShell::backupRebuildsTheWindow()
+{
+    ScriptedInteraction ui;
+    TestDb db(true);
+    SetMaintenanceFileBase(db.dir() + "/qub");
+    Td& td = db.open();
+    MainShell shell(td);
+    shell.start();
+    QPointer<TmainForm> first = shell.window();
+    QVERIFY(QTest::qWaitForWindowExposed(first));
+    const QString file = db.dir() + "/copy.dbk";
+    ui.fileAnswers.enqueue(file);
+    first->Backupdatabase1->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(shell.window() && shell.window()->isVisible(), 60000);
+    QVERIFY2(QFileInfo(file).size() > 0, qPrintable(ui.shown.join(" | ")));
+    // The new window works on the reopened connection.
+    QTRY_VERIFY(shell.window()->lvDoc1->topLevelItemCount() > 0);
+    QVERIFY(ui.errors.isEmpty());
+}
+
+void TestMainShell::closingEndsTheRun()
+{
+    ScriptedInteraction ui;
+    TestDb db(true);
+    Td& td = db.open();
+    MainShell shell(td);
+    QSignalSpy finished(&shell, &MainShell::finished);
+    shell.start();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window()));
+    shell.window()->Exit1->trigger();
+    QTRY_COMPARE(finished.size(), 1);
+}
+
+QTEST_MAIN(TestMainShell)
+#include "tst_main_shell.moc"

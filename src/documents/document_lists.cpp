@@ -94,9 +94,9 @@ int DocumentType(Td& td, int docId)
     return td.QueryValue(QStringLiteral("SELECT DOCTYPE FROM DOC WHERE ID=%1").arg(docId)).toInt();
 }
 
-DocumentTotals ComputeDocumentTotals(Td& td, int docId)
+StatusBarTotals ComputeDocumentTotals(Td& td, int docId)
 {
-    DocumentTotals totals;
+    StatusBarTotals totals;
     const long double vat = (td.pricePolicy.taxRatio + 100.0L) / 100.0L;
     double withVat = 0;
     try {

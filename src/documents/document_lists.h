@@ -27,12 +27,12 @@ int DocumentType(Td& td, int docId);
 // The status bar's figures of a document: "цена " with the net sum in leva, "цена/ДДС "
 // with the sum with VAT, and the change of the final price at today's dollar rate.
 // A failed step shows "<0>" (sums) or "<err>" (change).
-struct DocumentTotals {
+struct StatusBarTotals {
     QString net;
     QString gross;
     QString change;
 };
-DocumentTotals ComputeDocumentTotals(Td& td, int docId);
+StatusBarTotals ComputeDocumentTotals(Td& td, int docId);
 
 // Adds an element of a price list to a document as one new item priced in dollars at
 // today's rate, with the default warranties. Returns the new item's id, 0 when the

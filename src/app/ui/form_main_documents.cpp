@@ -178,7 +178,7 @@ void TmainForm::ShowDocumentItems(QTreeWidget* list, int docId, int itemId)
     }
     setPanel(4, QString());
     setPanel(3, QString());
-    const DocumentTotals totals = ComputeDocumentTotals(m_td, docId);
+    const StatusBarTotals totals = ComputeDocumentTotals(m_td, docId);
     setPanel(4, totals.net);
     setPanel(5, totals.gross);
     setPanel(3, totals.change);

@@ -162,6 +162,26 @@ void InsertDemoData(fb::Connection& db)
         customerIds << id;
     }
 
+    // Repairs: one done, one still in the shop.
+    struct Repair {
+        int num;
+        int daysAgo;
+        const char *cust, *comp, *fail, *serial, *note;
+        double price;
+    };
+    const Repair repairs[] = {
+        {1, 12, "Георги Николов", "Лаптоп Lenovo ThinkPad E14", "Не зарежда батерията", "PF2K9XQ1",
+         "Сменено захранващо гнездо", 45.00},
+        {2, 1, "Аптеки Здраве ООД", "Принтер HP LaserJet M110", "Дъвче хартията", "VNC4Q12345", "Диагностика", 0},
+    };
+    for (const Repair& r : repairs) {
+        const QDateTime received(today.addDays(-r.daysAgo), QTime(10, 30));
+        db.execute(QStringLiteral("INSERT INTO SERVICE (NUM, D1, D2, CUST, COMP, FAIL, SERN, NOTE, PRC) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {r.num, received, received.addDays(2), QString::fromUtf8(r.cust), QString::fromUtf8(r.comp),
+                    QString::fromUtf8(r.fail), QString::fromUtf8(r.serial), QString::fromUtf8(r.note), r.price});
+    }
+
     // Documents with items priced at the rate of their day.
     struct Line {
         const char* element;

@@ -157,6 +157,7 @@ void TestRoutines::queryValueAndList()
 {
     TestDb db(true);
     Td& td = db.open();
+    QVERIFY(td.ExecSql("DELETE FROM SERVICE", true));
     QVERIFY(td.QueryValue("SELECT MAX(NUM) FROM SERVICE").isNull());
     QVERIFY(td.QueryValue("SELECT ID FROM DOC WHERE ID < 0").isNull());
     QVERIFY_THROWS_EXCEPTION(fb::Error, td.QueryValue("SELECT NOSUCH FROM DOC"));

@@ -113,6 +113,7 @@ void TestService::numbering()
     QFETCH(int, next);
     TestDb db(true);
     Td& td = db.open();
+    td.ExecSql("DELETE FROM SERVICE", true); // the demo shop's repairs
     ScriptedInteraction ui;
     for (int num : existing)
         insertProtocol(td, num, QDateTime(QDate(2024, 1, 10), QTime(9, 0)));
@@ -145,6 +146,7 @@ void TestService::twoDayPromise()
 {
     TestDb db(true);
     Td& td = db.open();
+    td.ExecSql("DELETE FROM SERVICE", true); // the demo shop's repairs
     ScriptedInteraction ui;
     ServicePage page;
     page.setClock([] { return QDateTime(QDate(2024, 1, 31), QTime(23, 30)); });
@@ -176,6 +178,7 @@ void TestService::editUpdatesRowAndPanel()
 {
     TestDb db(true);
     Td& td = db.open();
+    td.ExecSql("DELETE FROM SERVICE", true); // the demo shop's repairs
     ScriptedInteraction ui;
     insertProtocol(td, 1, QDateTime(QDate(2024, 3, 1), QTime(10, 15)), "Иван", "Лаптоп");
     const int id = insertProtocol(td, 2, QDateTime(QDate(2024, 3, 2), QTime(11, 45)), "Мария", "Принтер");
@@ -236,6 +239,7 @@ void TestService::cancelDiscardsAndRejectedRowKeepsEditorOpen()
 {
     TestDb db(true);
     Td& td = db.open();
+    td.ExecSql("DELETE FROM SERVICE", true); // the demo shop's repairs
     ScriptedInteraction ui;
     const int id = insertProtocol(td, 4, QDateTime(QDate(2024, 3, 1), QTime(10, 0)), "Иван", "Лаптоп");
     ServicePage page;
@@ -314,6 +318,7 @@ void TestService::deleteAfterConfirmation()
 {
     TestDb db(true);
     Td& td = db.open();
+    td.ExecSql("DELETE FROM SERVICE", true); // the demo shop's repairs
     ScriptedInteraction ui;
     insertProtocol(td, 1, QDateTime(QDate(2024, 3, 1), QTime(10, 0)), "Иван");
     const int second = insertProtocol(td, 2, QDateTime(QDate(2024, 3, 2), QTime(10, 0)), "Мария");
@@ -353,6 +358,7 @@ void TestService::printCodeAndPanelClick()
 {
     TestDb db(true);
     Td& td = db.open();
+    td.ExecSql("DELETE FROM SERVICE", true); // the demo shop's repairs
     ScriptedInteraction ui;
     const int id = insertProtocol(td, 3, QDateTime(QDate(2024, 3, 1), QTime(10, 0)), "Иван", "Лаптоп", "SN1");
     ServicePage page;
@@ -390,6 +396,7 @@ void TestService::keys()
 {
     TestDb db(true);
     Td& td = db.open();
+    td.ExecSql("DELETE FROM SERVICE", true); // the demo shop's repairs
     ScriptedInteraction ui;
     insertProtocol(td, 1, QDateTime(QDate(2024, 3, 1), QTime(10, 0)), "Иван");
     ServicePage page;
@@ -451,6 +458,7 @@ void TestService::filter()
     QFETCH(QStringList, numbers);
     TestDb db(true);
     Td& td = db.open();
+    td.ExecSql("DELETE FROM SERVICE", true); // the demo shop's repairs
     ScriptedInteraction ui;
     insertProtocol(td, 1, QDateTime(QDate(2024, 3, 1), QTime(9, 0)), "Иван Иванов", "Laptop Dell");
     insertProtocol(td, 2, QDateTime(QDate(2024, 3, 2), QTime(23, 59)), "Мария", "Принтер", "SX-7788");

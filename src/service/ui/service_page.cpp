@@ -63,16 +63,22 @@ ServicePage::ServicePage(QWidget* parent)
     btnClearFilter3->setFocusPolicy(Qt::ClickFocus);
     btnApplyFilter3 = new QPushButton(QStringLiteral("Приложи"), panelFilter3);
     btnApplyFilter3->setObjectName(QStringLiteral("btnApplyFilter3"));
-    auto* filter = new QHBoxLayout(panelFilter3);
+    // Captions above their boxes, as on the document tabs, so the search box keeps its
+    // width in a narrow pane.
+    auto* filter = new QGridLayout(panelFilter3);
     filter->setContentsMargins(2, 2, 2, 2);
-    filter->addWidget(new QLabel(QStringLiteral("От дата"), panelFilter3));
-    filter->addWidget(rxDateEdit31);
-    filter->addWidget(new QLabel(QStringLiteral("До дата"), panelFilter3));
-    filter->addWidget(rxDateEdit32);
-    filter->addWidget(new QLabel(QStringLiteral("Търси (описание, клиент)"), panelFilter3));
-    filter->addWidget(rxFilter3, 1);
-    filter->addWidget(btnClearFilter3);
-    filter->addWidget(btnApplyFilter3);
+    filter->setVerticalSpacing(1);
+    filter->addWidget(new QLabel(QStringLiteral("От дата"), panelFilter3), 0, 0);
+    filter->addWidget(rxDateEdit31, 1, 0);
+    filter->addWidget(new QLabel(QStringLiteral("До дата"), panelFilter3), 0, 1);
+    filter->addWidget(rxDateEdit32, 1, 1);
+    filter->addWidget(new QLabel(QStringLiteral("Търси (описание, клиент)"), panelFilter3), 0, 2);
+    filter->addWidget(rxFilter3, 1, 2);
+    filter->addWidget(btnClearFilter3, 1, 3);
+    filter->addWidget(btnApplyFilter3, 1, 4);
+    filter->setColumnStretch(2, 1);
+    for (QDateEdit* box : {rxDateEdit31, rxDateEdit32})
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 36);
 
     lvService = new QTreeWidget(this);
     lvService->setObjectName(QStringLiteral("lvService"));

@@ -7,6 +7,8 @@
 #include "printing/ui/form_design.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -42,6 +44,9 @@ TformText::TformText(QWidget *parent)
     setObjectName(QStringLiteral("formText"));
     setWindowTitle(QStringLiteral("Печат"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    // Large enough to read an A4 page fitted to the width.
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
+    resize(screen.isValid() ? QSize(std::min(900, screen.width() - 40), std::min(1000, screen.height() - 60)) : QSize(900, 1000));
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("toolBar"));

@@ -128,7 +128,7 @@ void TestDocCommands::menus() {
     QCOMPARE(action->text(), caption);
     QCOMPARE(action->shortcut(), key);
     QCOMPARE(action->isEnabled(), enabled);
-    // "Редактирай" is the default (bold) entry of both menus; separators as described.
+    // "Редактирай" is the default (bold) entry of both menus, with separators between the groups of commands.
     QCOMPARE(pane.popDoc.defaultAction()->objectName(), QStringLiteral("mnuEditDoc1"));
     QCOMPARE(pane.popItem.defaultAction()->objectName(), QStringLiteral("popItemProperties1"));
     QStringList layout;

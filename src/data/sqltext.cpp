@@ -11,7 +11,7 @@ bool isBlankOrControl(QChar c)
 
 } // namespace
 
-QString SqlQuote(const QString& text)
+QString TrimBlanksAndControls(const QString& text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -19,7 +19,12 @@ QString SqlQuote(const QString& text)
         ++begin;
     while (end > begin && isBlankOrControl(text.at(end - 1)))
         --end;
-    QString s = text.mid(begin, end - begin);
+    return text.mid(begin, end - begin);
+}
+
+QString SqlQuote(const QString& text)
+{
+    QString s = TrimBlanksAndControls(text);
     s.replace(QLatin1Char('\''), QLatin1Char('"'));
     s.replace(QLatin1Char('\t'), QString(8, QLatin1Char(' ')));
     s.replace(QLatin1Char('\n'), QLatin1Char(' '));

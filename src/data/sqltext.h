@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QString>
 
+// The text without leading and trailing blanks and control characters.
+QString TrimBlanksAndControls(const QString& text);
+
 // Literals for SQL text. Every text value that reaches a statement goes through
 // SqlQuote, so a stored text never holds an apostrophe, a tab or a line break.
 QString SqlQuote(const QString& text);

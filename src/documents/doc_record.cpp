@@ -2,6 +2,7 @@
 
 #include "data/money.h"
 #include "data/td.h"
+#include "documents/customers.h"
 #include "printing/amount_in_words.h"
 
 namespace {
@@ -21,16 +22,6 @@ const QStringList &docColumns() {
     return columns;
 }
 
-const QStringList &custColumns() {
-    static const QStringList columns = {
-        QStringLiteral("ID"),       QStringLiteral("NUM"),      QStringLiteral("GRP"),
-        QStringLiteral("NM"),       QStringLiteral("DN"),       QStringLiteral("BS"),
-        QStringLiteral("PHONE1"),   QStringLiteral("PHONE2"),   QStringLiteral("EMAIL"),
-        QStringLiteral("BANKNAME"), QStringLiteral("BANKACNT"), QStringLiteral("FLAG"),
-        QStringLiteral("ADDRESS"),  QStringLiteral("MOL1"),     QStringLiteral("MOL2"),
-        QStringLiteral("EGN"),      QStringLiteral("IDCARD")};
-    return columns;
-}
 
 void putTotals(DocRecord &r) {
     const DocTotals &t = r.totals;
@@ -92,7 +83,7 @@ std::optional<DocRecord> ReadDocRecord(Td &td, int docId) {
     QStringList select;
     for (const QString &c : docColumns())
         select << QStringLiteral("DOC.") + c;
-    for (const QString &c : custColumns())
+    for (const QString &c : CustomerColumns())
         select << QStringLiteral("CUST.%1 AS CUST_%1").arg(c);
     const QString sql =
         QStringLiteral("SELECT %1 FROM DOC LEFT JOIN CUST ON DOC.CUSTID = CUST.ID WHERE DOC.ID=%2")

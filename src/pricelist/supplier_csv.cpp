@@ -1,5 +1,7 @@
 #include "pricelist/supplier_csv.h"
 
+#include "data/sqltext.h"
+
 #include "db/cp1251.h"
 
 #include <QFile>
@@ -8,20 +10,9 @@
 
 namespace {
 
-bool isBlankOrControl(QChar c)
-{
-    return c.unicode() <= 0x20;
-}
-
 QString trimmed(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlankOrControl(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlankOrControl(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
+    return TrimBlanksAndControls(text);
 }
 
 // The text before the first comma, which is removed with it; without a comma the

@@ -1,5 +1,7 @@
 #include "service/ui/date_box.h"
 
+#include "documents/ui/edit_boxes.h"
+
 #include <QDateEdit>
 
 namespace {
@@ -10,13 +12,9 @@ const QDate kNoDate(1899, 12, 30);
 
 QDateEdit* NewDateBox(const QString& name, QWidget* parent)
 {
-    auto* box = new QDateEdit(parent);
+    // The numbers dialog's empty-capable date box, with the same blank day zero.
+    auto* box = new NullableDateEdit(false, parent);
     box->setObjectName(name);
-    box->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    box->setCalendarPopup(true);
-    box->setMinimumDate(kNoDate);
-    box->setSpecialValueText(QStringLiteral(" "));
-    box->setDate(kNoDate);
     return box;
 }
 

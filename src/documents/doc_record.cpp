@@ -24,20 +24,8 @@ const QStringList &docColumns() {
 
 
 void putTotals(DocRecord &r) {
-    const DocTotals &t = r.totals;
-    QVariantMap &v = r.values;
-    v.insert(QStringLiteral("_BGL"), t.bgl);
-    v.insert(QStringLiteral("_DDS"), t.dds);
-    v.insert(QStringLiteral("_ALL"), t.all);
-    v.insert(QStringLiteral("_SLOVOM"), t.slovom);
-    v.insert(QStringLiteral("_BGL_20"), t.bgl20);
-    v.insert(QStringLiteral("_DDS_20"), t.dds20);
-    v.insert(QStringLiteral("_ALL_20"), t.all20);
-    v.insert(QStringLiteral("_SLOVOM_20"), t.slovom20);
-    v.insert(QStringLiteral("_BGL_80"), t.bgl80);
-    v.insert(QStringLiteral("_DDS_80"), t.dds80);
-    v.insert(QStringLiteral("_ALL_80"), t.all80);
-    v.insert(QStringLiteral("_SLOVOM_80"), t.slovom80);
+    for (const auto &[name, value] : DocTotalsFields(r.totals))
+        r.values.insert(name, value);
 }
 
 } // namespace
@@ -70,6 +58,15 @@ DocTotals CalcDocTotals(long double net, int taxRatio) {
     t.all80 = t.bgl80 + t.dds80;
     t.slovom80 = AmountInWords(t.all80);
     return t;
+}
+
+QList<QPair<QString, QVariant>> DocTotalsFields(const DocTotals &t) {
+    return {{QStringLiteral("_BGL"), t.bgl},         {QStringLiteral("_DDS"), t.dds},
+            {QStringLiteral("_ALL"), t.all},         {QStringLiteral("_SLOVOM"), t.slovom},
+            {QStringLiteral("_BGL_20"), t.bgl20},    {QStringLiteral("_DDS_20"), t.dds20},
+            {QStringLiteral("_ALL_20"), t.all20},    {QStringLiteral("_SLOVOM_20"), t.slovom20},
+            {QStringLiteral("_BGL_80"), t.bgl80},    {QStringLiteral("_DDS_80"), t.dds80},
+            {QStringLiteral("_ALL_80"), t.all80},    {QStringLiteral("_SLOVOM_80"), t.slovom80}};
 }
 
 long double DocNetAmount(Td &td, int docId) {

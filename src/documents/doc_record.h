@@ -21,6 +21,9 @@ struct DocTotals {
 
 // net: the sum of quantity x dollar price x rate of the items; taxRatio: VAT percent.
 DocTotals CalcDocTotals(long double net, int taxRatio);
+// The calculated fields of a paper by name: "_BGL", "_DDS", "_ALL", "_SLOVOM" and their
+// "_20" and "_80" counterparts.
+QList<QPair<QString, QVariant>> DocTotalsFields(const DocTotals &t);
 
 // The document being numbered and printed: the DOC row joined with its customer
 // (customer columns prefixed "CUST_", null without a customer) plus the calculated

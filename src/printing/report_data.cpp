@@ -3,7 +3,7 @@
 #include "data/money.h"
 #include "data/sqltext.h"
 #include "data/td.h"
-#include "printing/amount_in_words.h"
+#include "documents/doc_record.h"
 
 namespace {
 
@@ -67,24 +67,6 @@ void ReportRecord::set(const QString &name, const QVariant &value, const QString
         formats.insert(name, format);
 }
 
-DocumentTotals ComputeTotals(double net, int taxRatio) {
-    const long double r = taxRatio / 100.0L;
-    DocumentTotals t;
-    t.bgl = RoundMoney(net);
-    t.dds = RoundMoney(t.bgl * r);
-    t.all = t.bgl + t.dds;
-    t.bgl20 = RoundMoney(t.bgl * 0.2L);
-    t.dds20 = RoundMoney(t.bgl20 * r);
-    t.all20 = t.bgl20 + t.dds20;
-    t.bgl80 = t.bgl - t.bgl20;
-    t.dds80 = RoundMoney(t.bgl80 * r);
-    t.all80 = t.bgl80 + t.dds80;
-    t.slovom = AmountInWords(t.all);
-    t.slovom20 = AmountInWords(t.all20);
-    t.slovom80 = AmountInWords(t.all80);
-    return t;
-}
-
 QString WhoAmIKeyword(int index) {
     return QStringLiteral("%1").arg(index == 0 ? 10 : index, 2, 10, QLatin1Char('0'));
 }
@@ -115,23 +97,9 @@ bool LoadDocumentData(Td &td, int docId, ReportData *data) {
         return false;
     }
 
-    const QVariant net =
-        td.QueryValue(QStringLiteral("SELECT SUM (KTQTY*KTPRC*KTRAT) FROM ITEM WHERE DOCID=") + id);
-    const DocumentTotals t =
-        ComputeTotals(net.isNull() ? 0.0 : net.toDouble(), td.pricePolicy.taxRatio);
     ReportRecord &m = data->master;
-    m.set(QStringLiteral("_BGL"), t.bgl);
-    m.set(QStringLiteral("_DDS"), t.dds);
-    m.set(QStringLiteral("_ALL"), t.all);
-    m.set(QStringLiteral("_SLOVOM"), t.slovom);
-    m.set(QStringLiteral("_BGL_20"), t.bgl20);
-    m.set(QStringLiteral("_DDS_20"), t.dds20);
-    m.set(QStringLiteral("_ALL_20"), t.all20);
-    m.set(QStringLiteral("_SLOVOM_20"), t.slovom20);
-    m.set(QStringLiteral("_BGL_80"), t.bgl80);
-    m.set(QStringLiteral("_DDS_80"), t.dds80);
-    m.set(QStringLiteral("_ALL_80"), t.all80);
-    m.set(QStringLiteral("_SLOVOM_80"), t.slovom80);
+    for (const auto &[name, value] : DocTotalsFields(CalcDocTotals(DocNetAmount(td, docId), td.pricePolicy.taxRatio)))
+        m.set(name, value);
     // Beyond the working record, for the templates: the VAT percent and the payment ways
     // in words.
     m.set(QStringLiteral("_DDSRATE"), td.pricePolicy.taxRatio);

@@ -38,14 +38,6 @@ struct ReportData {
 
 // The totals every paper of a sale document shows, from the net amount in leva and the
 // VAT percent: 20 % of the net and the remaining 80 %, each with its VAT, gross and words.
-struct DocumentTotals {
-    double bgl = 0, dds = 0, all = 0;
-    double bgl20 = 0, dds20 = 0, all20 = 0;
-    double bgl80 = 0, dds80 = 0, all80 = 0;
-    QString slovom, slovom20, slovom80;
-};
-DocumentTotals ComputeTotals(double net, int taxRatio);
-
 // The ten company texts (index as in ReportData::who).
 std::array<QString, 10> LoadWhoAmI(Td &td);
 // Writes them back in the order "01" … "10" and makes them durable.

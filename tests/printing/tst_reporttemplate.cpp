@@ -1,3 +1,4 @@
+#include "documents/doc_record.h"
 #include "printing/report_data.h"
 #include "printing/report_template.h"
 #include "printing/template_store.h"
@@ -207,7 +208,7 @@ void TestReportTemplate::fillErrorIsReported() {
 }
 
 void TestReportTemplate::totals() {
-    const DocumentTotals t = ComputeTotals(1000.0, 20);
+    const DocTotals t = CalcDocTotals(1000.0, 20);
     QCOMPARE(t.bgl, 1000.0);
     QCOMPARE(t.dds, 200.0);
     QCOMPARE(t.all, 1200.0);
@@ -220,11 +221,11 @@ void TestReportTemplate::totals() {
     QCOMPARE(t.all80, 960.0);
 
     // Rounded at each step: net 0.125 gives 0.12 (half to even), VAT 0.02.
-    const DocumentTotals small = ComputeTotals(0.125, 20);
+    const DocTotals small = CalcDocTotals(0.125, 20);
     QCOMPARE(small.bgl, 0.12);
     QCOMPARE(small.dds, 0.02);
     QCOMPARE(small.slovom, QStringLiteral("нула лева и 14 ст."));
-    const DocumentTotals none = ComputeTotals(0, 20);
+    const DocTotals none = CalcDocTotals(0, 20);
     QCOMPARE(none.slovom, QStringLiteral("нула лева"));
 }
 

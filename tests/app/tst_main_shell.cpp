@@ -9,11 +9,13 @@
 #include "testdb.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <QtTest>
 
 class TestMainShell : public QObject {
     Q_OBJECT

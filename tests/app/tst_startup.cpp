@@ -8,9 +8,12 @@
 #include "scripted_interaction.h"
 #include "testdb.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 class TestStartup : public QObject {
     Q_OBJECT

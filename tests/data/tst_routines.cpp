@@ -10,8 +10,11 @@
 #include "scripted_interaction.h"
 #include "testdb.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
-#include <QtTest>
 
 class TestRoutines : public QObject {
     Q_OBJECT

@@ -6,7 +6,8 @@
 #include "db/schema.h"
 #include "testdb.h"
 
-#include <QtTest>
+#include <QElapsedTimer>
+#include <QTest>
 
 class TestDatabase : public QObject {
     Q_OBJECT

@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
-#include <QtTest>
 
 // The document lists of the main window: filters, selection, totals and refreshed rows.
 class TestDocumentLists : public QObject {

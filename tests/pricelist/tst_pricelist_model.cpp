@@ -4,7 +4,7 @@
 #include "testdb.h"
 
 #include <QAbstractItemModelTester>
-#include <QtTest>
+#include <QTest>
 
 // The tree model over the PRICELIST rows and the prices its cells show.
 class TestPriceListModel : public QObject {

@@ -2,7 +2,7 @@
 #include "data/td.h"
 #include "testdb.h"
 
-#include <QtTest>
+#include <QTest>
 
 // Rates, element prices and the rounding of money.
 class TestPrices : public QObject {

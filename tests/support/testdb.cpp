@@ -4,7 +4,6 @@
 #include "db/schema.h"
 
 #include <QFile>
-#include <QtTest>
 
 TestDb::TestDb(bool demo)
 {

@@ -76,19 +76,24 @@ int service(const CommandLine& cl)
 
 const bool registered = [] {
     RegisterCommand(QStringLiteral("backup"),
-                    {QStringLiteral("backup [--database DB] FILE      saves the database into a backup file"),
-                     {QStringLiteral("--database")},
-                     backup});
+                    {.usage = QStringLiteral("backup [--database DB] FILE      saves the database into a backup file"),
+                     .valueOptions = {QStringLiteral("--database")},
+                     .flagOptions = {}, // switches of the backup go here
+                     .maxPositional = 1,
+                     .run = backup});
     RegisterCommand(QStringLiteral("restore"),
-                    {QStringLiteral("restore [--database DB] FILE     replaces the database with a backup, "
+                    {.usage = QStringLiteral("restore [--database DB] FILE     replaces the database with a backup, "
                                     "only once the backup restored and checked"),
-                     {QStringLiteral("--database")},
-                     restore});
+                     .valueOptions = {QStringLiteral("--database")},
+                     .maxPositional = 1,
+                     .run = restore});
     RegisterCommand(QStringLiteral("service"),
-                    {QStringLiteral("service backup|restore ...        one run of a Firebird service (used by backup "
+                    {.usage = QStringLiteral("service backup|restore ...        one run of a Firebird service (used by backup "
                                     "and restore)"),
-                     {QStringLiteral("--server"), QStringLiteral("--database")},
-                     service});
+                     .valueOptions = {QStringLiteral("--server"), QStringLiteral("--database")},
+                     .flagOptions = {QStringLiteral("--replace")},
+                     .maxPositional = 2,
+                     .run = service});
     return true;
 }();
 

@@ -24,9 +24,10 @@ int createDatabase(const CommandLine& cl)
 
 const bool registered = [] {
     RegisterCommand(QStringLiteral("create-database"),
-                    {QStringLiteral("create-database FILE [--demo]   a new database, with a demo shop on request"),
-                     {},
-                     createDatabase});
+                    {.usage = QStringLiteral("create-database FILE [--demo]   a new database, with a demo shop on request"),
+                     .flagOptions = {QStringLiteral("--demo")},
+                     .maxPositional = 1,
+                     .run = createDatabase});
     return true;
 }();
 

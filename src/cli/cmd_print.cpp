@@ -73,11 +73,12 @@ int print(const CommandLine &cl) {
 }
 
 const bool registered = [] {
-    CommandInfo info{kUsage +
+    CommandInfo info{.usage = kUsage +
                          QStringLiteral("   one paper of a document or service protocol as PDF"),
-                     {QStringLiteral("--database"), QStringLiteral("--code"),
+                     .valueOptions = {QStringLiteral("--database"), QStringLiteral("--code"),
                       QStringLiteral("--id"), QStringLiteral("--pdf")},
-                     print};
+                     .flagOptions = {QStringLiteral("--original"), QStringLiteral("--copy")},
+                     .run = print};
     info.needsGui = true;
     RegisterCommand(QStringLiteral("print"), std::move(info));
     return true;

@@ -90,9 +90,10 @@ int updatePrices(const CommandLine& cl)
 
 const bool registered = [] {
     RegisterCommand(QStringLiteral("update-prices"),
-        {QStringLiteral("update-prices --database DB [--url URL | --file FILE] [--yes]   "
+        {.usage = QStringLiteral("update-prices --database DB [--url URL | --file FILE] [--yes]   "
                         "the supplier's MOST list; without --yes only both dates are shown"),
-            {QStringLiteral("--database"), QStringLiteral("--url"), QStringLiteral("--file")}, updatePrices});
+            .valueOptions = {QStringLiteral("--database"), QStringLiteral("--url"), QStringLiteral("--file")},
+            .flagOptions = {QStringLiteral("--yes")}, .run = updatePrices});
     return true;
 }();
 

@@ -2,6 +2,8 @@
 
 #include "app/process.h"
 
+#include <QCommandLineParser>
+
 #include <cstdio>
 
 namespace {
@@ -44,23 +46,48 @@ bool CommandNeedsGui(const QString& name)
     return it != registry().end() && it->second.needsGui;
 }
 
+int UsageError(const QString& text, const QString& usage)
+{
+    std::fprintf(stderr, "qubctl: %s\nusage: qubctl %s\n", text.toUtf8().constData(), usage.toUtf8().constData());
+    return 2;
+}
+
 int RunCommand(const QString& name, const QStringList& args)
 {
     const auto it = registry().find(name);
     if (it == registry().end())
-        return Fail(QStringLiteral("unknown command \"%1\"; see qubctl --help").arg(name));
-    CommandLine cl;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (!a.startsWith(QLatin1String("--"))) {
-            cl.positional << a;
-        } else if (it->second.valueOptions.contains(a)) {
-            if (i + 1 >= args.size())
-                return Fail(QStringLiteral("option %1 needs a value").arg(a));
-            cl.options[a] = args.at(++i);
-        } else {
-            cl.flags << a;
-        }
+        return UsageError(QStringLiteral("unknown command \"%1\"").arg(name), QStringLiteral("COMMAND [OPTIONS]; see qubctl --help"));
+    const CommandInfo& info = it->second;
+
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringLiteral("help"));
+    parser.addOption(help);
+    for (const QString& o : info.valueOptions)
+        parser.addOption(QCommandLineOption(o.mid(2), QString(), QStringLiteral("value")));
+    for (const QString& o : info.flagOptions)
+        parser.addOption(QCommandLineOption(o.mid(2)));
+    // The parser skips the first entry as the program's name.
+    if (!parser.parse(QStringList{name} + args))
+        return UsageError(parser.errorText(), info.usage);
+    if (parser.isSet(help)) {
+        std::printf("usage: qubctl %s\n", info.usage.toUtf8().constData());
+        return 0;
     }
-    return it->second.run(cl);
+
+    CommandLine cl;
+    cl.positional = parser.positionalArguments();
+    if (cl.positional.size() > info.maxPositional)
+        return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(cl.positional.at(info.maxPositional)),
+                          info.usage);
+    for (const QString& o : info.valueOptions) {
+        // Given twice, the last one counts, as with most programs.
+        const QStringList values = parser.values(o.mid(2));
+        if (!values.isEmpty())
+            cl.options[o] = values.last();
+    }
+    for (const QString& o : info.flagOptions) {
+        if (parser.isSet(o.mid(2)))
+            cl.flags << o;
+    }
+    return info.run(cl);
 }

@@ -24,9 +24,14 @@ struct CommandLine {
 // A command returns the exit status; a failure prints one line on standard error.
 using CommandHandler = std::function<int(const CommandLine&)>;
 
+// What a command accepts. Anything else (an unknown option, an option without its value,
+// more positional arguments than maxPositional) prints the usage and gives 2 before the
+// command runs.
 struct CommandInfo {
     QString usage;
-    QStringList valueOptions; // options that take a value
+    QStringList valueOptions; // options that take a value: "--database"
+    QStringList flagOptions;  // switches: "--demo"
+    int maxPositional = 0;
     CommandHandler run;
     // Laying out text needs the GUI application object (drawn offscreen, no display).
     bool needsGui = false;
@@ -34,6 +39,7 @@ struct CommandInfo {
 
 // Commands register themselves from their own files.
 void RegisterCommand(const QString& name, CommandInfo info);
+// Unknown commands and arguments the command does not accept print the usage and give 2.
 int RunCommand(const QString& name, const QStringList& args);
 bool CommandNeedsGui(const QString& name);
 QString UsageText();

@@ -15,13 +15,7 @@ Td::~Td()
     if (Tag == 0)
         return;
     try {
-        if (db.inTransaction()) {
-            try {
-                db.commit();
-            } catch (const fb::Error&) {
-                db.rollback();
-            }
-        }
+        fb::TransactionGuard(db).commitOrRollback();
         db.close();
     } catch (const fb::Error&) {
     }

@@ -1,9 +1,8 @@
 #include "db/fb.h"
 
 #include "db/cp1251.h"
+#include "db/fb_interface.h"
 #include "db/fbroot.h"
-
-#include <firebird/Interface.h>
 
 #include <QDateTime>
 
@@ -76,35 +75,6 @@ QString textOf(const char* s)
         return utf8;
     return cp1251::decode(bytes);
 }
-
-// Owns one status object; check() turns its errors into fb::Error.
-class Status {
-public:
-    Status() : m_raw(loadedClient().master->getStatus()), m_wrapper(m_raw) {}
-    ~Status() { m_raw->dispose(); }
-    CheckStatusWrapper* operator&() { return &m_wrapper; }
-    CheckStatusWrapper* get() { return &m_wrapper; }
-
-    void check()
-    {
-        if (!(m_wrapper.getState() & IStatus::STATE_ERRORS))
-            return;
-        char buffer[2048];
-        loadedClient().util->formatStatus(buffer, sizeof buffer, &m_wrapper);
-        QString sqlState;
-        if (auto fn = loadedClient().sqlState) {
-            char state[8] = {};
-            fn(state, m_wrapper.getErrors());
-            sqlState = QString::fromLatin1(state);
-        }
-        m_wrapper.init();
-        throw Error(textOf(buffer).trimmed(), sqlState);
-    }
-
-private:
-    IStatus* m_raw;
-    CheckStatusWrapper m_wrapper;
-};
 
 QByteArray encodeOrThrow(const QString& text)
 {
@@ -219,7 +189,7 @@ double scaled(qint64 value, int scale)
 QByteArray readBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id)
 {
     Status st;
-    IBlob* blob = att->openBlob(&st, tra, &id, 0, nullptr);
+    Owned<IBlob> blob(att->openBlob(&st, tra, &id, 0, nullptr));
     st.check();
     QByteArray out;
     char buffer[32768];
@@ -232,12 +202,10 @@ QByteArray readBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id)
         }
         break;
     }
-    if (st.get()->getState() & IStatus::STATE_ERRORS) {
-        blob->release();
-        st.check();
-    }
+    st.check();
     blob->close(&st);
     st.check();
+    (void)blob.release(); // a closed blob is gone
     return out;
 }
 
@@ -245,18 +213,16 @@ ISC_QUAD writeBlob(IAttachment* att, ITransaction* tra, const QByteArray& data)
 {
     Status st;
     ISC_QUAD id{};
-    IBlob* blob = att->createBlob(&st, tra, &id, 0, nullptr);
+    Owned<IBlob> blob(att->createBlob(&st, tra, &id, 0, nullptr));
     st.check();
     for (qsizetype pos = 0; pos < data.size(); pos += 32768) {
         const auto n = std::min<qsizetype>(32768, data.size() - pos);
         blob->putSegment(&st, unsigned(n), data.constData() + pos);
-        if (st.get()->getState() & IStatus::STATE_ERRORS) {
-            blob->release();
-            st.check();
-        }
+        st.check();
     }
     blob->close(&st);
     st.check();
+    (void)blob.release(); // a closed blob is gone
     return id;
 }
 
@@ -324,38 +290,28 @@ QVariant readValue(const Column& c, const unsigned char* buffer, IAttachment* at
 // the value's length, numbers as BIGINT or DOUBLE, and so on); the server converts
 // them to the parameters' declared types and reports what does not fit.
 struct InputMessage {
-    IMessageMetadata* meta = nullptr;
+    Owned<IMessageMetadata> meta;
     QByteArray buffer;
-
-    ~InputMessage()
-    {
-        if (meta)
-            meta->release();
-    }
 };
 
 void buildInput(InputMessage& msg, IStatement* stmt, const QVariantList& params, IAttachment* att,
                 ITransaction* tra)
 {
     Status st;
-    IMessageMetadata* declared = stmt->getInputMetadata(&st);
+    Owned<IMessageMetadata> declared(stmt->getInputMetadata(&st));
     st.check();
     const unsigned count = declared->getCount(&st);
     st.check();
-    if (unsigned(params.size()) != count) {
-        declared->release();
+    if (unsigned(params.size()) != count)
         throw Error(QStringLiteral("Очаквани са %1 параметъра, подадени са %2").arg(count).arg(params.size()));
-    }
-    if (count == 0) {
-        declared->release();
+    if (count == 0)
         return;
-    }
     QList<unsigned> declaredTypes;
     for (unsigned i = 0; i < count; ++i)
         declaredTypes << (declared->getType(&st, i) & ~1u);
-    IMetadataBuilder* builder = declared->getBuilder(&st);
-    declared->release();
+    Owned<IMetadataBuilder> builder(declared->getBuilder(&st));
     st.check();
+    declared.reset();
 
     QList<QByteArray> texts(count);
     for (unsigned i = 0; i < count; ++i) {
@@ -410,14 +366,13 @@ void buildInput(InputMessage& msg, IStatement* stmt, const QVariantList& params,
             builder->setLength(&st, i, sizeof(ISC_TIMESTAMP));
             break;
         default:
-            builder->release();
             throw Error(QStringLiteral("Неподдържан тип на параметър: %1").arg(QString::fromLatin1(v.typeName())));
         }
         st.check();
     }
-    msg.meta = builder->getMetadata(&st);
-    builder->release();
+    msg.meta.reset(builder->getMetadata(&st));
     st.check();
+    builder.reset();
     const unsigned size = msg.meta->getMessageLength(&st);
     st.check();
     msg.buffer = QByteArray(int(size), '\0');
@@ -490,6 +445,26 @@ IMaster* master()
     return loadedClient().master;
 }
 
+Status::Status()
+    : m_raw(master()->getStatus())
+    , m_wrapper(m_raw)
+{
+}
+
+Status::~Status()
+{
+    m_raw->dispose();
+}
+
+void Status::check()
+{
+    if (!failed())
+        return;
+    Error e = errorFromStatus(&m_wrapper);
+    m_wrapper.init();
+    throw e;
+}
+
 Error errorFromStatus(IStatus* status)
 {
     char buffer[2048];
@@ -523,7 +498,7 @@ struct Cursor::Impl {
         if (rs) {
             Status st;
             rs->close(&st);
-            if (st.get()->getState() & IStatus::STATE_ERRORS)
+            if (st.failed())
                 rs->release();
             rs = nullptr;
         }
@@ -629,7 +604,7 @@ std::unique_ptr<Cursor::Impl> openOn(IStatement* stmt, IAttachment* att, ITransa
     const unsigned len = impl->meta->getMessageLength(&st);
     st.check();
     impl->buffer = QByteArray(int(len), '\0');
-    impl->rs = stmt->openCursor(&st, tra, in.meta, in.meta ? in.buffer.data() : nullptr, impl->meta, 0);
+    impl->rs = stmt->openCursor(&st, tra, in.meta.get(), in.meta ? in.buffer.data() : nullptr, impl->meta, 0);
     st.check();
     return impl;
 }
@@ -639,20 +614,19 @@ QVariantList executeOn(IStatement* stmt, IAttachment* att, ITransaction* tra, co
     InputMessage in;
     buildInput(in, stmt, params, att, tra);
     Status st;
-    IMessageMetadata* out = stmt->getOutputMetadata(&st);
+    Owned<IMessageMetadata> out(stmt->getOutputMetadata(&st));
     st.check();
     const unsigned count = out->getCount(&st);
     st.check();
     QByteArray outBuffer;
     QList<Column> columns;
     if (count > 0) {
-        columns = describe(out);
+        columns = describe(out.get());
         outBuffer = QByteArray(int(out->getMessageLength(&st)), '\0');
         st.check();
     }
-    stmt->execute(&st, tra, in.meta, in.meta ? in.buffer.data() : nullptr, count > 0 ? out : nullptr,
+    stmt->execute(&st, tra, in.meta.get(), in.meta ? in.buffer.data() : nullptr, count > 0 ? out.get() : nullptr,
                   count > 0 ? outBuffer.data() : nullptr);
-    out->release();
     st.check();
     QVariantList result;
     for (const auto& c : columns)
@@ -695,7 +669,7 @@ void Connection::attach(const QString& database, const Credentials& credentials,
     close();
     Client& c = loadedClient();
     Status st;
-    IXpbBuilder* dpb = c.util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    Owned<IXpbBuilder> dpb(c.util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
     st.check();
     const QByteArray user = credentials.user.toUtf8();
     const QByteArray password = credentials.password.toUtf8();
@@ -713,17 +687,13 @@ void Connection::attach(const QString& database, const Credentials& credentials,
     }
     if (forcedWrites >= 0)
         dpb->insertInt(&st, isc_dpb_force_write, forcedWrites);
-    if (st.get()->getState() & IStatus::STATE_ERRORS) {
-        dpb->dispose();
-        st.check();
-    }
+    st.check();
     // File names go to the operating system as they are; the system speaks UTF-8.
     const QByteArray name = database.toUtf8();
     IAttachment* att = create ? c.provider->createDatabase(&st, name.constData(), dpb->getBufferLength(&st),
                                                            dpb->getBuffer(&st))
                               : c.provider->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st),
                                                            dpb->getBuffer(&st));
-    dpb->dispose();
     st.check();
     m_attachment = att;
     m_database = database;
@@ -753,14 +723,14 @@ void Connection::close()
     if (m_transaction) {
         Status st;
         m_transaction->rollback(&st);
-        if (st.get()->getState() & IStatus::STATE_ERRORS)
+        if (st.failed())
             m_transaction->release();
         m_transaction = nullptr;
     }
     if (m_attachment) {
         Status st;
         m_attachment->detach(&st);
-        if (st.get()->getState() & IStatus::STATE_ERRORS) {
+        if (st.failed()) {
             // A broken link cannot detach cleanly; drop it anyway.
             m_attachment->release();
         }
@@ -775,7 +745,7 @@ void Connection::drop()
     if (m_transaction) {
         Status st;
         m_transaction->rollback(&st);
-        if (st.get()->getState() & IStatus::STATE_ERRORS)
+        if (st.failed())
             m_transaction->release();
         m_transaction = nullptr;
     }
@@ -803,14 +773,13 @@ void Connection::startTransaction()
         return;
     Client& c = loadedClient();
     Status st;
-    IXpbBuilder* tpb = c.util->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+    Owned<IXpbBuilder> tpb(c.util->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
     st.check();
     tpb->insertTag(&st, isc_tpb_read_committed);
     tpb->insertTag(&st, isc_tpb_rec_version);
     tpb->insertTag(&st, isc_tpb_nowait);
     tpb->insertTag(&st, isc_tpb_write);
     ITransaction* tra = m_attachment->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
-    tpb->dispose();
     st.check();
     m_transaction = tra;
 }
@@ -889,6 +858,52 @@ Cursor Connection::query(const QString& sql, const QVariantList& params)
 QVariantList Connection::execute(const QString& sql, const QVariantList& params)
 {
     return prepare(sql).execute(params);
+}
+
+// ---- TransactionGuard -----------------------------------------------------------
+
+TransactionGuard::TransactionGuard(Connection& db, End end)
+    : m_db(db)
+    , m_end(end)
+{
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    if (!m_done)
+        rollback();
+}
+
+void TransactionGuard::commit()
+{
+    if (m_end == End::Retaining)
+        m_db.commitRetaining();
+    else
+        m_db.commit();
+    m_done = true;
+}
+
+bool TransactionGuard::commitOrRollback() noexcept
+{
+    try {
+        commit();
+        return true;
+    } catch (...) {
+        rollback();
+        return false;
+    }
+}
+
+void TransactionGuard::rollback() noexcept
+{
+    m_done = true;
+    try {
+        if (m_end == End::Retaining)
+            m_db.rollbackRetaining();
+        else
+            m_db.rollback();
+    } catch (...) {
+    }
 }
 
 } // namespace fb

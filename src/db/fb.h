@@ -156,4 +156,27 @@ private:
     QString m_database;
 };
 
+// One unit of work on a connection's transaction: what commit() did not make permanent
+// is rolled back when the guard goes, on every path. Retaining ends keep the transaction
+// (and the windows' open cursors) alive, as the program's one transaction does.
+class TransactionGuard {
+public:
+    enum class End { Hard, Retaining };
+    explicit TransactionGuard(Connection& db, End end = End::Hard);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
+
+    // Throws Error; the guard then still rolls back.
+    void commit();
+    // Never throws: a commit that fails is rolled back at once. Gives whether it committed.
+    bool commitOrRollback() noexcept;
+
+private:
+    void rollback() noexcept;
+    Connection& m_db;
+    End m_end;
+    bool m_done = false;
+};
+
 } // namespace fb

@@ -45,14 +45,7 @@ fb::Credentials login(const ServiceCredentials& c)
 // The hard commit before a service run; a commit that fails is rolled back.
 void commitTransaction(Td& td)
 {
-    try {
-        td.db.commit();
-    } catch (const fb::Error&) {
-        try {
-            td.db.rollback();
-        } catch (const fb::Error&) {
-        }
-    }
+    fb::TransactionGuard(td.db).commitOrRollback();
 }
 
 void closeConnection(Td& td)

@@ -66,16 +66,7 @@ bool DeletePriceListVersion(Td& td, const QString& versionText)
 OptimizeResult OptimizeDatabase(Td& td)
 {
     const QString name = td.db.databaseName();
-    if (td.db.inTransaction()) {
-        try {
-            td.db.commit();
-        } catch (const fb::Error&) {
-            try {
-                td.db.rollback();
-            } catch (const fb::Error&) {
-            }
-        }
-    }
+    fb::TransactionGuard(td.db).commitOrRollback();
     // A text is in use while a price row names it, or an item as its element or its
     // category. NULLs are left out of the lists: one NULL would make NOT IN false for all.
     td.ExecSql(QStringLiteral("delete from txt where id not in (select tid from pl where tid is not null) "

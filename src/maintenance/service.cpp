@@ -2,9 +2,7 @@
 
 #include "data/log.h"
 #include "db/cp1251.h"
-#include "db/fb.h"
-
-#include <firebird/Interface.h>
+#include "db/fb_interface.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,6 +10,8 @@
 #include <QProcess>
 
 using namespace Firebird;
+using fb::Owned;
+using fb::Status;
 
 namespace {
 
@@ -24,37 +24,6 @@ QString lineText(const char* s, unsigned length)
     const QString utf8 = QString::fromUtf8(bytes);
     return utf8.contains(QChar::ReplacementCharacter) ? cp1251::decode(bytes) : utf8;
 }
-
-// Owns a status object; throws the layer's error when it holds one.
-class Status {
-public:
-    Status() : m_raw(fb::master()->getStatus()), m_wrapper(m_raw) {}
-    ~Status() { m_raw->dispose(); }
-    CheckStatusWrapper* operator&() { return &m_wrapper; }
-    bool failed() const { return m_wrapper.getState() & IStatus::STATE_ERRORS; }
-    void check()
-    {
-        if (!failed())
-            return;
-        fb::Error e = fb::errorFromStatus(&m_wrapper);
-        m_wrapper.init();
-        throw e;
-    }
-
-private:
-    IStatus* m_raw;
-    CheckStatusWrapper m_wrapper;
-};
-
-class XpbGuard {
-public:
-    explicit XpbGuard(IXpbBuilder* b) : m_b(b) {}
-    ~XpbGuard() { m_b->dispose(); }
-    IXpbBuilder* operator->() { return m_b; }
-
-private:
-    IXpbBuilder* m_b;
-};
 
 void readOutput(IService* svc, const std::function<void(const QString&)>& line)
 {
@@ -85,7 +54,7 @@ void RunServiceHere(const ServiceJob& job, const ServiceCredentials& credentials
     IMaster* master = fb::master();
     IUtil* util = master->getUtilInterface();
     Status st;
-    XpbGuard attachSpb(util->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0));
+    Owned<IXpbBuilder> attachSpb(util->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0));
     st.check();
     const QByteArray user = credentials.user.toUtf8();
     const QByteArray password = credentials.password.toUtf8();
@@ -100,7 +69,7 @@ void RunServiceHere(const ServiceJob& job, const ServiceCredentials& credentials
     st.check();
 
     try {
-        XpbGuard spb(util->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0));
+        Owned<IXpbBuilder> spb(util->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0));
         st.check();
         const QByteArray database = QFile::encodeName(job.database);
         const QByteArray file = QFile::encodeName(job.backupFile);

@@ -51,6 +51,7 @@ TodayRateResult ReplaceRatesFrom(Td& td, const QDate& today, const QString& answ
     const QString insert = QStringLiteral("INSERT INTO RATIO (RDATE,RUSD) VALUES (%1,%2)").arg(SqlDate(today), sqlNumber(rate));
     // The removal must not stay without its replacement: one commit for both.
     QString failed;
+    fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
     try {
         td.commitRetaining();
         failed = removal;
@@ -60,14 +61,10 @@ TodayRateResult ReplaceRatesFrom(Td& td, const QDate& today, const QString& answ
             td.db.execute(insert);
         }
         failed.clear();
-        td.commitRetaining();
+        work.commit();
     } catch (const std::exception&) {
         WriteLog(failed.isEmpty() ? QStringLiteral("COMMIT") : failed);
-        try {
-            td.db.rollbackRetaining();
-        } catch (const std::exception&) {
-        }
-        return TodayRateResult::Failed;
+        return TodayRateResult::Failed; // the guard rolls back
     }
     return rate != 0 ? TodayRateResult::Stored : TodayRateResult::Removed;
 }

@@ -135,16 +135,7 @@ void SaveServiceProtocol(Td& td, const ServiceProtocol& p)
 
 void FinishServiceEdit(Td& td)
 {
-    if (!td.db.inTransaction())
-        return;
-    try {
-        td.db.commitRetaining();
-    } catch (const fb::Error&) {
-        try {
-            td.db.rollbackRetaining();
-        } catch (const fb::Error&) {
-        }
-    }
+    fb::TransactionGuard(td.db, fb::TransactionGuard::End::Retaining).commitOrRollback();
 }
 
 bool DeleteServiceProtocol(Td& td, int id)

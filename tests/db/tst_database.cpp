@@ -7,7 +7,22 @@
 #include "testdb.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
+
+namespace {
+
+// The resident size of this process, from the kernel's own count of pages.
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.value(1).toLongLong() * 4096;
+}
+
+} // namespace
 
 class TestDatabase : public QObject {
     Q_OBJECT
@@ -22,6 +37,8 @@ private slots:
     void fieldsDescribeAliasesAndWidths();
     void textOutsideCodePageIsAnError();
     void serverErrorCarriesItsText();
+    void refusedStatementsKeepMemoryFlat_data();
+    void refusedStatementsKeepMemoryFlat();
     void rollbackRetainingUndoesWork();
     void lockConflictFailsAtOnce();
     void docListFilters_data();
@@ -191,6 +208,52 @@ void TestDatabase::serverErrorCarriesItsText()
         QVERIFY(e.message().contains("NOSUCH"));
         QCOMPARE(e.sqlState(), QStringLiteral("42S22"));
     }
+}
+
+void TestDatabase::refusedStatementsKeepMemoryFlat_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("params");
+    QTest::newRow("text outside the code page") << "INSERT INTO TXT (NN, LVL, TEXT) VALUES (?, ?, ?)"
+                                                << QVariantList{0, 1, QStringLiteral("漢")};
+    QTest::newRow("query with such text") << "SELECT ID FROM TXT WHERE TEXT = ?" << QVariantList{QStringLiteral("Ω")};
+    QTest::newRow("text too long for its column") << "INSERT INTO TXT (NN, LVL, TEXT) VALUES (?, ?, ?)"
+                                                  << QVariantList{0, 1, QString(300, QLatin1Char('x'))};
+    QTest::newRow("parameter missing") << "INSERT INTO TXT (NN, LVL, TEXT) VALUES (?, ?, ?)" << QVariantList{0, 1};
+}
+
+// A refused statement gives back every interface it took; a shop running all day must
+// not grow with each refusal.
+void TestDatabase::refusedStatementsKeepMemoryFlat()
+{
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, params);
+    TestDb db;
+    fb::Connection c;
+    c.open(db.path(), {});
+    fb::Statement statement = c.prepare(sql);
+    const auto refuse = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            try {
+                if (statement.isSelect())
+                    statement.open(params);
+                else
+                    statement.execute(params);
+                return false;
+            } catch (const fb::Error&) {
+            }
+        }
+        return true;
+    };
+    // The first refusals settle the allocator and the engine's caches.
+    QVERIFY(refuse(2000));
+    const qint64 before = residentBytes();
+    QVERIFY(before > 0);
+    QVERIFY(refuse(30000));
+    const qint64 grown = residentBytes() - before;
+    qInfo("resident size grew by %lld KiB over 30000 refusals", grown / 1024);
+    // A lost metadata builder per refusal comes to more than 10 MB here.
+    QVERIFY2(grown < 4 * 1024 * 1024, qPrintable(QString::number(grown)));
 }
 
 void TestDatabase::rollbackRetainingUndoesWork()

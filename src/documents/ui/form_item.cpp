@@ -219,16 +219,7 @@ bool TformItem::EditItem(int itemId) {
         return false;
     m_serial->setFocus();
     const bool saved = exec() == QDialog::Accepted;
-    if (d->db.inTransaction()) {
-        try {
-            d->db.commitRetaining();
-        } catch (const std::exception &) {
-            try {
-                d->db.rollbackRetaining();
-            } catch (const std::exception &) {
-            }
-        }
-    }
+    fb::TransactionGuard(d->db, fb::TransactionGuard::End::Retaining).commitOrRollback();
     return saved;
 }
 

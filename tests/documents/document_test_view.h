@@ -1,14 +1,13 @@
 #pragma once
 
 // A stand-in for the main window's document pane: the four lists filled by
-// FillListView from the window's own statements, the current document, the active
-// tab and the status-bar change figure, for driving the document commands headless.
+// FillListView from the program's own statements and figures (documents/document_lists.h),
+// the current document, the active tab and the status-bar change figure, for driving the
+// document commands headless.
 
-#include "data/format.h"
-#include "data/money.h"
-#include "data/sqltext.h"
 #include "data/td.h"
 #include "data/ui/listview.h"
+#include "documents/document_lists.h"
 #include "documents/ui/document_view.h"
 
 #include <QApplication>
@@ -56,16 +55,7 @@ public:
     }
 
     void loadDocumentList(int type) {
-        QString sql = QStringLiteral("SELECT ID, DOCNUM AS \"#\", CAST (DOCDATE AS DATE) AS "
-                                     "\"ДАТА\", DOCTEXT AS \"ОПИСАНИЕ\", CUSTNM AS "
-                                     "\"КЛИЕНТ\", SOLD AS \"фактура\" FROM DOC_LIST (:PTYPE, "
-                                     ":PLODATE, :PHIDATE, :PTEXT) ORDER BY ID,DOCDATE, "
-                                     "DOCNUM");
-        sql = ReplacePlaceholder(sql, QStringLiteral(":ptype"), QString::number(type));
-        sql = ReplacePlaceholder(sql, QStringLiteral(":plodate"), QStringLiteral("null"));
-        sql = ReplacePlaceholder(sql, QStringLiteral(":phidate"), QStringLiteral("null"));
-        sql = ReplacePlaceholder(sql, QStringLiteral(":ptext"), QStringLiteral("''"));
-        FillListView(*d, docs[type], sql);
+        FillListView(*d, docs[type], DocumentListSql(type, QString(), QDate(), QDate()));
         const int n = docs[type]->topLevelItemCount();
         if (n > 0) {
             docs[type]->setCurrentItem(docs[type]->topLevelItem(n - 1));
@@ -100,18 +90,8 @@ public:
         if (type != 0 && type != 1)
             return id;
         if (id == -1)
-            id = d->QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC WHERE DOCTYPE=%1").arg(type))
-                     .toInt();
-        QString sql = QStringLiteral("SELECT ID, DOCNUM AS \"#\", CAST (DOCDATE AS DATE) AS "
-                                     "\"ДАТА\", DOCTEXT AS \"ОПИСАНИЕ\", CUSTNM AS "
-                                     "\"КЛИЕНТ\", SOLD AS \"фактура\" FROM DOC_LIST (:PTYPE, "
-                                     ":PLODATE, :PHIDATE, :PTEXT) WHERE ID=:ID");
-        sql = ReplacePlaceholder(sql, QStringLiteral(":ptype"), QString::number(type));
-        sql = ReplacePlaceholder(sql, QStringLiteral(":plodate"), QStringLiteral("null"));
-        sql = ReplacePlaceholder(sql, QStringLiteral(":phidate"), QStringLiteral("null"));
-        sql = ReplacePlaceholder(sql, QStringLiteral(":ptext"), QStringLiteral("''"));
-        sql = ReplacePlaceholder(sql, QStringLiteral(":id"), QString::number(id));
-        const QStringList values = d->QueryList(sql, false).texts;
+            id = NewestDocumentId(*d, type);
+        const QStringList values = DocumentRowTexts(*d, type, id);
         QTreeWidget *list = docs[type];
         const QList<QTreeWidgetItem *> selected = list->selectedItems();
         QTreeWidgetItem *row = selected.isEmpty() ? nullptr : selected.first();
@@ -137,40 +117,14 @@ public:
         list->clear();
         if (docId == 0)
             return;
-        const int type =
-            d->QueryValue(QStringLiteral("SELECT DOCTYPE FROM DOC WHERE ID=%1").arg(docId)).toInt();
-        QString sql =
-            type == 0
-                ? QStringLiteral(
-                      "SELECT ID, CATEGORY AS \"КАТЕГОРИЯ\", NAME AS \"КОМПОНЕНТ\",  CAST (KTQTY "
-                      "AS "
-                      "NUMERIC(10,2)) AS \"к/во\", CAST (KTPRC AS NUMERIC(10,2)) AS \"USD\", CAST "
-                      "(KTBGL AS NUMERIC(10,2)) AS \"сума\", CAST (KTBGL AS NUMERIC(10,2)) * 1.2 "
-                      "AS "
-                      "\"сума/ДДС\" FROM DOC_ITEMS(:PAR) ORDER BY 2,1")
-                : QStringLiteral(
-                      "SELECT ID, NAME AS \"КОМПОНЕНТ\",  CAST (KTQTY AS NUMERIC(10,2)) AS "
-                      "\"к/во\", "
-                      "CAST (KTPRC AS NUMERIC(10,2)) AS \"USD\", SERIAL AS \"сер.#\", WR1 as "
-                      "\"гар.1\", WR2 as \"гар.2\"  FROM DOC_ITEMS(:PAR) ORDER BY 2,1");
-        FillListView(*d, list,
-                     ReplacePlaceholder(sql, QStringLiteral(":par"), QString::number(docId)));
+        FillListView(*d, list, DocumentItemsSql(DocumentType(*d, docId), docId));
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (list->topLevelItem(i)->text(0).toInt() == itemId)
                 list->setCurrentItem(list->topLevelItem(i));
-        const double s =
-            d->QueryValue(QStringLiteral("SELECT SUM (KTBGL) FROM ITEM WHERE DOCID=%1").arg(docId))
-                .toDouble();
-        const long double ratio = (d->pricePolicy.taxRatio + 100) / 100.0L;
-        const double t = RoundMoney(ratio * s);
-        priceText = QStringLiteral("цена ") + FormatFloat(QStringLiteral("0.00"), s);
-        priceVatText = QStringLiteral("цена/ДДС ") + FormatFloat(QStringLiteral("0.00"), t);
-        const double u =
-            d->QueryValue(
-                 QStringLiteral("SELECT SUM (KTQTY*KTPRC) FROM ITEM WHERE DOCID=%1").arg(docId))
-                .toDouble();
-        const long double v = ratio * u;
-        m_change = FormatFloat(QStringLiteral(" 0.00"), RoundMoney(t - v * d->TodayUsdRate));
+        const StatusBarTotals totals = ComputeDocumentTotals(*d, docId);
+        priceText = totals.net;
+        priceVatText = totals.gross;
+        m_change = totals.change;
     }
 
     QTreeWidget *documentList() const override { return m_type < 2 ? docs[m_type] : nullptr; }

@@ -11,6 +11,7 @@
 #include "documents/ui/pop_doc.h"
 
 #include "data/interaction.h"
+#include "data/sqltext.h"
 #include "document_fixtures.h"
 #include "document_test_view.h"
 #include "scripted_interaction.h"

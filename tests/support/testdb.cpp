@@ -2,6 +2,7 @@
 
 #include "app/process.h"
 #include "db/schema.h"
+#include "maintenance/sidefiles.h"
 
 #include <QFile>
 
@@ -9,6 +10,8 @@ TestDb::TestDb(bool demo)
 {
     m_path = m_dir.filePath(QStringLiteral("test.fdb"));
     LogFileName = m_dir.filePath(QStringLiteral("qub.log"));
+    // The backups named after the program (".dbk", the schema gate's ".310") too.
+    SetMaintenanceFileBase(m_dir.filePath(QStringLiteral("qub")));
     CurrentDatabase = m_path;
     CurrentUser.clear();
     CreateDatabase(m_path, {QStringLiteral("SYSDBA"), QString()}, demo);

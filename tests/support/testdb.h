@@ -7,7 +7,7 @@
 #include <memory>
 
 // A fresh embedded database in its own temporary folder, made by the program's own
-// code, with the log redirected there. Opening it gives a connected Td that is also
+// code, with the log and the maintenance files redirected there. Opening it gives a connected Td that is also
 // the program's `d` until the fixture goes away.
 class TestDb {
 public:

@@ -1,4 +1,4 @@
-#include "app/process.h"
+#include "data/process.h"
 #include "app/regional.h"
 #include "app/ui/main_shell.h"
 #include "data/td.h"

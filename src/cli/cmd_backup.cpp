@@ -1,6 +1,6 @@
 #include "cli/commands.h"
 
-#include "app/process.h"
+#include "data/process.h"
 #include "data/td.h"
 #include "db/fbroot.h"
 #include "maintenance/backup.h"

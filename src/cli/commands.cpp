@@ -1,6 +1,6 @@
 #include "cli/commands.h"
 
-#include "app/process.h"
+#include "data/process.h"
 
 #include <QCommandLineParser>
 

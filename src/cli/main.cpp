@@ -1,6 +1,6 @@
 // qubctl: the shop's routine jobs without windows, for scripts and nightly runs.
 
-#include "app/process.h"
+#include "data/process.h"
 #include "cli/commands.h"
 
 #include <QCoreApplication>

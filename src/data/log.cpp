@@ -1,6 +1,6 @@
 #include "data/log.h"
 
-#include "app/process.h"
+#include "data/process.h"
 #include "data/format.h"
 
 #include <QDateTime>

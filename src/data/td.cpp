@@ -1,6 +1,6 @@
 #include "data/td.h"
 
-#include "app/process.h"
+#include "data/process.h"
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/log.h"

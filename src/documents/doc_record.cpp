@@ -3,7 +3,7 @@
 #include "data/money.h"
 #include "data/td.h"
 #include "documents/customers.h"
-#include "printing/amount_in_words.h"
+#include "data/amount_in_words.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "maintenance/backup.h"
 
-#include "app/process.h"
+#include "data/process.h"
 #include "data/interaction.h"
 #include "data/log.h"
 #include "data/td.h"

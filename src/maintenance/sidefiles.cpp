@@ -1,6 +1,6 @@
 #include "maintenance/sidefiles.h"
 
-#include "app/process.h"
+#include "data/process.h"
 
 #include <QFileInfo>
 

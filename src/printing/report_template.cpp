@@ -1,7 +1,7 @@
 #include "printing/report_template.h"
 
 #include "data/format.h"
-#include "printing/amount_in_words.h"
+#include "data/amount_in_words.h"
 
 #include <QDateTime>
 #include <QLocale>

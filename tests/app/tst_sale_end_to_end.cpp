@@ -7,7 +7,7 @@
 #include "app/ui/main_shell.h"
 #include "documents/sequences.h"
 #include "main_window_driver.h"
-#include "printing/amount_in_words.h"
+#include "data/amount_in_words.h"
 #include "printing/template_store.h"
 #include "printing/ui/form_text.h"
 #include "scripted_interaction.h"

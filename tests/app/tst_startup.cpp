@@ -1,6 +1,6 @@
 // Start-up: process values, the regional gate, the login dialog and the schema gate.
 
-#include "app/process.h"
+#include "data/process.h"
 #include "app/regional.h"
 #include "data/td.h"
 #include "data/ui/form_login.h"

@@ -1,6 +1,6 @@
 // The shared data-access routines, SQL literals, log, formats and the configuration store.
 
-#include "app/process.h"
+#include "data/process.h"
 #include "data/format.h"
 #include "data/log.h"
 #include "data/money.h"

@@ -1,4 +1,4 @@
-#include "documents/ui/edit_boxes.h"
+#include "data/ui/edit_boxes.h"
 #include "documents/ui/form_item.h"
 
 #include "document_fixtures.h"

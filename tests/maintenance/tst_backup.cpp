@@ -1,4 +1,4 @@
-#include "app/process.h"
+#include "data/process.h"
 #include "data/td.h"
 #include "db/schema.h"
 #include "maintenance/backup.h"

@@ -1,4 +1,4 @@
-#include "app/process.h"
+#include "data/process.h"
 #include "maintenance/credentials.h"
 
 #include <QFile>

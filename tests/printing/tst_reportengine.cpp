@@ -1,5 +1,5 @@
 #include "data/money.h"
-#include "printing/amount_in_words.h"
+#include "data/amount_in_words.h"
 #include "printing/default_templates.h"
 #include "printing/report_data.h"
 #include "printing/report_engine.h"

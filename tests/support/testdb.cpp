@@ -1,6 +1,6 @@
 #include "testdb.h"
 
-#include "app/process.h"
+#include "data/process.h"
 #include "db/schema.h"
 #include "maintenance/sidefiles.h"
 

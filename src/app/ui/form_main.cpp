@@ -1,8 +1,8 @@
 #include "app/ui/form_main.h"
 
-#include "app/ui/limited_splitter.h"
+#include "data/ui/limited_splitter.h"
 #include "app/ui/popup_menu.h"
-#include "app/ui/wait_cursor.h"
+#include "data/ui/wait_cursor.h"
 #include "app/workspace_color.h"
 #include "data/format.h"
 #include "data/interaction.h"

@@ -1,7 +1,7 @@
 // The document lists of the main window: loading, selection, totals and new items.
 #include "app/ui/form_main.h"
 
-#include "app/ui/wait_cursor.h"
+#include "data/ui/wait_cursor.h"
 #include "data/interaction.h"
 #include "data/td.h"
 #include "data/ui/listview.h"

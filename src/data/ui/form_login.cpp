@@ -1,6 +1,6 @@
 #include "data/ui/form_login.h"
 
-#include "app/process.h"
+#include "data/process.h"
 #include "data/log.h"
 #include "data/td.h"
 

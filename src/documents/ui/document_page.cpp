@@ -1,6 +1,6 @@
 #include "documents/ui/document_page.h"
 
-#include "app/ui/limited_splitter.h"
+#include "data/ui/limited_splitter.h"
 #include "data/ui/listview.h"
 #include "documents/ui/date_box.h"
 

@@ -4,7 +4,7 @@
 #include "data/money.h"
 #include "data/td.h"
 #include "documents/doc_operations.h"
-#include "documents/ui/edit_boxes.h"
+#include "data/ui/edit_boxes.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -5,7 +5,7 @@
 #include "data/td.h"
 #include "documents/doc_operations.h"
 #include "documents/sequences.h"
-#include "documents/ui/edit_boxes.h"
+#include "data/ui/edit_boxes.h"
 #include "documents/ui/form_cust.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "pricelist/ui/pricelist_page.h"
 
-#include "app/ui/wait_cursor.h"
+#include "data/ui/wait_cursor.h"
 #include "pricelist/ui/pricelist_model.h"
 
 #include <QHeaderView>

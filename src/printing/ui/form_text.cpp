@@ -1,6 +1,6 @@
 #include "printing/ui/form_text.h"
 
-#include "app/process.h"
+#include "data/process.h"
 #include "data/interaction.h"
 #include "data/td.h"
 #include "printing/template_store.h"

@@ -1,6 +1,6 @@
 #include "service/ui/date_box.h"
 
-#include "documents/ui/edit_boxes.h"
+#include "data/ui/edit_boxes.h"
 
 #include <QDateEdit>
 

@@ -1,4 +1,4 @@
-#include "documents/ui/edit_boxes.h"
+#include "data/ui/edit_boxes.h"
 
 #include "data/format.h"
 

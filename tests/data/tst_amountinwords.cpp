@@ -1,4 +1,4 @@
-#include "printing/amount_in_words.h"
+#include "data/amount_in_words.h"
 
 #include <QLocale>
 #include <QTest>

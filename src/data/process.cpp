@@ -1,4 +1,4 @@
-#include "app/process.h"
+#include "data/process.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/ui/limited_splitter.h"
+#include "data/ui/limited_splitter.h"
 
 #include <QMouseEvent>
 

@@ -31,6 +31,8 @@ unset LC_ALL
 export LANG=C.UTF-8 LC_TIME=de_CH.UTF-8 LC_NUMERIC=C.UTF-8
 export QT_QPA_PLATFORM=offscreen
 
+"$repo/scripts/check_layers.sh"
+
 # ctest runs in the background so that a signal to this script reaches it at once
 # (bash would otherwise run the traps only after ctest ended).
 ctest --test-dir "$repo/build" --output-on-failure -j2 "$@" &

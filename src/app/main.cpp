@@ -5,6 +5,7 @@
 #include "data/ui/form_login.h"
 #include "data/ui/qt_interaction.h"
 #include "db/fb.h"
+#include "maintenance/backup.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     InitProcessValues(app.arguments());
+    InstallSchemaSafetyBackup();
 
     QTranslator qtTranslator;
     if (qtTranslator.load(QStringLiteral("qtbase_bg"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

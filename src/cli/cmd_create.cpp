@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "db/schema.h"
+#include "printing/default_templates.h"
 
 #include <QFileInfo>
 
@@ -15,7 +16,7 @@ int createDatabase(const CommandLine& cl)
         return Fail(QStringLiteral("%1 already exists; it is left as it is").arg(file));
     try {
         // A server takes the user and password from ISC_USER and ISC_PASSWORD.
-        CreateDatabase(file, {}, cl.has(QStringLiteral("--demo")));
+        CreateDatabase(file, {}, cl.has(QStringLiteral("--demo")), DefaultTemplates());
     } catch (const std::exception& e) {
         return Fail(QStringLiteral("cannot create %1: %2").arg(file, QString::fromStdString(e.what())));
     }

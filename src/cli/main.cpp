@@ -2,6 +2,7 @@
 
 #include "data/process.h"
 #include "cli/commands.h"
+#include "maintenance/backup.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
                                                     : new QCoreApplication(argc, argv));
     // The batch program shares the desktop program's files: qub.dba, qub.log.
     InitProcessValues({});
+    InstallSchemaSafetyBackup();
     const QString dir = QCoreApplication::applicationDirPath();
     CurrentDatabase = dir + QStringLiteral("/qub.dba");
     LogFileName = dir + QStringLiteral("/qub.log");

@@ -1,11 +1,9 @@
 #include "data/interaction.h"
 #include "data/log.h"
 #include "data/td.h"
-#include "maintenance/backup.h"
-#include "maintenance/sidefiles.h"
 
-// Version 311 and later are accepted. A version-310 database is first saved to the
-// ".310" file beside the program, then refused like any older one: the step that
+// Version 311 and later are accepted. A version-310 database is first saved (to the
+// ".310" file beside the program), then refused like any older one: the step that
 // would bring it to 311 is not part of this program.
 bool Td::CheckSchemaVersion()
 {
@@ -14,7 +12,7 @@ bool Td::CheckSchemaVersion()
     bool result = true;
     if (ConfigGetInt(db, ver) == 310) {
         const QString name = this->db.databaseName();
-        if (BackupDatabase(*this, SchemaSafetyBackupFile(), true)) {
+        if (saveOldSchema && saveOldSchema(*this)) {
             try {
                 this->db.open(name, credentials());
             } catch (const fb::Error&) {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "db/fb.h"
-#include "pricelist/supplier_update_state.h"
 
 #include <QDate>
 #include <QStringList>
 #include <QVariant>
 
 #include <array>
+#include <functional>
 
 // The price settings kept in memory; indexes 0..3 of markups and columns are the
 // price-list numbers (0 the shop's own list, 1 the supplier's).
@@ -40,8 +40,6 @@ public:
     PricePolicy pricePolicy;
     // Leva for one dollar today, set when the main window shows and after rate edits.
     long double TodayUsdRate = 0;
-    // The supplier price-list update: busy flag, last headers, import progress.
-    SupplierUpdateState supplierUpdate;
 
     // Credentials for the next ConnectDatabase; kept in memory only.
     void setCredentials(const fb::Credentials& credentials) { m_credentials = credentials; }
@@ -49,7 +47,12 @@ public:
 
     // Opens the database, runs the schema gate and reports failures to the user.
     bool ConnectDatabase(const QString& name);
+    // The schema gate: version 311 and later pass. A version-310 database is first
+    // handed to saveOldSchema, then refused like any older one.
     bool CheckSchemaVersion();
+    // Keeps a copy of a version-310 database before the gate refuses it; the programs
+    // install the maintenance's safety backup (InstallSchemaSafetyBackup).
+    static inline std::function<bool(Td&)> saveOldSchema;
 
     // The first column of the first row; null without rows. Errors reach the caller.
     QVariant QueryValue(const QString& sql, bool withCommit = false);

@@ -1,7 +1,5 @@
 #include "db/schema.h"
 
-#include "printing/default_templates.h"
-
 namespace {
 
 // Tables keyed by a generator get it from a trigger when the insert gives no ID.
@@ -316,7 +314,8 @@ QStringList SchemaStatements()
     return out;
 }
 
-void CreateDatabase(const QString& database, const fb::Credentials& credentials, bool demo)
+void CreateDatabase(const QString& database, const fb::Credentials& credentials, bool demo,
+                    const QList<SeedFile>& templates)
 {
     fb::Connection db;
     db.create(database, credentials);
@@ -326,7 +325,9 @@ void CreateDatabase(const QString& database, const fb::Credentials& credentials,
         db.commit();
     }
     db.execute(QStringLiteral("INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('db', 'ver', '311')"));
-    InsertDefaultTemplates(db);
+    fb::Statement insert = db.prepare(QStringLiteral("INSERT INTO FILES (ID, CODE, REPORT) VALUES (?, ?, ?)"));
+    for (const SeedFile& file : templates)
+        insert.execute({file.code, file.code, file.content});
     if (demo)
         InsertDemoData(db);
     db.commit();

@@ -7,9 +7,17 @@
 // The statements that make an empty database of this program, in order.
 QStringList SchemaStatements();
 
-// Creates a new database file with the schema, the procedures and the schema version
-// row; with demo, also a small shop to try the program on. Throws fb::Error.
-void CreateDatabase(const QString& database, const fb::Credentials& credentials, bool demo);
+// A file a new database receives in FILES under its print code (ID = CODE = code).
+struct SeedFile {
+    int code = 0;
+    QByteArray content;
+};
+
+// Creates a new database file with the schema, the procedures, the schema version row
+// and the report templates given (printing's DefaultTemplates() for the program's own);
+// with demo, also a small shop to try the program on. Throws fb::Error.
+void CreateDatabase(const QString& database, const fb::Credentials& credentials, bool demo,
+                    const QList<SeedFile>& templates);
 
 // Fills a freshly made database with the demo shop (in db/demo.cpp).
 void InsertDemoData(fb::Connection& db);

@@ -288,3 +288,8 @@ bool RestoreDatabase(Td& td, const QString& fileName, bool quiet, const WindowHo
     HideSplash();
     return ok;
 }
+
+void InstallSchemaSafetyBackup()
+{
+    Td::saveOldSchema = [](Td& td) { return BackupDatabase(td, SchemaSafetyBackupFile(), true); };
+}

@@ -20,6 +20,10 @@ struct WindowHooks {
 // the connection closed. True on success.
 bool BackupDatabase(Td& td, const QString& file, bool quiet, const WindowHooks* hooks = nullptr);
 
+// Lets the schema gate save a version-310 database to SchemaSafetyBackupFile() before
+// refusing it (Td::saveOldSchema). Every program calls it once at start.
+void InstallSchemaSafetyBackup();
+
 // Replaces the database with the content of `file`. The backup is restored into a
 // new database first and checked; the database in use changes only when the new one
 // passed, so a failure leaves it exactly as it was. Interactive mode reconnects

@@ -6,6 +6,7 @@
 #include "data/td.h"
 #include "db/cp1251.h"
 #include "pricelist/supplier_csv.h"
+#include "pricelist/supplier_update_state.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,7 +52,7 @@ QDateTime wallClock(const QDateTime& value)
 class VersionImport {
 public:
     VersionImport(Td& td, const QDateTime& timeStamp)
-        : m_state(td.supplierUpdate)
+        : m_state(SupplierUpdateProgress())
         , m_timeStamp(timeStamp)
     {
         m_db.open(td.db.databaseName(), td.credentials());
@@ -218,15 +219,15 @@ QDateTime LastModifiedDate(const QString& headerText)
     return QDateTime(date, time, Qt::UTC);
 }
 
-QDateTime LastModifiedDate(Td& td)
+QDateTime LastModifiedDate(Td&)
 {
-    return LastModifiedDate(td.supplierUpdate.LastResponseHeaders);
+    return LastModifiedDate(SupplierUpdateProgress().LastResponseHeaders);
 }
 
 SupplierUpdateOutcome ImportSupplierCsv(
     Td& td, const QString& path, const QDateTime& newDate, const QString& host, const std::function<void()>& refresh)
 {
-    SupplierUpdateState& state = td.supplierUpdate;
+    SupplierUpdateState& state = SupplierUpdateProgress();
     const QDateTime stored = CurrentSupplierListDate(td);
     if (IsZeroDateTime(newDate)) {
         ui().message(QStringLiteral("Връзката с ") + host + QStringLiteral(" неуспешна"));

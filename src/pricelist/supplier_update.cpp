@@ -4,6 +4,7 @@
 #include "data/log.h"
 #include "data/td.h"
 #include "pricelist/http_get.h"
+#include "pricelist/supplier_update_state.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -31,9 +32,9 @@ private:
     SupplierUpdateState& m_state;
 };
 
-bool refuseWhenBusy(Td& td, SupplierUpdateOutcome* outcome)
+bool refuseWhenBusy(Td&, SupplierUpdateOutcome* outcome)
 {
-    if (!td.supplierUpdate.UpdateBusy)
+    if (!SupplierUpdateProgress().UpdateBusy)
         return false;
     ui().message(QStringLiteral("Някакъв ъпдейт вече тече, отказвам се"));
     if (outcome)
@@ -61,7 +62,7 @@ bool StartOnlineUpdate(
 {
     if (refuseWhenBusy(td, outcome))
         return false;
-    BusyFlag busy(td.supplierUpdate);
+    BusyFlag busy(SupplierUpdateProgress());
     SupplierUpdateOutcome result = SupplierUpdateOutcome::UnknownSupplier;
     if (supplierKey != QLatin1String("most")) {
         ui().message(QStringLiteral("кво кво ? ") + supplierKey);
@@ -80,7 +81,7 @@ bool StartFileUpdate(Td& td, const QString& path, const SupplierUpdateOptions& o
 {
     if (refuseWhenBusy(td, outcome))
         return false;
-    BusyFlag busy(td.supplierUpdate);
+    BusyFlag busy(SupplierUpdateProgress());
     SupplierUpdateOutcome result = SupplierUpdateOutcome::Failed;
     const QFileInfo file(path);
     if (!file.isFile()) {
@@ -103,7 +104,7 @@ SupplierUpdateOutcome DownloadPriceList(
     ShowSplash(QStringLiteral("Моля изчакайте, свързвам се с ") + host);
     QString headers;
     const DownloadResult result = HttpGetToFile(host, urlPath, localPath, &headers, options.stallTimeoutMs);
-    td.supplierUpdate.LastResponseHeaders = headers;
+    SupplierUpdateProgress().LastResponseHeaders = headers;
     HideSplash();
     if (result == DownloadResult::NotSaved)
         return SupplierUpdateOutcome::Failed;
@@ -143,4 +144,10 @@ DownloadResult HttpGetToFile(
         return DownloadResult::NotSaved;
     }
     return DownloadResult::Ok;
+}
+
+SupplierUpdateState& SupplierUpdateProgress()
+{
+    static SupplierUpdateState state;
+    return state;
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// What the data module remembers about supplier updates between and during runs.
+// What the program remembers about supplier updates between and during runs.
 struct SupplierUpdateState {
     // An update is running; a second start is refused.
     bool UpdateBusy = false;
@@ -15,3 +15,7 @@ struct SupplierUpdateState {
     // Name of the element line in hand; emptied on group lines.
     QString CurrentElementName;
 };
+
+// The program's one record of it: an update runs once per process, whatever the
+// connection.
+SupplierUpdateState& SupplierUpdateProgress();

@@ -1,6 +1,5 @@
 #include "printing/default_templates.h"
 
-#include "db/fb.h"
 #include "printing/template_store.h"
 
 #include <QFile>
@@ -17,9 +16,9 @@ QByteArray DefaultTemplate(int code) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void InsertDefaultTemplates(fb::Connection &db) {
-    fb::Statement insert =
-        db.prepare(QStringLiteral("INSERT INTO FILES (ID, CODE, REPORT) VALUES (?, ?, ?)"));
+QList<SeedFile> DefaultTemplates() {
+    QList<SeedFile> files;
     for (int code : DefaultTemplateCodes())
-        insert.execute({code, code, DefaultTemplate(code)});
+        files.append({code, DefaultTemplate(code)});
+    return files;
 }

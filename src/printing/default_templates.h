@@ -1,11 +1,9 @@
 #pragma once
 
+#include "db/schema.h"
+
 #include <QByteArray>
 #include <QList>
-
-namespace fb {
-class Connection;
-}
 
 // The templates a new database starts with, from templates/ of the source tree:
 // offer, invoice, warranty card, hand-over protocol, invoices 20 % and 80 % (101 … 106)
@@ -13,5 +11,5 @@ class Connection;
 QList<int> DefaultTemplateCodes();
 QByteArray DefaultTemplate(int code);
 
-// Puts them into FILES (ID = CODE = the print code).
-void InsertDefaultTemplates(fb::Connection &db);
+// All of them, for CreateDatabase.
+QList<SeedFile> DefaultTemplates();

@@ -5,6 +5,7 @@
 #include "data/td.h"
 #include "data/ui/form_login.h"
 #include "db/schema.h"
+#include "printing/default_templates.h"
 #include "scripted_interaction.h"
 #include "testdb.h"
 
@@ -148,7 +149,7 @@ void TestStartup::loginWrongPasswordOnServer()
     ScriptedInteraction ui;
     TestDb local; // log and process values
     const QString name = server.host + ":" + server.dir + "/login-" + QString::number(QCoreApplication::applicationPid()) + ".fdb";
-    CreateDatabase(name, {"SYSDBA", server.password}, false);
+    CreateDatabase(name, {"SYSDBA", server.password}, false, DefaultTemplates());
     CurrentDatabase = name;
     Td td;
     TformLogin dialog(td);

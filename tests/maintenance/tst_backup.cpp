@@ -6,6 +6,7 @@
 #include "maintenance/service.h"
 #include "maintenance/sidefiles.h"
 #include "maintenance/ui/backup_commands.h"
+#include "printing/default_templates.h"
 #include "scripted_interaction.h"
 #include "testdb.h"
 
@@ -420,7 +421,7 @@ struct ServerDb {
         LogFileName = dir.filePath(QStringLiteral("qub.log"));
         SetMaintenanceFileBase(dir.filePath(QStringLiteral("qub")));
         try {
-            CreateDatabase(name, {QStringLiteral("SYSDBA"), server.password}, true);
+            CreateDatabase(name, {QStringLiteral("SYSDBA"), server.password}, true, DefaultTemplates());
         } catch (const fb::Error& e) {
             error = e.message();
             return false;

@@ -4,6 +4,7 @@
 #include "db/cp1251.h"
 #include "local_http_server.h"
 #include "pricelist/supplier_import.h"
+#include "pricelist/supplier_update_state.h"
 #include "scripted_interaction.h"
 #include "testdb.h"
 
@@ -101,13 +102,13 @@ void TestSupplierDownload::goodList()
     QVERIFY2(tag.startsWith(QStringLiteral("HTTP/1.1 200 OK\r\n")), qPrintable(tag));
     QVERIFY2(tag.contains(QStringLiteral("\r\nLast-Modified: Tue, 15 Nov 1994 08:12:31 GMT\r\n")), qPrintable(tag));
     QVERIFY(tag.endsWith(QStringLiteral("\r\n\r\n\r\n")));
-    QCOMPARE(td.supplierUpdate.LastResponseHeaders + QStringLiteral("\r\n"), tag);
+    QCOMPARE(SupplierUpdateProgress().LastResponseHeaders + QStringLiteral("\r\n"), tag);
     QVERIFY(ui.splashTexts.contains(QStringLiteral("Моля изчакайте, свързвам се с ") + server.host()));
     // The saved body gained a line end: four lines.
     QVERIFY(ui.splashTexts.contains(QStringLiteral("01:Процесори\n1 от 4 реда")));
     QVERIFY(!ui.splashVisible);
     QCOMPARE(refreshed, 1);
-    QVERIFY(!td.supplierUpdate.UpdateBusy);
+    QVERIFY(!SupplierUpdateProgress().UpdateBusy);
     const QString log = db.logText();
     QVERIFY(log.contains(QStringLiteral("Most pricelist update started")));
     QVERIFY(log.contains(QStringLiteral("MOST pricelist update finished")));
@@ -185,7 +186,7 @@ void TestSupplierDownload::failedDownloadChangesNothing()
     QVERIFY(ui.questions.isEmpty());
     QCOMPARE(mostRows(td), before);
     QCOMPARE(refreshed, 0);
-    QVERIFY(!td.supplierUpdate.UpdateBusy);
+    QVERIFY(!SupplierUpdateProgress().UpdateBusy);
     QVERIFY(!ui.splashVisible);
     QVERIFY(fileText(listFile + QStringLiteral(".tag")).startsWith(tagStart));
     // Only a whole 200 answer takes the place of the list file.

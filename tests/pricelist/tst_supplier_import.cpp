@@ -5,6 +5,7 @@
 #include "db/cp1251.h"
 #include "local_http_server.h"
 #include "pricelist/supplier_import.h"
+#include "pricelist/supplier_update_state.h"
 #include "pricelist/ui/supplier_update_ui.h"
 #include "scripted_interaction.h"
 #include "testdb.h"
@@ -255,7 +256,7 @@ void TestSupplierImport::secondUpdateRefused()
     bool busyMeanwhile = false;
     // Fires at the import's first look at the event queue, as a menu click would.
     QTimer::singleShot(0, this, [&] {
-        busyMeanwhile = td.supplierUpdate.UpdateBusy;
+        busyMeanwhile = SupplierUpdateProgress().UpdateBusy;
         secondStarted = StartOnlineUpdate(td, QStringLiteral("most"));
     });
     ui.answers << true;
@@ -270,7 +271,7 @@ void TestSupplierImport::secondUpdateRefused()
     QCOMPARE(ui.questions.size(), 1);
     QCOMPARE(allMostRows(td).size(), 505);
     // Cleared at the end: the next update is not refused.
-    QVERIFY(!td.supplierUpdate.UpdateBusy);
+    QVERIFY(!SupplierUpdateProgress().UpdateBusy);
     ui.answers << false;
     QVERIFY(StartFileUpdate(td, path, {}, &outcome));
     QCOMPARE(outcome, SupplierUpdateOutcome::Declined);

@@ -1,4 +1,5 @@
 #include "db/schema.h"
+#include "printing/default_templates.h"
 
 #include <QFile>
 #include <QProcess>
@@ -45,7 +46,7 @@ void TestPrintCli::initTestCase() {
     QVERIFY2(QFile::copy(bin + QStringLiteral("/qubctl"), m_qubctl), qPrintable(bin));
     QFile::setPermissions(m_qubctl, QFile::permissions(m_qubctl) | QFile::ExeUser);
     m_db = m_dir.filePath(QStringLiteral("shop.fdb"));
-    CreateDatabase(m_db, {QStringLiteral("SYSDBA"), QString()}, true);
+    CreateDatabase(m_db, {QStringLiteral("SYSDBA"), QString()}, true, DefaultTemplates());
     fb::Connection db;
     db.open(m_db, {QStringLiteral("SYSDBA"), QString()});
     db.execute(

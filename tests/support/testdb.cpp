@@ -2,7 +2,9 @@
 
 #include "data/process.h"
 #include "db/schema.h"
+#include "maintenance/backup.h"
 #include "maintenance/sidefiles.h"
+#include "printing/default_templates.h"
 
 #include <QFile>
 
@@ -12,9 +14,10 @@ TestDb::TestDb(bool demo)
     LogFileName = m_dir.filePath(QStringLiteral("qub.log"));
     // The backups named after the program (".dbk", the schema gate's ".310") too.
     SetMaintenanceFileBase(m_dir.filePath(QStringLiteral("qub")));
+    InstallSchemaSafetyBackup();
     CurrentDatabase = m_path;
     CurrentUser.clear();
-    CreateDatabase(m_path, {QStringLiteral("SYSDBA"), QString()}, demo);
+    CreateDatabase(m_path, {QStringLiteral("SYSDBA"), QString()}, demo, DefaultTemplates());
 }
 
 TestDb::~TestDb()

@@ -10,6 +10,7 @@
 #include "documents/ui/pop_doc.h"
 #include "maintenance/ui/backup_commands.h"
 #include "pricelist/pricelist_rows.h"
+#include "pricelist/supplier_update_state.h"
 #include "pricelist/ui/custom_list_commands.h"
 #include "pricelist/ui/custom_list_view.h"
 #include "pricelist/ui/form_template.h"
@@ -185,7 +186,7 @@ void MainShell::runMaintenance(MaintenanceCommand command)
 {
     if (m_busy)
         return;
-    if (m_td.supplierUpdate.UpdateBusy) {
+    if (SupplierUpdateProgress().UpdateBusy) {
         ui().message(QStringLiteral("Изчакайте обновяването на ценовата листа да завърши."));
         return;
     }

@@ -3,6 +3,7 @@
 #include "data/interaction.h"
 #include "data/td.h"
 #include "pricelist/supplier_import.h"
+#include "pricelist/supplier_update_state.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -40,7 +41,7 @@ bool RunFileUpdate(QWidget* parent, const std::function<void()>& refreshTree)
     Q_UNUSED(parent);
     if (!d)
         return false;
-    if (d->supplierUpdate.UpdateBusy) {
+    if (SupplierUpdateProgress().UpdateBusy) {
         ui().message(QStringLiteral("Някакъв ъпдейт вече тече, отказвам се"));
         return false;
     }

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Fails when a source file includes from a layer above its own. The layers, bottom up:
+#
+#   db  ->  data  ->  pricelist, rates, documents, service, maintenance  ->  printing  ->  app  ->  cli
+#
+# A subsystem's windows (<folder>/ui) sit just above the subsystem and may use it and
+# everything below; the subsystem's own code never includes its windows. Subsystems of
+# one layer do not include each other. data/ui holds the shared widgets every window
+# may use; app wires the windows together, so app and app/ui are one layer.
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$repo"
+
+# Twice the layer, so that windows can sit half a step above their subsystem.
+rank() {
+  case "$1" in
+    db) echo 0 ;;
+    data) echo 2 ;;
+    data/ui) echo 3 ;;
+    pricelist | rates | documents | service | maintenance) echo 4 ;;
+    pricelist/ui | rates/ui | documents/ui | service/ui | maintenance/ui) echo 5 ;;
+    printing) echo 6 ;;
+    printing/ui) echo 7 ;;
+    app | app/ui) echo 8 ;;
+    cli) echo 10 ;;
+    *) echo "" ;;
+  esac
+}
+
+status=0
+while IFS= read -r file; do
+  from="$(dirname "${file#src/}")"
+  from_rank="$(rank "$from")"
+  if [ -z "$from_rank" ]; then
+    echo "$file: folder $from has no layer in scripts/check_layers.sh" >&2
+    status=1
+    continue
+  fi
+  while IFS= read -r include; do
+    to="$(dirname "$include")"
+    [ "$to" = "$from" ] && continue
+    to_rank="$(rank "$to")"
+    [ -z "$to_rank" ] && continue # not one of ours (a generated or third-party header)
+    if [ "$to_rank" -lt "$from_rank" ] || { [ "$to_rank" -eq "$from_rank" ] && [ "${to%%/*}" = "app" ] && [ "${from%%/*}" = "app" ]; }; then
+      continue
+    fi
+    echo "$file includes $include: $to is not below $from" >&2
+    status=1
+  done < <(sed -n 's/^#include "\([a-z_]*\/[a-z_/]*\.h\)".*/\1/p' "$file")
+done < <(git ls-files 'src/*.h' 'src/*.cpp')
+
+if [ "$status" -eq 0 ]; then
+  echo "layers: every include points down"
+fi
+exit "$status"

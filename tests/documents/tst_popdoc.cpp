@@ -94,6 +94,8 @@ void TestPopupDoc::initTestCase() {
     m_db = std::make_unique<TestDb>(true);
     m_db->open();
     d->LoadPricePolicy();
+    // Each paper asked for shows up among the messages, in order with the questions.
+    TpopupDoc::setPrintHandler([](TpopupDoc &, int code) { ui().message(printed(code)); });
 }
 
 void TestPopupDoc::init() {

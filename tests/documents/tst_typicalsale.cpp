@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -89,6 +90,11 @@ void TestTypicalSale::typicalSale() {
     td.TodayUsdRate = td.UsdRateAt(QDate::currentDate());
     QCOMPARE(double(td.TodayUsdRate), 1.6625);
     QCOMPARE(td.pricePolicy.payCurrency, 1); // the shop is paid in leva
+    // The paper asked for shows up among the messages.
+    TpopupDoc::setPrintHandler([](TpopupDoc &, int code) {
+        ui().message(QStringLiteral("Печат на документ с код %1").arg(code));
+    });
+    const auto noPrinting = qScopeGuard([] { TpopupDoc::setPrintHandler({}); });
 
     // A void document carries the invoice number the sale will get: the sequence passes
     // it by, the duplicate check must not.

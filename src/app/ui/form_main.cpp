@@ -66,18 +66,15 @@ void TmainForm::createMenus()
         a->setEnabled(enabled);
         return a;
     };
-    // Items of later parts stay disabled until their handlers are connected.
-    constexpr bool notYet = false;
-
     QMenu* data = menuBar()->addMenu(QStringLiteral("Данни"));
-    Onlineupdate = item(data, QStringLiteral("Обновяване от интернет"), "Onlineupdate", {}, notYet);
-    Offlineupdate = item(data, QStringLiteral("Обновяване от файл"), "Offlineupdate", {}, false);
+    Onlineupdate = item(data, QStringLiteral("Обновяване от интернет"), "Onlineupdate");
+    Offlineupdate = item(data, QStringLiteral("Обновяване от файл"), "Offlineupdate");
     data->addSeparator();
-    mnuRatios = item(data, QStringLiteral("Валутни курсове"), "mnuRatios", {}, notYet);
+    mnuRatios = item(data, QStringLiteral("Валутни курсове"), "mnuRatios");
     USDratioForToday =
-        item(data, QStringLiteral("Валутен курс за днес"), "USDratioForToday", QKeySequence(Qt::Key_F8), notYet);
-    Editcustomerlist1 = item(data, QStringLiteral("Клиенти"), "Editcustomerlist1", QKeySequence(Qt::Key_F9), notYet);
-    Search1 = item(data, QStringLiteral("Търсене"), "Search1", QKeySequence(Qt::CTRL | Qt::Key_F), notYet);
+        item(data, QStringLiteral("Валутен курс за днес"), "USDratioForToday", QKeySequence(Qt::Key_F8));
+    Editcustomerlist1 = item(data, QStringLiteral("Клиенти"), "Editcustomerlist1", QKeySequence(Qt::Key_F9));
+    Search1 = item(data, QStringLiteral("Търсене"), "Search1", QKeySequence(Qt::CTRL | Qt::Key_F));
     data->addSeparator();
     Exit1 = item(data, QStringLiteral("Изход"), "Exit1", QKeySequence(Qt::ALT | Qt::Key_X));
 
@@ -85,8 +82,8 @@ void TmainForm::createMenus()
     Pricelist1 = item(reports, QStringLiteral("Ценова листа"), "Pricelist1", {}, false);
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("Настройки"));
-    WhoAmI1 = item(settings, QStringLiteral("Данни за фирмата"), "WhoAmI1", {}, notYet);
-    Template1 = item(settings, QStringLiteral("Групи, цени, категории"), "Template1", {}, notYet);
+    WhoAmI1 = item(settings, QStringLiteral("Данни за фирмата"), "WhoAmI1");
+    Template1 = item(settings, QStringLiteral("Групи, цени, категории"), "Template1");
     Price1 = item(settings, QStringLiteral("Ценова политика"), "Price1", {}, false);
     settings->addSeparator();
     defaultwarrantyperiodforcustomer1 =
@@ -111,9 +108,9 @@ void TmainForm::createMenus()
     }
 
     QMenu* system = menuBar()->addMenu(QStringLiteral("Системни"));
-    Backupdatabase1 = item(system, QStringLiteral("Архивиране на базата"), "Backupdatabase1", {}, notYet);
-    Restoredatabase1 = item(system, QStringLiteral("Възстановяване на базата"), "Restoredatabase1", {}, notYet);
-    Cleanupdatabase1 = item(system, QStringLiteral("Оптимизиране на базата"), "Cleanupdatabase1", {}, notYet);
+    Backupdatabase1 = item(system, QStringLiteral("Архивиране на базата"), "Backupdatabase1");
+    Restoredatabase1 = item(system, QStringLiteral("Възстановяване на базата"), "Restoredatabase1");
+    Cleanupdatabase1 = item(system, QStringLiteral("Оптимизиране на базата"), "Cleanupdatabase1");
     system->addSeparator();
     // The calculator has no function of its own.
     Calculator1 = item(system, QStringLiteral("Калкулатор"), "Calculator1", QKeySequence(Qt::Key_F12), false);

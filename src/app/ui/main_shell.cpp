@@ -213,7 +213,6 @@ void MainShell::wireMenus()
                                     w->ShowDocumentItems(list, w->CurrentDocId, 0);
                             }};
     const auto on = [](QAction* action, auto handler) {
-        action->setEnabled(true);
         QObject::connect(action, &QAction::triggered, action, handler);
     };
 

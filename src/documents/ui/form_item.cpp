@@ -7,6 +7,7 @@
 #include "data/ui/edit_boxes.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,8 +128,10 @@ TformItem::TformItem(QWidget *parent)
     btnOK->setDefault(true);
     auto *btnCancel = new QPushButton(QStringLiteral("Отказ"), m_panel1);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    bottom->addWidget(btnOK);
-    bottom->addWidget(btnCancel);
+    auto *buttons = new QDialogButtonBox(m_panel1);
+    buttons->addButton(btnOK, QDialogButtonBox::AcceptRole);
+    buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
+    bottom->addWidget(buttons);
     connect(btnOK, &QPushButton::clicked, this, &TformItem::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 

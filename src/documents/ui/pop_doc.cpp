@@ -9,6 +9,7 @@
 #include "documents/ui/form_cust.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,9 +66,7 @@ QDateTime today() {
 }
 
 TpopupDoc::PrintHandler &printHandler() {
-    static TpopupDoc::PrintHandler handler = [](TpopupDoc &, int code) {
-        ui().message(QStringLiteral("Печат на документ с код %1").arg(code));
-    };
+    static TpopupDoc::PrintHandler handler;
     return handler;
 }
 
@@ -111,8 +110,10 @@ TpopupDoc::TpopupDoc(int docId, QWidget *parent)
     m_btnOK->setDefault(true);
     auto *btnCancel = new QPushButton(QStringLiteral("Отказ"), m_panel1);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    bottom->addWidget(m_btnOK);
-    bottom->addWidget(btnCancel);
+    auto *buttons = new QDialogButtonBox(m_panel1);
+    buttons->addButton(m_btnOK, QDialogButtonBox::AcceptRole);
+    buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
+    bottom->addWidget(buttons);
     connect(m_btnOK, &QPushButton::clicked, this, &TpopupDoc::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TpopupDoc::btnCanceClick);
 
@@ -427,7 +428,9 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button) {
 }
 
 void TpopupDoc::printCode(int code) {
-    printHandler()(*this, code);
+    // Without the program's report window (a dialog alone) there is nothing to print with.
+    if (printHandler())
+        printHandler()(*this, code);
 }
 
 void TpopupDoc::rxBox19ButtonClick() {

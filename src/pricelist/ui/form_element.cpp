@@ -4,6 +4,7 @@
 #include "data/td.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -90,15 +91,14 @@ TformElement::TformElement(QWidget* parent) : QDialog(parent)
     connect(m_btnOK, &QPushButton::clicked, this, &TformElement::btnOKClick);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_btnOK);
-    buttons->addWidget(m_btnCancel);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(m_btnOK, QDialogButtonBox::AcceptRole);
+    buttons->addButton(m_btnCancel, QDialogButtonBox::RejectRole);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(hint);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     updateOk();
 }

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -172,8 +173,10 @@ TformTemplate::TformTemplate(QWidget* parent) : QDialog(parent)
     auto* bottom = new QHBoxLayout(m_panelBottom);
     bottom->addStretch();
     bottom->addWidget(dot, 1);
-    bottom->addWidget(btnOK);
-    bottom->addWidget(btnCancel);
+    auto* buttons = new QDialogButtonBox(m_panelBottom);
+    buttons->addButton(btnOK, QDialogButtonBox::AcceptRole);
+    buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
+    bottom->addWidget(buttons);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages, 1);

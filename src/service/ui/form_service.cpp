@@ -6,6 +6,7 @@
 #include "service/ui/date_box.h"
 
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -108,15 +109,14 @@ TformService::TformService(QWidget* parent) : QDialog(parent)
     btnCancel = new QPushButton(QStringLiteral("Отказ"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(btnOK, QDialogButtonBox::AcceptRole);
+    buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
 
     connect(btnNote, &QToolButton::clicked, this, &TformService::btnNoteClick);
     connect(btnOK, &QPushButton::clicked, this, &TformService::btnOKClick);

@@ -46,7 +46,6 @@ QLineEdit* infoBox(const QString& name, QWidget* parent)
 
 ServicePage::ServicePage(QWidget* parent)
     : QWidget(parent)
-    , m_print([](int code, int) { ui().message(QString::number(code)); })
     , m_clock([] { return QDateTime::currentDateTime(); })
 {
     setObjectName(QStringLiteral("servicePage"));

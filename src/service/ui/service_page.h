@@ -26,7 +26,7 @@ public:
     // scrolls to it and focuses the list; run whenever the tab becomes active.
     void reload();
     void setWorkspaceColor(const QColor& color);
-    // Prints a protocol; by default only the print code is shown.
+    // Prints a protocol; without a handler nothing is printed.
     void setPrintHandler(std::function<void(int code, int serviceId)> print);
     // The clock that dates new protocols.
     void setClock(std::function<QDateTime()> clock);

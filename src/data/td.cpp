@@ -4,6 +4,7 @@
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/log.h"
+#include "db/schema.h"
 
 Td* d = nullptr;
 
@@ -41,6 +42,12 @@ bool Td::ConnectDatabase(const QString& name)
         }
         db.open(name, m_credentials);
         if (CheckSchemaVersion()) {
+            try {
+                WidenColumns(db);
+            } catch (const fb::Error& e) {
+                // The narrower column still works; a too long group list is refused then.
+                WriteLog(QStringLiteral("Cannot widen CAT.GRP: ") + e.message());
+            }
             CurrentDatabase = name;
             Tag = 1;
             return true;

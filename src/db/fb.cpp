@@ -81,10 +81,14 @@ QByteArray encodeOrThrow(const QString& text)
     qsizetype bad = -1;
     auto bytes = cp1251::tryEncode(text, &bad);
     if (!bytes) {
-        const QChar c = text.at(bad);
+        // A character beyond the basic plane is a surrogate pair: name it whole.
+        const bool pair =
+            text.at(bad).isHighSurrogate() && bad + 1 < text.size() && text.at(bad + 1).isLowSurrogate();
+        const QString c = text.mid(bad, pair ? 2 : 1);
+        const char32_t code = pair ? QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1)) : text.at(bad).unicode();
         throw Error(QStringLiteral("Знакът „%1“ (U+%2) не може да се запише в кодовата таблица Windows-1251 на базата")
                         .arg(c)
-                        .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+                        .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
     }
     return *bytes;
 }

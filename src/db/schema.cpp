@@ -41,7 +41,7 @@ const char* const kTables[] = {
     R"sql(CREATE TABLE CAT (
   ID INTEGER NOT NULL PRIMARY KEY,
   NM VARCHAR(64) NOT NULL,
-  GRP VARCHAR(1024) DEFAULT '' NOT NULL,
+  GRP VARCHAR(32000) DEFAULT '' NOT NULL,
   PROC DOUBLE PRECISION DEFAULT 0 NOT NULL))sql",
     R"sql(CREATE TABLE DOC (
   ID INTEGER NOT NULL PRIMARY KEY,
@@ -334,4 +334,17 @@ void CreateDatabase(const QString& database, const fb::Credentials& credentials,
     // The shop's data is written through to the disk from now on.
     db.setForcedWrites(true);
     db.close();
+}
+
+void WidenColumns(fb::Connection& db)
+{
+    fb::Cursor c = db.query(QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R "
+                                           "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                                           "WHERE R.RDB$RELATION_NAME = 'CAT' AND R.RDB$FIELD_NAME = 'GRP'"));
+    const int width = c.next() ? c.value(0).toInt() : kCategoryGroupListLength;
+    c.close();
+    if (width >= kCategoryGroupListLength)
+        return;
+    db.execute(QStringLiteral("ALTER TABLE CAT ALTER COLUMN GRP TYPE VARCHAR(%1)").arg(kCategoryGroupListLength));
+    db.commitRetaining();
 }

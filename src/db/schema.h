@@ -21,3 +21,10 @@ void CreateDatabase(const QString& database, const fb::Credentials& credentials,
 
 // Fills a freshly made database with the demo shop (in db/demo.cpp).
 void InsertDemoData(fb::Connection& db);
+
+// Characters of a category's group list (CAT.GRP): room for every group of a shop.
+constexpr int kCategoryGroupListLength = 32000;
+
+// Widens in place the columns an older database of the same version holds narrower
+// than this program needs (a category's group list). Throws fb::Error.
+void WidenColumns(fb::Connection& db);

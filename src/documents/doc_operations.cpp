@@ -142,12 +142,18 @@ bool MarkAsSold(Td &td, int docId) {
             return false;
         double confirmed = 0;
         ParseNumber(shown, &confirmed);
-        return td.ExecSql(
-            QStringLiteral("UPDATE DOC SET FSALE=1, PAYCURR=%1, PAYSUM=%2 WHERE ID=%3")
-                .arg(SqlQuote(currency), exactNumber(confirmed), id),
-            true);
-    } catch (const std::exception &) {
+        if (td.ExecSql(QStringLiteral("UPDATE DOC SET FSALE=1, PAYCURR=%1, PAYSUM=%2 WHERE ID=%3")
+                           .arg(SqlQuote(currency), exactNumber(confirmed), id),
+                       true))
+            return true;
+        // The user confirmed a sale: that it did not happen must not go unsaid.
+        ui().error(QStringLiteral("Документът не е маркиран като продаден: базата данни отказа "
+                                  "промяната. Подробности в дневника."));
+        return false;
+    } catch (const std::exception &e) {
         // A failed query leaves the document as it was.
+        ui().error(QStringLiteral("Документът не е маркиран като продаден: ") +
+                   QString::fromLocal8Bit(e.what()));
         return false;
     }
 }

@@ -58,6 +58,14 @@ QList<PriceListVersion> PriceListVersions(Td& td)
     return versions;
 }
 
+QString NewestSupplierVersionText(Td& td)
+{
+    const QVariant newest = td.QueryValue(QStringLiteral("SELECT MAX (TS) FROM PL WHERE NN=1"));
+    if (newest.isNull() || !newest.toDateTime().isValid())
+        return {};
+    return label(1) + QLatin1Char(' ') + newest.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 bool DeletePriceListVersion(Td& td, const QString& versionText)
 {
     return td.ExecSql(QStringLiteral("DELETE FROM PL WHERE TS=") + SqlQuote(versionText.mid(6)), true);

@@ -18,6 +18,9 @@ struct PriceListVersion {
 // each such run stays. Errors reach the caller.
 QList<PriceListVersion> PriceListVersions(Td& td);
 
+// The newest supplier (MOST) version in the list's form ("MOST  yyyy-mm-dd hh:nn:ss"),
+// left out of PriceListVersions; empty when none is stored. Errors reach the caller.
+QString NewestSupplierVersionText(Td& td);
 // Deletes the rows of every list stamped with the version's time stamp, committed.
 bool DeletePriceListVersion(Td& td, const QString& versionText);
 

@@ -1,6 +1,7 @@
 #include "pricelist/categories.h"
 
 #include "data/format.h"
+#include "data/log.h"
 #include "data/sqltext.h"
 #include "data/td.h"
 #include "pricelist/insert_id.h"
@@ -64,7 +65,14 @@ QString CategoryGroupList(Td& td, int categoryId)
 
 bool IsGroupInList(const QString& groupList, const QString& group)
 {
-    return groupList.contains(group + QLatin1Char('~'));
+    // One whole entry: "RAM" is no member because "DDR RAM" is, nor "01:X" because "101:X" is.
+    if (group.isEmpty())
+        return false;
+    const QString entry = group + QLatin1Char('~');
+    for (qsizetype at = groupList.indexOf(entry); at >= 0; at = groupList.indexOf(entry, at + 1))
+        if (at == 0 || groupList.at(at - 1) == QLatin1Char('~'))
+            return true;
+    return false;
 }
 
 bool StoreCategoryGroups(Td& td, int categoryId, const QStringList& groups)
@@ -72,7 +80,23 @@ bool StoreCategoryGroups(Td& td, int categoryId, const QStringList& groups)
     QString list;
     for (const QString& g : groups)
         list += g + QLatin1Char('~');
-    return td.ExecSql(QStringLiteral("update cat set grp=%1 where id=%2").arg(SqlQuote(list)).arg(categoryId), true);
+    // A parameter keeps each group text exactly as listed, apostrophes too, so it matches again.
+    try {
+        td.commitRetaining();
+        td.db.execute(QStringLiteral("update cat set grp=? where id=?"), {list, categoryId});
+        td.commitRetaining();
+        return true;
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("update cat set grp (%1 characters) where id=%2: %3")
+                     .arg(list.size())
+                     .arg(categoryId)
+                     .arg(QString::fromLocal8Bit(e.what())));
+        try {
+            td.db.rollbackRetaining();
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
 }
 
 bool StoreCategoryName(Td& td, int categoryId, const QString& name)

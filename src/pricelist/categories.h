@@ -26,9 +26,10 @@ QList<Category> LoadCategories(Td& td);
 
 // The stored group list of a category, "group~group~".
 QString CategoryGroupList(Td& td, int categoryId);
-// True when the group is a member: its text followed by "~" occurs in the list.
+// True when the group is a member: one whole "~"-ended entry of the list is its text.
 bool IsGroupInList(const QString& groupList, const QString& group);
-// Stores the groups, in the order given, each followed by "~".
+// Stores the groups, in the order given, each followed by "~"; false, with nothing
+// stored, when the list does not fit.
 bool StoreCategoryGroups(Td& td, int categoryId, const QStringList& groups);
 
 // A name as typed; an empty one is stored as "0".

@@ -1,9 +1,9 @@
 #include "pricelist/custom_list.h"
 
 #include "data/format.h"
+#include "data/log.h"
 #include "data/sqltext.h"
 #include "data/td.h"
-#include "pricelist/insert_id.h"
 
 #include <QRegularExpression>
 
@@ -49,34 +49,31 @@ QString textOf(Td& td, int textId)
 }
 
 // The id of a custom-list text of the level, letter case ignored; the oldest wins.
-// Inserts the text when there is none. 0 when the lookup or the insert fails.
+// Inserts the text when there is none. Uncommitted; errors reach the caller.
 int customTextId(Td& td, int level, const QString& text)
 {
-    try {
-        const int found = intValue(td, QStringLiteral("SELECT FIRST 1 ID FROM TXT WHERE NN=0 AND LVL=%1 AND "
-                                                      "UPPER(TEXT)=UPPER(%2) ORDER BY ID")
-                                           .arg(level)
-                                           .arg(SqlQuote(text)));
-        if (found != 0)
-            return found;
-    } catch (const std::exception&) {
-        return 0;
-    }
-    return InsertReturningId(
-        td, QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,%1,%2) RETURNING ID").arg(level).arg(SqlQuote(text)));
+    const int found = intValue(td, QStringLiteral("SELECT FIRST 1 ID FROM TXT WHERE NN=0 AND LVL=%1 AND "
+                                                  "UPPER(TEXT)=UPPER(%2) ORDER BY ID")
+                                       .arg(level)
+                                       .arg(SqlQuote(text)));
+    if (found != 0)
+        return found;
+    return td.db
+        .execute(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,%1,%2) RETURNING ID").arg(level).arg(SqlQuote(text)))
+        .value(0)
+        .toInt();
 }
 
 // The group's node in the custom list, made when the group has none (any more).
+// Uncommitted; errors reach the caller.
 int groupNodeId(Td& td, int groupTextId)
 {
-    try {
-        const int found = intValue(td, QStringLiteral("SELECT FIRST 1 ID FROM PL WHERE TID=%1 ORDER BY ID").arg(groupTextId));
-        if (found != 0)
-            return found;
-    } catch (const std::exception&) {
-        return 0;
-    }
-    return InsertReturningId(td, QStringLiteral("INSERT INTO PL (NN,PID,TID) VALUES (0,0,%1) RETURNING ID").arg(groupTextId));
+    const int found = intValue(td, QStringLiteral("SELECT FIRST 1 ID FROM PL WHERE TID=%1 ORDER BY ID").arg(groupTextId));
+    if (found != 0)
+        return found;
+    return td.db.execute(QStringLiteral("INSERT INTO PL (NN,PID,TID) VALUES (0,0,%1) RETURNING ID").arg(groupTextId))
+        .value(0)
+        .toInt();
 }
 
 } // namespace
@@ -142,36 +139,40 @@ bool SaveCustomElement(Td& td, CustomElement& e)
         return false;
     const QString prices[] = {sqlNumber(p[0]), sqlNumber(p[1]), sqlNumber(p[2])};
 
-    bool ok = true;
-    const bool isNew = e.id <= 0;
-    if (!isNew) {
-        ok = td.ExecSql(
-            QStringLiteral("UPDATE PL SET P1=%1, P2=%2, P3=%3 WHERE ID=%4").arg(prices[0], prices[1], prices[2]).arg(e.id), true);
-    } else {
-        const int id =
-            InsertReturningId(td, QStringLiteral("INSERT INTO PL (PID,TID,P1,P2,P3) VALUES (0,0,%1,%2,%3) RETURNING ID")
-                                      .arg(prices[0], prices[1], prices[2]));
-        if (id == 0)
-            return false;
-        e.id = id;
-    }
-
-    // A new row left half made would show as a nameless group: it goes again.
-    auto fail = [&] {
-        if (isNew && DeletePriceListRow(td, e.id))
-            e.id = -1;
+    // Prices, name and group in one transaction: a name the database refuses must not
+    // leave a new price behind.
+    CustomElement saved = e;
+    QString sql;
+    try {
+        td.commitRetaining();
+        if (saved.id > 0) {
+            sql = QStringLiteral("UPDATE PL SET P1=%1, P2=%2, P3=%3 WHERE ID=%4").arg(prices[0], prices[1], prices[2]).arg(e.id);
+            td.db.execute(sql);
+        } else {
+            sql = QStringLiteral("INSERT INTO PL (PID,TID,P1,P2,P3) VALUES (0,0,%1,%2,%3) RETURNING ID")
+                      .arg(prices[0], prices[1], prices[2]);
+            saved.id = td.db.execute(sql).value(0).toInt();
+        }
+        sql = QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,3,%1)").arg(SqlQuote(e.name));
+        saved.textId = customTextId(td, 3, e.name);
+        sql = QStringLiteral("UPDATE PL SET TID=%1 WHERE ID=%2").arg(saved.textId).arg(saved.id);
+        td.db.execute(sql);
+        sql = QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,%1)").arg(SqlQuote(e.group));
+        saved.groupTextId = customTextId(td, 1, e.group);
+        saved.groupId = groupNodeId(td, saved.groupTextId);
+        sql = QStringLiteral("UPDATE PL SET PID=%1 WHERE ID=%2").arg(saved.groupId).arg(saved.id);
+        td.db.execute(sql);
+        td.commitRetaining();
+    } catch (const std::exception& ex) {
+        WriteLog(sql + QStringLiteral(": ") + QString::fromLocal8Bit(ex.what()));
+        try {
+            td.db.rollbackRetaining();
+        } catch (const std::exception&) {
+        }
         return false;
-    };
-    e.textId = customTextId(td, 3, e.name);
-    if (e.textId == 0 || !td.ExecSql(QStringLiteral("UPDATE PL SET TID=%1 WHERE ID=%2").arg(e.textId).arg(e.id), true))
-        return fail();
-    e.groupTextId = customTextId(td, 1, e.group);
-    if (e.groupTextId == 0)
-        return fail();
-    e.groupId = groupNodeId(td, e.groupTextId);
-    if (e.groupId == 0 || !td.ExecSql(QStringLiteral("UPDATE PL SET PID=%1 WHERE ID=%2").arg(e.groupId).arg(e.id), true))
-        return fail();
-    return ok;
+    }
+    e = saved;
+    return true;
 }
 
 int PriceListParentId(Td& td, int id)

@@ -32,9 +32,8 @@ QStringList CustomGroupTexts(Td& td);
 CustomElement LoadCustomElement(Td& td, int id);
 
 // Writes an element: its prices, then its name and group, each text looked up
-// (letter case ignored) before a new one is inserted. A new element gets its id.
-// False when nothing was created or a price is not a number; for an existing element
-// a failed price update keeps the old prices while name and group are still saved.
+// (letter case ignored) before a new one is inserted; all of it or, when any step
+// fails or a price is not a number, nothing (false). A new element gets its id.
 bool SaveCustomElement(Td& td, CustomElement& element);
 
 // The parent row of a PL row; 0 when unknown.

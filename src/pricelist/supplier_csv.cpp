@@ -1,14 +1,19 @@
 #include "pricelist/supplier_csv.h"
 
+#include "data/input_check.h"
 #include "data/sqltext.h"
 
 #include "db/cp1251.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <cmath>
 
 namespace {
+
+// TXT.TEXT
+constexpr int kSupplierTextLength = 192;
 
 QString trimmed(const QString& text)
 {
@@ -31,7 +36,15 @@ QString takeField(QString& rest)
 
 QString CleanSupplierLine(const QString& line)
 {
-    QString s = trimmed(line);
+    QString s;
+    s.reserve(line.size());
+    for (const QChar c : line) {
+        if (c == QLatin1Char('\t'))
+            s += QLatin1Char(' ');
+        else if (c.category() != QChar::Other_Control && c != QChar::ByteOrderMark)
+            s += c;
+    }
+    s = trimmed(s);
     s.replace(QStringLiteral(", , ,"), QString());
     return s;
 }
@@ -102,9 +115,105 @@ std::optional<QStringList> ReadSupplierFile(const QString& path, QString* error)
             *error = file.errorString();
         return std::nullopt;
     }
-    QStringList lines = cp1251::decode(bytes).split(QLatin1Char('\n'));
+    return SupplierFileLines(bytes);
+}
+
+QStringList SupplierFileLines(const QByteArray& bytes)
+{
+    QByteArrayView data(bytes);
+    const bool bom = data.startsWith("\xEF\xBB\xBF");
+    if (bom)
+        data = data.sliced(3);
+    bool highBytes = false;
+    for (const char c : data)
+        highBytes = highBytes || static_cast<unsigned char>(c) >= 0x80;
+    QString text;
+    bool decoded = false;
+    if (highBytes) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(data);
+        decoded = !utf8.hasError();
+    }
+    if (!decoded)
+        text = cp1251::decode(data.data(), data.size());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
     // A final line end does not start another line.
     if (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+QString SupplierStoredText(const QString& text)
+{
+    const QString quoted = SqlQuote(text);
+    return quoted.mid(1, quoted.size() - 2);
+}
+
+QString SupplierTextFault(const QString& storedText)
+{
+    const QString bad = UnstorableCharacterMessage(storedText);
+    if (!bad.isEmpty())
+        return bad;
+    if (storedText.size() > kSupplierTextLength)
+        return QStringLiteral("„%1…“ е по-дълъг от %2 знака").arg(storedText.left(40)).arg(kSupplierTextLength);
+    return {};
+}
+
+SupplierVerdict SupplierListWalker::next(const QString& rawLine)
+{
+    SupplierVerdict v;
+    v.line = ParseSupplierLine(rawLine);
+    switch (v.line.kind) {
+    case SupplierLine::Blank:
+        return v;
+    case SupplierLine::Group: {
+        if (v.line.title.isEmpty())
+            return v; // the previous group goes on
+        v.groupText = NumberedGroupText(++m_counter, v.line.title);
+        v.detail = SupplierTextFault(SupplierStoredText(v.groupText));
+        if (!v.detail.isEmpty()) {
+            m_group = RefusedGroup;
+            v.kind = SupplierVerdict::Skipped;
+            v.reason = QStringLiteral("заглавие на група, което не може да се запише");
+            return v;
+        }
+        m_group = StoredGroup;
+        v.kind = SupplierVerdict::Group;
+        return v;
+    }
+    case SupplierLine::Element:
+        break;
+    }
+    if (m_group == RefusedGroup) {
+        v.kind = SupplierVerdict::Skipped;
+        v.reason = QStringLiteral("в група, която не може да се запише");
+        return v;
+    }
+    v.detail = SupplierTextFault(SupplierStoredText(v.line.name));
+    if (!v.detail.isEmpty()) {
+        v.kind = SupplierVerdict::Skipped;
+        v.reason = QStringLiteral("име, което не може да се запише");
+        return v;
+    }
+    v.kind = SupplierVerdict::NameOnly;
+    if (m_group == NoGroup)
+        v.reason = QStringLiteral("преди първата група");
+    else if (v.line.name.isEmpty())
+        v.reason = QStringLiteral("без име");
+    else if (!ParseSupplierPrice(v.line.price1) || !ParseSupplierPrice(v.line.price2))
+        v.reason = QStringLiteral("без цена");
+    else
+        v.kind = SupplierVerdict::Element;
+    return v;
+}
+
+qsizetype CountSupplierPriceLines(const QStringList& lines)
+{
+    SupplierListWalker walker;
+    qsizetype count = 0;
+    for (const QString& line : lines)
+        count += walker.next(line).kind == SupplierVerdict::Element ? 1 : 0;
+    return count;
 }

@@ -16,7 +16,8 @@ struct SupplierLine {
     QString price2; // element: third field as written
 };
 
-// Trims blanks and control characters, then deletes every ", , ," run.
+// Turns tabs into blanks and drops every other control character, trims blanks, then
+// deletes every ", , ," run: a stray NUL or escape never reaches a stored name.
 QString CleanSupplierLine(const QString& line);
 SupplierLine ParseSupplierLine(const QString& line);
 // A price field: decimal point, blanks around it ignored; nothing when not a finite number.
@@ -24,6 +25,48 @@ std::optional<double> ParseSupplierPrice(const QString& field);
 // The numbered group text: the counter with at least two digits, a colon, the title.
 QString NumberedGroupText(int counter, const QString& title);
 
-// The file's lines (CR LF or LF), decoded from Windows-1251; nothing when the file
-// cannot be read, with the reason in error.
+// A text as the import stores it (the way SqlQuote has always written it).
+QString SupplierStoredText(const QString& text);
+// Why a text cannot be stored in TXT (a character outside Windows-1251, too long);
+// empty when it can.
+QString SupplierTextFault(const QString& storedText);
+
+// The lines of a supplier file. Valid UTF-8 holding a multi-byte character is UTF-8,
+// anything else Windows-1251; a leading UTF-8 byte-order mark is dropped; lines end at
+// CR LF, LF or a lone CR.
+QStringList SupplierFileLines(const QByteArray& bytes);
+// The file's lines as above; nothing when the file cannot be read, with the reason in error.
 std::optional<QStringList> ReadSupplierFile(const QString& path, QString* error = nullptr);
+
+// What each line of one list becomes, decided before anything is written so that a
+// list with no price line is refused whole and the import and that check agree.
+struct SupplierVerdict {
+    enum Kind {
+        Blank, // nothing to do (also a group line with an empty title: the previous group goes on)
+        Group, // a group to store under groupText
+        Element, // a price row under the current group
+        NameOnly, // the element's name enters the texts, no price row (reason says why)
+        Skipped, // nothing stored (reason says why, detail names the value)
+    };
+    Kind kind = Blank;
+    SupplierLine line;
+    QString groupText; // Group: the numbered text
+    QString reason; // NameOnly, Skipped: a short cause, the same for alike lines
+    QString detail; // Skipped: the value that could not be stored
+};
+
+class SupplierListWalker {
+public:
+    SupplierVerdict next(const QString& rawLine);
+    // The database refused the group just met: its elements go with it.
+    void groupRefused() { m_group = RefusedGroup; }
+    int groupCounter() const { return m_counter; }
+
+private:
+    enum GroupState { NoGroup, StoredGroup, RefusedGroup };
+    GroupState m_group = NoGroup;
+    int m_counter = 0;
+};
+
+// Number of lines that give a price row.
+qsizetype CountSupplierPriceLines(const QStringList& lines);

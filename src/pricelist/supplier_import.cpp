@@ -4,15 +4,16 @@
 #include "data/log.h"
 #include "data/sqltext.h"
 #include "data/td.h"
-#include "db/cp1251.h"
 #include "pricelist/supplier_csv.h"
 #include "pricelist/supplier_update_state.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -20,24 +21,12 @@ namespace {
 constexpr int kGroupLevel = 1;
 constexpr int kElementLevel = 3;
 
-// A line that cannot be imported; the import goes on with the next one.
-struct LineFault {
-    QString message;
-};
-
 // The server refused a value of this one line (too long, not convertible): the line
 // is skipped. Anything else (lost connection, lock conflict, a refusing trigger)
 // stops the import.
 bool isLineFault(const fb::Error& e)
 {
     return e.sqlState().startsWith(QLatin1String("22"));
-}
-
-// Texts are stored as SqlQuote has always written them, so a later import finds them.
-QString storedText(const QString& text)
-{
-    const QString quoted = SqlQuote(text);
-    return quoted.mid(1, quoted.size() - 2);
 }
 
 QDateTime wallClock(const QDateTime& value)
@@ -84,38 +73,44 @@ public:
 
     void commit() { m_db.commit(); }
 
-    void importLine(const QString& line)
+    // Writes what the walker decided for one line. Returns true for a price row.
+    bool importLine(const SupplierVerdict& verdict)
     {
-        const SupplierLine parsed = ParseSupplierLine(line);
-        if (parsed.kind == SupplierLine::Blank)
-            return;
-        if (parsed.kind == SupplierLine::Group) {
+        switch (verdict.kind) {
+        case SupplierVerdict::Blank:
+            if (verdict.line.kind == SupplierLine::Group)
+                m_state.CurrentElementName.clear();
+            return false;
+        case SupplierVerdict::Skipped:
+            if (verdict.line.kind == SupplierLine::Group) {
+                m_state.CurrentElementName.clear();
+                m_state.CurrentGroupText.clear();
+            }
+            return false;
+        case SupplierVerdict::Group: {
             m_state.CurrentElementName.clear();
-            if (parsed.title.isEmpty())
-                return; // the previous group stays current
-            ++m_state.GroupCounter;
-            m_state.CurrentGroupText = NumberedGroupText(m_state.GroupCounter, parsed.title);
+            m_state.CurrentGroupText = verdict.groupText;
             bool inserted = false;
             m_groupTextId = textId(m_groupTexts, kGroupLevel, m_state.CurrentGroupText, &inserted);
             // A new text gets its node at once; a known one only before its first element.
             if (inserted)
                 m_groupNodes.insert(m_groupTextId, newNode(m_groupTextId));
-            return;
+            return false;
         }
-        m_state.CurrentElementName = parsed.name;
-        const int elementTextId = textId(m_elementTexts, kElementLevel, parsed.name);
-        if (m_state.CurrentElementName.isEmpty() || m_state.CurrentGroupText.isEmpty())
-            return;
+        case SupplierVerdict::NameOnly:
+        case SupplierVerdict::Element:
+            break;
+        }
+        m_state.CurrentElementName = verdict.line.name;
+        const int elementTextId = textId(m_elementTexts, kElementLevel, verdict.line.name);
+        if (verdict.kind != SupplierVerdict::Element)
+            return false;
         auto node = m_groupNodes.constFind(m_groupTextId);
         if (node == m_groupNodes.constEnd())
             node = m_groupNodes.insert(m_groupTextId, newNode(m_groupTextId));
-        const std::optional<double> p1 = ParseSupplierPrice(parsed.price1);
-        const std::optional<double> p2 = ParseSupplierPrice(parsed.price2);
-        if (!p1 || !p2) {
-            WriteLog(QStringLiteral("MOST line without prices: ") + line.trimmed());
-            return;
-        }
-        m_insertElement->execute({m_timeStamp, elementTextId, *node, *p1, *p2});
+        m_insertElement->execute({m_timeStamp, elementTextId, *node, *ParseSupplierPrice(verdict.line.price1),
+            *ParseSupplierPrice(verdict.line.price2)});
+        return true;
     }
 
 private:
@@ -129,14 +124,11 @@ private:
 
     int textId(QHash<QString, int>& texts, int level, const QString& text, bool* inserted = nullptr)
     {
-        const QString stored = storedText(text);
+        const QString stored = SupplierStoredText(text);
         const QString key = stored.toLower();
         const auto found = texts.constFind(key);
         if (found != texts.constEnd())
             return found.value();
-        qsizetype bad = 0;
-        if (!cp1251::tryEncode(stored, &bad))
-            throw LineFault{QStringLiteral("Знак извън кодовата таблица в „%1“").arg(stored)};
         const int id = m_insertText->execute({level, stored}).value(0).toInt();
         texts.insert(key, id);
         if (inserted)
@@ -165,6 +157,50 @@ QString progressText(const SupplierUpdateState& state, qsizetype done, qsizetype
         state.CurrentGroupText.isEmpty() ? QStringLiteral("Импортирам МОСТ ценова листа") : state.CurrentGroupText;
     return head + QStringLiteral("\n%1 от %2 реда").arg(done).arg(total);
 }
+
+QString stoppedText(const QString& reason)
+{
+    return QStringLiteral("Импортирането на МОСТ ценова листа е прекъснато; ценовите листи остават както бяха.\r\n") +
+        reason;
+}
+
+QString noPriceLinesText(const QString& path)
+{
+    return QStringLiteral("„%1“ не съдържа нито един ред с цена; ценовите листи остават както бяха.")
+        .arg(QFileInfo(path).fileName());
+}
+
+// The lines left out of a list: each one in the log, their counts by cause for the user.
+struct ImportSummary {
+    qsizetype imported = 0;
+    qsizetype skipped = 0;
+    QList<QPair<QString, qsizetype>> causes; // in the order first met
+
+    void note(qsizetype lineNumber, const SupplierVerdict& verdict, const QString& line)
+    {
+        if (verdict.kind != SupplierVerdict::Skipped && verdict.kind != SupplierVerdict::NameOnly)
+            return;
+        ++skipped;
+        auto cause = std::find_if(causes.begin(), causes.end(), [&](const auto& c) { return c.first == verdict.reason; });
+        if (cause == causes.end())
+            causes.append({verdict.reason, 1});
+        else
+            ++cause->second;
+        const QString why = verdict.detail.isEmpty() ? verdict.reason : verdict.reason + QStringLiteral(": ") + verdict.detail;
+        WriteLog(QStringLiteral("MOST line %1 skipped (%2): %3").arg(lineNumber).arg(why, CleanSupplierLine(line).left(160)));
+    }
+
+    QString text() const
+    {
+        QString t = QStringLiteral("Импортирани редове с цена: %1.").arg(imported);
+        if (skipped == 0)
+            return t;
+        t += QStringLiteral("\nПропуснати редове: %1").arg(skipped);
+        for (const auto& [reason, count] : causes)
+            t += QStringLiteral("\n  %1 %2").arg(count).arg(reason);
+        return t + QStringLiteral("\nВсеки пропуснат ред е описан в дневника.");
+    }
+};
 
 } // namespace
 
@@ -233,6 +269,18 @@ SupplierUpdateOutcome ImportSupplierCsv(
         ui().message(QStringLiteral("Връзката с ") + host + QStringLiteral(" неуспешна"));
         return SupplierUpdateOutcome::NoDate;
     }
+    QString readError;
+    const std::optional<QStringList> lines = ReadSupplierFile(path, &readError);
+    if (!lines) {
+        ui().error(stoppedText(QStringLiteral("Не мога да прочета ") + path + QStringLiteral(": ") + readError));
+        return SupplierUpdateOutcome::Failed;
+    }
+    // Nothing is deleted for a list that could not replace it: empty, another format, binary.
+    if (CountSupplierPriceLines(*lines) == 0) {
+        WriteLog(QStringLiteral("MOST list refused, no line with a price: ") + path);
+        ui().error(noPriceLinesText(path));
+        return SupplierUpdateOutcome::NoPriceLines;
+    }
     // Only shown: whether the new list is newer is the user's decision.
     if (!ui().question(QStringLiteral("Текущата ценова листа в програмата е от ") + SqlDateTime(stored) +
             QStringLiteral("\n\rПосочената (новата)   ценова листа е от ") + SqlDateTime(newDate) +
@@ -245,15 +293,13 @@ SupplierUpdateOutcome ImportSupplierCsv(
     state.CurrentGroupText.clear();
     state.CurrentElementName.clear();
     SupplierUpdateOutcome outcome = SupplierUpdateOutcome::Failed;
+    ImportSummary summary;
     try {
-        QString readError;
-        const std::optional<QStringList> lines = ReadSupplierFile(path, &readError);
-        if (!lines)
-            throw fb::Error(QStringLiteral("Не мога да прочета ") + path + QStringLiteral(": ") + readError);
         // The main connection keeps nothing pending that could meet the import's rows.
         td.commitRetaining();
         const QDateTime timeStamp = wallClock(newDate);
         VersionImport version(td, timeStamp);
+        SupplierListWalker walker;
         QElapsedTimer sinceEvents;
         QElapsedTimer sinceSplash;
         sinceEvents.start();
@@ -261,15 +307,23 @@ SupplierUpdateOutcome ImportSupplierCsv(
         const qsizetype total = lines->size();
         for (qsizetype i = 0; i < total; ++i) {
             const int groupsBefore = state.GroupCounter;
+            SupplierVerdict verdict = walker.next(lines->at(i));
+            state.GroupCounter = walker.groupCounter();
             try {
-                version.importLine(lines->at(i));
-            } catch (const LineFault& fault) {
-                ui().error(fault.message);
+                if (version.importLine(verdict))
+                    ++summary.imported;
             } catch (const fb::Error& e) {
                 if (!isLineFault(e))
                     throw;
-                ui().error(e.message());
+                if (verdict.kind == SupplierVerdict::Group) {
+                    walker.groupRefused();
+                    state.CurrentGroupText.clear();
+                }
+                verdict.kind = SupplierVerdict::Skipped;
+                verdict.reason = QStringLiteral("отказан от базата");
+                verdict.detail = e.message();
             }
+            summary.note(i + 1, verdict, lines->at(i));
             const bool newGroup = state.GroupCounter != groupsBefore;
             if (newGroup || sinceSplash.elapsed() >= 250) {
                 ShowSplash(progressText(state, i + 1, total));
@@ -281,16 +335,16 @@ SupplierUpdateOutcome ImportSupplierCsv(
                 sinceEvents.restart();
             }
         }
-        version.commit();
-        outcome = SupplierUpdateOutcome::Imported;
+        if (summary.imported == 0) {
+            outcome = SupplierUpdateOutcome::NoPriceLines; // rolled back with the import
+        } else {
+            version.commit();
+            outcome = SupplierUpdateOutcome::Imported;
+        }
     } catch (const fb::Error& e) {
-        ui().error(QStringLiteral("Импортирането на МОСТ ценова листа е прекъснато; ценовите листи "
-                                  "остават както бяха.\r\n") +
-            e.message());
+        ui().error(stoppedText(e.message()));
     } catch (const std::exception& e) {
-        ui().error(QStringLiteral("Импортирането на МОСТ ценова листа е прекъснато; ценовите листи "
-                                  "остават както бяха.\r\n") +
-            QString::fromLocal8Bit(e.what()));
+        ui().error(stoppedText(QString::fromLocal8Bit(e.what())));
     }
     try {
         td.commitRetaining();
@@ -299,6 +353,10 @@ SupplierUpdateOutcome ImportSupplierCsv(
     }
     HideSplash();
     WriteLog(QStringLiteral("MOST pricelist update finished"), true);
+    if (outcome == SupplierUpdateOutcome::Imported)
+        ui().message(summary.text());
+    else if (outcome == SupplierUpdateOutcome::NoPriceLines)
+        ui().error(noPriceLinesText(path));
     if (refresh)
         refresh();
     return outcome;

@@ -15,6 +15,7 @@ enum class SupplierUpdateOutcome {
     NoConnection, // the download failed or the server did not answer 200
     NoDate, // the list could not be dated
     Declined, // the user answered No
+    NoPriceLines, // the list holds no line with a price: refused, nothing changed
     Failed, // the import stopped part-way and was rolled back
 };
 
@@ -61,7 +62,9 @@ QDateTime LastModifiedDate(const QString& headerText);
 QDateTime LastModifiedDate(Td& td);
 
 // Confirmation, then the import of the file as the MOST version of newDate, all or
-// nothing. The caller holds the busy flag. host names the server in the message
+// nothing; a list without a single price line is refused before anything is asked or
+// deleted. Lines that cannot be stored are skipped, each named in the log, and one
+// summary tells the counts at the end. The caller holds the busy flag. host names the server in the message
 // about an undated list.
 SupplierUpdateOutcome ImportSupplierCsv(Td& td, const QString& path, const QDateTime& newDate, const QString& host,
     const std::function<void()>& refresh = {});

@@ -87,8 +87,9 @@ bool StartFileUpdate(Td& td, const QString& path, const SupplierUpdateOptions& o
     if (!file.isFile()) {
         ui().message(QStringLiteral("Няма такъв файл: ") + path);
     } else {
-        // A file carries no other date; the stored time stamp keeps whole seconds.
-        const QDateTime modified = file.lastModified();
+        // A file carries no other date. Versions are stamped in GMT like the server's
+        // Last-Modified, in whole seconds.
+        const QDateTime modified = file.lastModified().toUTC();
         const QDateTime date(modified.date(),
             QTime(modified.time().hour(), modified.time().minute(), modified.time().second()), Qt::UTC);
         result = ImportSupplierCsv(td, path, date, file.fileName(), options.refresh);

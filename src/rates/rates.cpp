@@ -47,6 +47,8 @@ TodayRateResult ReplaceRatesFrom(Td& td, const QDate& today, const QString& answ
     double rate = 0;
     if (!parseRate(CleanRateText(answer), &rate))
         return TodayRateResult::NotANumber;
+    if (!(rate > 0))
+        return TodayRateResult::NotPositive;
     const QString removal = QStringLiteral("DELETE FROM RATIO WHERE RDATE>=") + SqlDate(today);
     const QString insert = QStringLiteral("INSERT INTO RATIO (RDATE,RUSD) VALUES (%1,%2)").arg(SqlDate(today), sqlNumber(rate));
     // The removal must not stay without its replacement: one commit for both.
@@ -56,17 +58,20 @@ TodayRateResult ReplaceRatesFrom(Td& td, const QDate& today, const QString& answ
         td.commitRetaining();
         failed = removal;
         td.db.execute(removal);
-        if (rate != 0) {
-            failed = insert;
-            td.db.execute(insert);
-        }
+        failed = insert;
+        td.db.execute(insert);
         failed.clear();
         work.commit();
     } catch (const std::exception&) {
         WriteLog(failed.isEmpty() ? QStringLiteral("COMMIT") : failed);
         return TodayRateResult::Failed; // the guard rolls back
     }
-    return rate != 0 ? TodayRateResult::Stored : TodayRateResult::Removed;
+    return TodayRateResult::Stored;
+}
+
+QString NotPositiveRateMessage()
+{
+    return QStringLiteral("Курсът трябва да е положително число");
 }
 
 QList<RateRow> LoadRates(Td& td)

@@ -24,14 +24,18 @@ QString LatestUsdRateText(Td& td);
 
 enum class TodayRateResult {
     Stored,     // today's rate replaced those from today on
-    Removed,    // a 0: the rates from today on are gone, none is in force from today
+    NotPositive, // zero or negative: refused, nothing changed
     NotANumber, // nothing changed
     Failed      // the database refused; nothing changed
 };
 
 // Replaces the rates dated `today` or later by the answer's dollar rate, in one
-// step: either both the removal and the new row are kept or neither.
+// step: either both the removal and the new row are kept or neither. A rate is a
+// positive number: zero and negatives would turn every leva amount to nothing or less.
 TodayRateResult ReplaceRatesFrom(Td& td, const QDate& today, const QString& answer);
+
+// "Курсът трябва да е положително число", the refusal of a zero or negative rate.
+QString NotPositiveRateMessage();
 
 // All rates, newest date first.
 QList<RateRow> LoadRates(Td& td);

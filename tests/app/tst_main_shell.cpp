@@ -5,6 +5,7 @@
 #include "app/ui/main_shell.h"
 #include "main_window_driver.h"
 #include "maintenance/sidefiles.h"
+#include "pricelist/ui/pricelist_model.h"
 #include "scripted_interaction.h"
 #include "testdb.h"
 
@@ -25,6 +26,7 @@ private slots:
     void doubleClickAddsToNewestOffer();
     void backupRebuildsTheWindow();
     void closingEndsTheRun();
+    void newRateShowsAtOnce();
 };
 
 void TestMainShell::menusAndPopupsAreWired()
@@ -102,6 +104,35 @@ void TestMainShell::closingEndsTheRun()
     QVERIFY(QTest::qWaitForWindowExposed(shell.window()));
     shell.window()->Exit1->trigger();
     QTRY_COMPARE(finished.size(), 1);
+}
+
+// A rate typed with F8 reprices the shown tree and the status bar at once, without
+// switching tabs.
+void TestMainShell::newRateShowsAtOnce()
+{
+    ScriptedInteraction ui;
+    TestDb db(true);
+    Td& td = db.open();
+    MainShell shell(td);
+    shell.start();
+    TmainForm* w = shell.window();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const auto levaPrice = [w] {
+        const QModelIndex node = findNode(w->cxDBTL0->model(), QStringLiteral("USB флаш памет 64GB"));
+        return node.siblingAtColumn(PriceListModel::ColPrice2).data().toString();
+    };
+    const QString before = levaPrice();
+    QVERIFY(!before.trimmed().isEmpty());
+
+    ui.inputAnswers << QStringLiteral("3,5");
+    w->USDratioForToday->trigger();
+
+    QCOMPARE(statusPanel(*w, 2), QStringLiteral("3.50000"));
+    const QString after = levaPrice();
+    QVERIFY2(after != before, qPrintable(after));
+    w->PagePriceListChange();
+    QCOMPARE(levaPrice(), after);
+    QVERIFY(ui.errors.isEmpty());
 }
 
 QTEST_MAIN(TestMainShell)

@@ -62,6 +62,7 @@ private slots:
     void markAsSold();
     void markAsSoldRefused_data();
     void markAsSoldRefused();
+    void markAsSoldFailureIsTold();
     void recalculate_data();
     void recalculate();
     void recalculateDeclinedOrSold();
@@ -306,6 +307,26 @@ void TestDocCommands::markAsSoldRefused() {
     QVERIFY(m_ui->questions.isEmpty());
     QCOMPARE(docValue(td, id, QStringLiteral("FSALE")).toInt(), sold ? 1 : 0);
     QCOMPARE(docValue(td, id, QStringLiteral("PAYSUM")).toDouble(), 1.0);
+}
+
+void TestDocCommands::markAsSoldFailureIsTold() {
+    Td &td = *d;
+    td.db.execute(QStringLiteral("CREATE EXCEPTION NO_SALE 'no sale'"));
+    td.db.commit();
+    td.db.execute(QStringLiteral("CREATE TRIGGER DOC_NO_SALE FOR DOC ACTIVE BEFORE UPDATE POSITION 5 AS "
+                                 "BEGIN IF (NEW.FSALE = 1) THEN EXCEPTION NO_SALE; END"));
+    td.db.commit();
+    const int id = insertDocument(td, 0, 92, QStringLiteral("отказана продажба"), {ItemData{1, 10, 1.5, 15}});
+    Pane pane;
+    pane.view.selectDocument(0, id);
+    m_ui->answers << true;
+    pane.commands.mnuMarkAsSold1Click();
+    td.db.execute(QStringLiteral("DROP TRIGGER DOC_NO_SALE"));
+    td.db.commit();
+    QCOMPARE(m_ui->errors,
+             QStringList{QStringLiteral("Документът не е маркиран като продаден: базата данни отказа "
+                                        "промяната. Подробности в дневника.")});
+    QCOMPARE(docValue(td, id, QStringLiteral("FSALE")).toInt(), 0);
 }
 
 void TestDocCommands::recalculate_data() {

@@ -20,6 +20,7 @@ private slots:
     void filters();
     void tabChange();
     void refreshDocumentRow();
+    void rowTooLargeStillListed();
 };
 
 namespace {
@@ -196,6 +197,23 @@ void TestDocumentLists::refreshDocumentRow()
     QCOMPARE(form.RefreshDocumentRow(0, 987654), 987654);
     QCOMPARE(form.lvDoc1->topLevelItemCount(), 4);
     QVERIFY(ui.shown.isEmpty());
+}
+
+// A row stored before the editors refused such values stays listed, to be opened and fixed.
+void TestDocumentLists::rowTooLargeStillListed()
+{
+    TestDb db;
+    Td& td = db.open();
+    ScriptedInteraction ui;
+    const int doc = addDocument(td, 0, today, QStringLiteral("Оферта"));
+    addItem(td, doc, -5, 99999999999999999999.0, 1.5);
+    addItem(td, doc, 1, 10, 1.5);
+    td.commitRetaining();
+    TmainForm form(td);
+    form.show();
+    QCOMPARE(form.CurrentDocId, doc);
+    QCOMPARE(form.lvItem1->topLevelItemCount(), 2);
+    QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.shown.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestDocumentLists)

@@ -78,6 +78,7 @@ private slots:
     void deleteCustomer();
     void choose();
     void databaseRefuses();
+    void characterOutsideTheCodePageToldOnce();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -254,7 +255,11 @@ void TestFormCust::databaseRefuses() {
     editOf(form, "DN")->selectAll();
     typeText(editOf(form, "DN"), QStringLiteral("000"));
     QVERIFY(!form.panelBottomExit());
-    QCOMPARE(m_ui->errors, QStringList{"Не са попълнени задължителните полета (име,ИН,ИНЗДДС)"});
+    // The real reason, not a list of mandatory fields (none is).
+    QCOMPARE(m_ui->errors.size(), 1);
+    QVERIFY2(m_ui->errors.first().startsWith(QStringLiteral("Клиентът не е записан: ")) &&
+                 m_ui->errors.first().contains(QStringLiteral("CUST_DN_TEST")),
+             qPrintable(m_ui->errors.first()));
     QCOMPARE(d->QueryValue(QStringLiteral("SELECT DN FROM CUST WHERE ID=11")).toString(),
              QStringLiteral("333"));
     // Still being edited: a corrected value is stored.
@@ -276,6 +281,36 @@ void TestFormCust::databaseRefuses() {
              QStringLiteral("Клиентът не беше изтрит: базата данни отказа изтриването."));
     QVERIFY(captions(form).contains(QStringLiteral("11")));
     QCOMPARE(d->QueryValue(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE ID=11")).toInt(), 1);
+}
+
+// A name the database cannot hold is refused with the character named, once: moving
+// the focus about does not repeat the box until the user types again.
+void TestFormCust::characterOutsideTheCodePageToldOnce() {
+    addThree();
+    TformCust form;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    select(form, 9);
+    editOf(form, "NM")->setFocus();
+    editOf(form, "NM")->selectAll();
+    typeText(editOf(form, "NM"), QStringLiteral("Müller ООД"));
+    listOf(form)->setFocus();
+    const QStringList told{QStringLiteral("Клиентът не е записан: „Фирма“: Знакът „ü“ не може да се запише")};
+    QCOMPARE(m_ui->errors, told);
+    editOf(form, "DN")->setFocus();
+    listOf(form)->setFocus();
+    QCOMPARE(m_ui->errors, told);
+    QCOMPARE(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(),
+             QStringLiteral("Алфа ООД"));
+    // Corrected, it is stored.
+    editOf(form, "NM")->setFocus();
+    editOf(form, "NM")->selectAll();
+    typeText(editOf(form, "NM"), QStringLiteral("Мюлер ООД"));
+    listOf(form)->setFocus();
+    QCOMPARE(m_ui->errors, told);
+    QCOMPARE(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(),
+             QStringLiteral("Мюлер ООД"));
 }
 
 QTEST_MAIN(TestFormCust)

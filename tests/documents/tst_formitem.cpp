@@ -7,6 +7,7 @@
 #include "testdb.h"
 
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,14 @@ NumberBox *box(TformItem &form, const char *column) {
 void retype(QLineEdit *edit, const QString &text) {
     edit->selectAll();
     typeText(edit, text);
+}
+
+// Text as an input method commits it: a character beyond the basic plane arrives whole.
+void commitText(QLineEdit *edit, const QString &text) {
+    edit->selectAll();
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(edit, &event);
 }
 
 QStringList listOf(QComboBox *combo) {
@@ -48,6 +57,8 @@ private slots:
     void serialsOnOffer();
     void editAndSave();
     void hiddenReset();
+    void refusedValues_data();
+    void refusedValues();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -247,6 +258,7 @@ void TestFormItem::editAndSave() {
 
 void TestFormItem::hiddenReset() {
     Td &td = *d;
+    td.pricePolicy.taxRatio = 20;
     const int doc = insertDocument(td, 0, 705, QStringLiteral("нулиране"), {}, {{"FSALE", 1}});
     const int id = insertItem(td, doc, ItemData{1, 100, 1.8, 180});
     TformItem form;
@@ -265,6 +277,63 @@ void TestFormItem::hiddenReset() {
     QVERIFY(box(form, "KTQTY")->isEnabled());
     QCOMPARE(form.findChild<QLabel *>(QStringLiteral("labelFlag"))->text(), QString());
     QVERIFY(m_ui->shown.isEmpty());
+}
+
+void TestFormItem::refusedValues_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("negative quantity")
+        << "boxKTQTY" << "-5" << "„Количество“ трябва да е между 0 и 99999999.99";
+    QTest::newRow("dollar price too large") << "boxKTPRC" << "99999999999999999999"
+                                            << "„Цена в USD“ трябва да е между 0 и 99999999.99";
+    QTest::newRow("document sum too large") << "boxKTBGL" << "90000000"
+                                            << "Сумата на документа с ДДС (108000216.00) надхвърля 99999999.99";
+    QTest::newRow("character outside Windows-1251")
+        << "boxNOTE" << "подарък 😀" << "„Забележка“: Знакът „😀“ не може да се запише";
+    QTest::newRow("serial outside Windows-1251")
+        << "boxSERIAL" << "SN-Müller" << "„Сериен #“: Знакът „ü“ не може да се запише";
+}
+
+// A value its column or the document's sums cannot hold is refused with the reason
+// before anything is written; the editor stays open with the value to correct.
+void TestFormItem::refusedValues() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    Td &td = *d;
+    td.pricePolicy.taxRatio = 20;
+    const int doc = insertDocument(td, 0, 705, QStringLiteral("граници"), {ItemData{1, 100, 1.8, 180}});
+    const int id = insertItem(td, doc, ItemData{1, 100, 1.8, 180});
+    const QString columns = QStringLiteral("SELECT KTQTY, KTPRC, KTRAT, KTBGL, SERIAL, NOTE FROM ITEM WHERE ID=%1").arg(id);
+    const QStringList before = td.QueryList(columns, false).texts;
+    bool seen = false;
+    bool stayedOpen = false;
+    whenDialog<TformItem>(
+        [&](TformItem *form) {
+            QWidget *target = form->findChild<QWidget *>(box);
+            auto *edit = qobject_cast<QLineEdit *>(target);
+            if (auto *combo = qobject_cast<QComboBox *>(target))
+                edit = combo->lineEdit();
+            QVERIFY(edit);
+            if (qobject_cast<NumberBox *>(edit))
+                retype(edit, typed);
+            else
+                commitText(edit, typed);
+            form->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+            stayedOpen = form->isVisible();
+            form->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+        },
+        &seen);
+    {
+        TformItem form;
+        QVERIFY(!form.EditItem(id));
+    }
+    QVERIFY(seen);
+    QVERIFY(stayedOpen);
+    QCOMPARE(m_ui->errors, QStringList{message});
+    td.db.rollbackRetaining();
+    QCOMPARE(td.QueryList(columns, false).texts, before);
 }
 
 QTEST_MAIN(TestFormItem)

@@ -5,6 +5,7 @@
 #include "scripted_interaction.h"
 #include "testdb.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -22,6 +23,7 @@ private slots:
     void closingWithNoDeletesNothing();
     void cleanupAndOptimize();
     void failedOptimisationLeavesDatabase();
+    void newestVersionOnRequest();
 };
 
 namespace {
@@ -222,6 +224,37 @@ void TestCleanup::failedOptimisationLeavesDatabase()
     RowCounts after = CountTableRows(td.db);
     after.erase(QStringLiteral("TXT"));
     QCOMPARE(after, before);
+}
+
+void TestCleanup::newestVersionOnRequest()
+{
+    TestDb db(false);
+    Td& td = db.open();
+    SetMaintenanceFileBase(db.dir() + QStringLiteral("/qub"));
+    addVersion(td, 1, QStringLiteral("2008-03-12 10:00:00"), 2);
+    addVersion(td, 1, QStringLiteral("2008-03-15 10:00:00"), 2); // broken, newest
+    td.db.commit();
+
+    ScriptedInteraction ui;
+    TformCleanup form(td);
+    form.show();
+    auto* newest = form.findChild<QCheckBox*>(QStringLiteral("chkNewest"));
+    QVERIFY(newest && newest->isVisible());
+    QCOMPARE(newest->text(), QStringLiteral("Изтрий и текущата ценова листа MOST  2008-03-15 10:00:00"));
+    QVERIFY(!newest->isChecked());
+    // The toggle of all marks leaves the current list alone.
+    QTest::mouseDClick(form.findChild<QLabel*>(QStringLiteral("panelBottom")), Qt::LeftButton);
+    QVERIFY(!newest->isChecked());
+    QCOMPARE(listed(form), QStringList{"MOST  2008-03-12 10:00:00|x"});
+    form.findChild<QListWidget*>(QStringLiteral("clb"))->item(0)->setCheckState(Qt::Unchecked);
+    newest->setChecked(true);
+    ui.answers << true;
+
+    form.finish([] {}, [] {});
+
+    QCOMPARE(ui.questions, QStringList{QStringLiteral("Моля потвърдете изтриването на избраните ценови листи")});
+    QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM PL WHERE TS='2008-03-15 10:00:00'")), 0);
+    QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM PL WHERE TS='2008-03-12 10:00:00'")), 3);
 }
 
 QTEST_MAIN(TestCleanup)

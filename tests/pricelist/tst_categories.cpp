@@ -2,6 +2,7 @@
 // the hidden re-assignment of item categories, over the demo shop.
 
 #include "data/td.h"
+#include "db/schema.h"
 #include "pricelist/categories.h"
 #include "pricelist/ui/form_template.h"
 #include "scripted_interaction.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -109,7 +111,12 @@ private slots:
     void groupListSortedWithoutEmpty();
     void markupChangesSupplierPrice();
     void groupMarksStoredOnSelectionAndOnClose();
-    void groupEndingAnotherShowsChecked();
+    void groupMembershipIsExact_data();
+    void groupMembershipIsExact();
+    void elementCategoryByExactGroup();
+    void manyGroupsRoundTrip_data();
+    void manyGroupsRoundTrip();
+    void oldNarrowGroupListWidened();
     void namesAndPercentsStoredAsTyped();
     void appendAndDeleteCategories();
     void policySavedOnClosingEvenOnCancel();
@@ -212,16 +219,119 @@ void TestCategories::groupMarksStoredOnSelectionAndOnClose()
              QStringLiteral("02: Дънни платки~06: Монитори~"));
 }
 
-void TestCategories::groupEndingAnotherShowsChecked()
+void TestCategories::groupMembershipIsExact_data()
 {
-    d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (1,1,'DDR RAM')"), true);
-    d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (1,1,'RAM')"), true);
+    QTest::addColumn<QStringList>("groups"); // new group texts
+    QTest::addColumn<QString>("stored");     // the first category's list
+    QTest::addColumn<QStringList>("checked");
+    QTest::newRow("a name ending another") << QStringList{"DDR RAM", "RAM"} << "DDR RAM~" << QStringList{"DDR RAM"};
+    QTest::newRow("the 101st group and the 1st") << QStringList{"01:X", "101:X"} << "101:X~" << QStringList{"101:X"};
+    QTest::newRow("the 1st group and the 101st") << QStringList{"01:X", "101:X"} << "01:X~" << QStringList{"01:X"};
+    QTest::newRow("an apostrophe") << QStringList{"Monitor 19' LCD", "LCD"} << "Monitor 19' LCD~"
+                                   << QStringList{"Monitor 19' LCD"};
+}
+
+// A group is a member by one whole entry of the list, in the window and in the
+// database's own lookup, and the list comes back exactly as it was.
+void TestCategories::groupMembershipIsExact()
+{
+    QFETCH(QStringList, groups);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, checked);
+    for (const QString& g : groups)
+        d->db.execute(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,?)"), {g});
     const int cpu = categoryId(QStringLiteral("Процесори"));
-    d->ExecSql(QStringLiteral("UPDATE CAT SET GRP='DDR RAM~' WHERE ID=%1").arg(cpu), true);
+    d->db.execute(QStringLiteral("UPDATE CAT SET GRP=? WHERE ID=?"), {stored, cpu});
+    d->commitRetaining();
     Dialog dlg;
-    QCOMPARE(dlg.checked(), (QStringList{QStringLiteral("DDR RAM"), QStringLiteral("RAM")}));
+    QCOMPARE(dlg.vle->item(0, 0)->text(), QStringLiteral("Процесори"));
+    QCOMPARE(dlg.checked(), checked);
     dlg.vle->setCurrentCell(1, 0);
-    QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)), QStringLiteral("DDR RAM~RAM~"));
+    QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)), stored);
+    QVERIFY(m_ui->shown.isEmpty());
+}
+
+void TestCategories::elementCategoryByExactGroup()
+{
+    const int tid = queryInt("SELECT ID FROM TXT WHERE TEXT='CPU AMD Ryzen 5 7600 AM5 BOX'");
+    const int cpu = categoryId(QStringLiteral("Процесори"));
+    QCOMPARE(queryInt(QStringLiteral("SELECT ID FROM GET_ITEM_CAT(%1)").arg(tid)), cpu);
+    d->ExecSql(QStringLiteral("UPDATE CAT SET GRP='101: Процесори~' WHERE ID=%1").arg(cpu), true);
+    QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM GET_ITEM_CAT(%1) WHERE ID=%2").arg(tid).arg(cpu)), 0);
+}
+
+void TestCategories::manyGroupsRoundTrip_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("300 groups") << 300 << true;
+    QTest::newRow("more than a list holds") << 1000 << false;
+}
+
+// Every tick comes back after switching categories, or the user is told and the ticks
+// stay on screen with their category.
+void TestCategories::manyGroupsRoundTrip()
+{
+    QFETCH(int, count);
+    QFETCH(bool, fits);
+    QStringList groups;
+    fb::Statement insert = d->db.prepare(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (1,1,?)"));
+    for (int i = 1; i <= count; ++i) {
+        // Each name is contained in the next one's: "...Група 1", "...Група 10", "...Група 100".
+        groups << QStringLiteral("%1:Компоненти и аксесоари, Група %2").arg(i, 2, 10, QLatin1Char('0')).arg(i);
+        insert.execute({groups.constLast()});
+    }
+    d->commitRetaining();
+    const int cpu = categoryId(QStringLiteral("Процесори"));
+    const QString before = queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu));
+    Dialog dlg;
+    for (const QString& g : groups)
+        dlg.setChecked(g, true);
+    const QStringList ticked = dlg.checked();
+
+    dlg.vle->setCurrentCell(1, 0);
+
+    if (fits) {
+        QVERIFY(m_ui->shown.isEmpty());
+        QCOMPARE(dlg.vle->currentRow(), 1);
+        dlg.vle->setCurrentCell(0, 0);
+        QCOMPARE(dlg.checked(), ticked);
+        QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)),
+            ticked.join(QLatin1Char('~')) + QLatin1Char('~'));
+    } else {
+        QCOMPARE(m_ui->errors.size(), 1);
+        QVERIFY2(m_ui->errors.first().startsWith(QStringLiteral("Групите на категорията „Процесори“ не могат да се запишат")),
+            qPrintable(m_ui->errors.first()));
+        QCOMPARE(dlg.vle->currentRow(), 0);
+        QCOMPARE(dlg.checked(), ticked);
+        QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)), before);
+    }
+}
+
+// A database made before the group list was widened gets the width on opening.
+void TestCategories::oldNarrowGroupListWidened()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.fdb"));
+    {
+        fb::Connection db;
+        db.create(path, {QStringLiteral("SYSDBA"), QString()});
+        for (QString sql : SchemaStatements()) {
+            sql.replace(QStringLiteral("GRP VARCHAR(32000)"), QStringLiteral("GRP VARCHAR(1024)"));
+            db.execute(sql);
+            db.commit();
+        }
+        db.execute(QStringLiteral("INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('db', 'ver', '311')"));
+        db.execute(QStringLiteral("INSERT INTO CAT (NM) VALUES ('A')"));
+        db.commit();
+        db.close();
+    }
+    Td td;
+    td.setCredentials({QStringLiteral("SYSDBA"), QString()});
+    QVERIFY(td.ConnectDatabase(path));
+    QVERIFY(StoreCategoryGroups(td, td.QueryValue(QStringLiteral("SELECT ID FROM CAT")).toInt(),
+        QStringList(200, QString(30, QLatin1Char('G')))));
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT CHAR_LENGTH(GRP) FROM CAT")).toInt(), 200 * 31);
 }
 
 void TestCategories::namesAndPercentsStoredAsTyped()

@@ -139,6 +139,8 @@ private slots:
     void failedStepLeavesNoHalfElement();
     void editOnlyChildlessNodes();
     void deleteElementThenEmptyGroup();
+    void refusedSaveStoresNothing_data();
+    void refusedSaveStoresNothing();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -529,6 +531,52 @@ void TestCustomList::deleteElementThenEmptyGroup()
     commands.DeleteElement1Click();
     QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM PL WHERE ID=%1").arg(group)), 0);
     QVERIFY(!view.focusText(QStringLiteral("Аксесоари")));
+}
+
+void TestCustomList::refusedSaveStoresNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<bool>("refuseNames"); // the database refuses new element texts
+    QTest::addColumn<QString>("error");
+    QTest::newRow("emoji in the name") << "Мишка 😀" << "12" << false
+                                       << "„НАИМЕНОВАНИЕ“: Знакът „😀“ не може да се запише";
+    QTest::newRow("negative price") << "Мишка" << "-3" << false << "„ЦЕНА BGN“ трябва да е между 0 и 99999999.99";
+    QTest::newRow("price too large") << "Мишка" << "1e12" << false << "„ЦЕНА BGN“ трябва да е между 0 и 99999999.99";
+    QTest::newRow("the database refuses the name") << "Мишка" << "12" << true << "Елементът не е записан";
+}
+
+// A new price with a name that cannot be stored keeps neither: the element stays as
+// it was and the dialog open with the reason.
+void TestCustomList::refusedSaveStoresNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, price);
+    QFETCH(bool, refuseNames);
+    QFETCH(QString, error);
+    if (refuseNames) {
+        d->db.execute(QStringLiteral("CREATE EXCEPTION NO_TEXT 'no text'"));
+        d->db.commit();
+        d->db.execute(QStringLiteral("CREATE TRIGGER TXT_NO FOR TXT ACTIVE BEFORE INSERT POSITION 5 AS "
+                                     "BEGIN IF (NEW.LVL = 3) THEN EXCEPTION NO_TEXT; END"));
+        d->db.commit();
+    }
+    const int id = queryInt("SELECT FIRST 1 E.ID FROM PL E WHERE E.NN = 0 AND E.PID <> 0 ORDER BY E.ID");
+    QVERIFY(id > 0);
+    const QString stored = QStringLiteral("SELECT P1, P2, P3, TID FROM PL WHERE ID=%1").arg(id);
+    const QStringList before = d->QueryList(stored, false).texts;
+    const int texts = queryInt("SELECT COUNT(*) FROM TXT");
+    TformElement form;
+    form.loadElement(id);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.findChild<QLineEdit*>("boxName")->setText(name);
+    typeInto(form.findChild<QLineEdit*>("boxP1"), price);
+    form.btnOKClick();
+    QVERIFY(form.isVisible());
+    QCOMPARE(m_ui->errors, QStringList{error});
+    QCOMPARE(d->QueryList(stored, false).texts, before);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM TXT"), texts);
 }
 
 QTEST_MAIN(TestCustomList)

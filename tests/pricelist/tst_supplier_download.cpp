@@ -78,7 +78,7 @@ void TestSupplierDownload::goodList()
 
     QCOMPARE(outcome, SupplierUpdateOutcome::Imported);
     QCOMPARE(ui.errors, QStringList());
-    QCOMPARE(ui.messages, QStringList());
+    QCOMPARE(ui.messages, QStringList{QStringLiteral("Импортирани редове с цена: 2.")});
     // The request as the supplier's server has always seen it.
     QCOMPARE(server.requests().size(), 1);
     const QByteArray request = server.requests().first();

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 
 class TestSupplierImport : public QObject {
@@ -29,6 +30,8 @@ private slots:
     void stopRollsBackEverything();
     void fileUpdateFromMenu();
     void batchProgram();
+    void awkwardLists_data();
+    void awkwardLists();
 };
 
 namespace {
@@ -100,6 +103,24 @@ QStringList texts(Td& td, int level)
     return out;
 }
 
+// Runs a copy of qubctl; the event loop keeps serving HTTP meanwhile. The exit
+// status, or -1 when it did not end normally.
+int runQubctl(const QString& qubctl, const QStringList& args, QString* out, QString* err = nullptr)
+{
+    QProcess p;
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    p.start(qubctl, QStringList{QStringLiteral("update-prices")} + args);
+    if (!p.waitForStarted())
+        return -1;
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    *out = QString::fromUtf8(p.readAllStandardOutput());
+    if (err)
+        *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
 } // namespace
 
 void TestSupplierImport::versionFromFile()
@@ -144,15 +165,20 @@ void TestSupplierImport::versionFromFile()
             QStringLiteral("AMD Athlon X2 4000+"), QStringLiteral("DDR2 1GB"), QStringLiteral("Monitor 19\" LCD"),
             QStringLiteral("Без цена"), QStringLiteral("Кабел"), QStringLiteral("Клавиатура"), QString(),
             QStringLiteral("Last")}));
-    // The one line the database refused is reported and skipped.
-    QCOMPARE(ui.errors.size(), 1);
-    QVERIFY2(ui.errors.first().contains(QLatin1String("truncation")), qPrintable(ui.errors.first()));
-    QCOMPARE(ui.messages, QStringList());
+    // One summary instead of a box per line; the log names every line left out.
+    QCOMPARE(ui.errors, QStringList());
+    QCOMPARE(ui.messages,
+        QStringList{QStringLiteral("Импортирани редове с цена: 7.\nПропуснати редове: 6\n  1 преди първата група\n"
+                                   "  3 без цена\n  1 без име\n  1 име, което не може да се запише\n"
+                                   "Всеки пропуснат ред е описан в дневника.")});
     QCOMPARE(refreshed, 1);
     QVERIFY(ui.splashTexts.contains(QStringLiteral("Импортирам МОСТ ценова листа")));
     QVERIFY(ui.splashTexts.contains(QStringLiteral("02:Памети\n6 от 19 реда")));
     QVERIFY(!ui.splashVisible);
-    QVERIFY(db.logText().contains(QStringLiteral("MOST line without prices: Кабел,по запитване,1,")));
+    const QString log = db.logText();
+    QVERIFY(log.contains(QStringLiteral("MOST line 11 skipped (без цена): Кабел,по запитване,1,")));
+    QVERIFY2(log.contains(QStringLiteral("MOST line 17 skipped (име, което не може да се запише: „WWW")),
+        qPrintable(log));
 }
 
 void TestSupplierImport::textsSharedAcrossVersions()
@@ -267,7 +293,8 @@ void TestSupplierImport::secondUpdateRefused()
     QVERIFY(busyMeanwhile);
     QVERIFY(!secondStarted);
     QCOMPARE(outcome, SupplierUpdateOutcome::Imported);
-    QCOMPARE(ui.messages, QStringList{QStringLiteral("Някакъв ъпдейт вече тече, отказвам се")});
+    QCOMPARE(ui.messages, (QStringList{QStringLiteral("Някакъв ъпдейт вече тече, отказвам се"),
+                              QStringLiteral("Импортирани редове с цена: 500.")}));
     QCOMPARE(ui.questions.size(), 1);
     QCOMPARE(allMostRows(td).size(), 505);
     // Cleared at the end: the next update is not refused.
@@ -332,7 +359,9 @@ void TestSupplierImport::fileUpdateFromMenu()
         writeList(db, QStringLiteral("list.csv"), {QStringLiteral("***** G *****"), QStringLiteral("E,1,2,")});
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(QDateTime(QDate(2008, 3, 15), QTime(10, 20, 30, 700)), QFileDevice::FileModificationTime));
+    // Stamped in GMT like an online version, whatever the file's zone.
+    QVERIFY(file.setFileTime(QDateTime(QDate(2008, 3, 15), QTime(12, 20, 30, 700), QTimeZone::fromSecondsAheadOfUtc(7200)),
+        QFileDevice::FileModificationTime));
     file.close();
     int refreshed = 0;
     const auto refresh = [&] { ++refreshed; };
@@ -404,6 +433,94 @@ void TestSupplierImport::batchProgram()
     QVERIFY2(out.contains(QStringLiteral("'22.03.2008 09:00:00'")), qPrintable(out));
     QVERIFY(rows().contains(QStringLiteral("2008-03-22|W|3")));
     QVERIFY(QFile::exists(db.dir() + QStringLiteral("/most.csv.tag")));
+}
+
+void TestSupplierImport::awkwardLists_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("expected"); // the version's rows; empty: refused, nothing changed
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray good = *cp1251::tryEncode(QStringLiteral("***** Процесори *****\r\nCPU,1,2,\r\n"));
+    const QStringList goodRows{QStringLiteral("G:01:Процесори"), QStringLiteral("01:Процесори/CPU|1|2")};
+    QByteArray binary(4096, '\0');
+    quint32 x = 12345;
+    for (char& c : binary) // a fixed pseudo-random sequence
+        c = char((x = x * 1103515245u + 12345u) >> 24);
+
+    QTest::newRow("empty") << QByteArray() << QStringList();
+    QTest::newRow("byte-order mark only") << bom << QStringList();
+    QTest::newRow("byte-order mark before a list")
+        << bom + QStringLiteral("***** Процесори *****\r\nCPU,1,2,\r\n").toUtf8() << goodRows;
+    QTest::newRow("semicolons") << *cp1251::tryEncode(QStringLiteral("*****;Процесори;*****\r\nCPU;1;2;\r\n"))
+                                << QStringList();
+    QTest::newRow("CR only") << QByteArray(good).replace("\r\n", "\r") << goodRows;
+    QTest::newRow("NUL and controls")
+        << *cp1251::tryEncode(QStringLiteral("***** Проц\u0000есори\u001b *****\r\nC\u0000P\u0007U,1,2,\r\n"))
+        << goodRows;
+    QTest::newRow("UTF-8") << QStringLiteral("***** Процесори *****\nCPU,1,2,\n").toUtf8() << goodRows;
+    QTest::newRow("binary") << binary << QStringList();
+    QTest::newRow("title too long, its elements go with it")
+        << QByteArray("***** " + QByteArray(200, 'T') + " *****\r\nLost,1,2,\r\n") + good
+        << QStringList{QStringLiteral("G:02:Процесори"), QStringLiteral("02:Процесори/CPU|1|2")};
+    QTest::newRow("only a title outside Windows-1251")
+        << QStringLiteral("***** CPU 😀 *****\nCPU,1,2,\n").toUtf8() << QStringList();
+}
+
+// Online and from a file, through the batch program: a list that cannot replace the
+// stored one is refused whole with a non-zero exit; the others are read as meant.
+void TestSupplierImport::awkwardLists()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, expected);
+    const QString binDir = qEnvironmentVariable("QUB_BIN_DIR");
+    if (binDir.isEmpty() || !QFile::exists(binDir + QStringLiteral("/qubctl")))
+        QSKIP("QUB_BIN_DIR does not hold qubctl");
+    TestDb db;
+    const QDateTime date = at(2008, 3, 20);
+    {
+        Td& td = db.open();
+        ScriptedInteraction ui;
+        const QString stored = writeList(db, QStringLiteral("stored.csv"),
+            {QStringLiteral("***** G *****"), QStringLiteral("stored,1,1,")});
+        QCOMPARE(importList(td, ui, stored, date), SupplierUpdateOutcome::Imported);
+        db.closeTd();
+    }
+    const QString qubctl = db.dir() + QStringLiteral("/qubctl");
+    QVERIFY(QFile::copy(binDir + QStringLiteral("/qubctl"), qubctl));
+    const QString path = db.dir() + QStringLiteral("/awkward.csv");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(body);
+        QVERIFY(f.setFileTime(date, QFileDevice::FileModificationTime));
+    }
+    LocalHttpServer server;
+    server.setAnswer(LocalHttpServer::answer("HTTP/1.1 200 OK", {"Last-Modified: Thu, 20 Mar 2008 00:00:00 GMT"}, body));
+    const QStringList stored{QStringLiteral("G:01:G"), QStringLiteral("01:G/stored|1|1")};
+    const QString url = QStringLiteral("http://") + server.host() + QStringLiteral("/list.csv");
+
+    for (const QStringList& source : {QStringList{QStringLiteral("--url"), url}, QStringList{QStringLiteral("--file"), path}}) {
+        QString out;
+        QString err;
+        const int status = runQubctl(
+            qubctl, QStringList{QStringLiteral("--database"), db.path(), QStringLiteral("--yes")} + source, &out, &err);
+        Td& td = db.open();
+        const QStringList rows = versionRows(td, date);
+        const int versions = td.QueryValue(QStringLiteral("SELECT COUNT(DISTINCT TS) FROM PL WHERE NN=1")).toInt();
+        db.closeTd();
+        QCOMPARE(versions, 1);
+        if (expected.isEmpty()) {
+            QCOMPARE(status, 1);
+            QCOMPARE(rows, stored);
+            QVERIFY2(err.contains(QStringLiteral("не съдържа нито един ред с цена; ценовите листи остават както бяха.")),
+                qPrintable(err));
+            QVERIFY2(!out.contains(QStringLiteral("Желаете ли")), qPrintable(out)); // refused before asking
+        } else {
+            QCOMPARE(status, 0);
+            QCOMPARE(rows, expected);
+            QVERIFY2(err.contains(QStringLiteral("Импортирани редове с цена: 1.")), qPrintable(err));
+        }
+    }
 }
 
 QTEST_MAIN(TestSupplierImport)

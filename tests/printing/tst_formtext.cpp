@@ -38,6 +38,7 @@ private slots:
     void rightClickWithoutKeysDoesNothing();
     void whoAmIOkWritesAllTen();
     void whoAmICancelWritesNothing();
+    void whoAmIRefusesWhatCannotBeStored();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -259,6 +260,25 @@ void TestFormText::whoAmICancelWritesNothing() {
     {
         TformWhoAmI dialog;
         dialog.findChild<QLineEdit *>(QStringLiteral("box02"))->setText(QStringLiteral("BG999"));
+        dialog.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+    }
+    QCOMPARE(
+        td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE SECTION='whoami'")).toInt(),
+        0);
+}
+
+void TestFormText::whoAmIRefusesWhatCannotBeStored() {
+    TestDb db(false);
+    Td &td = db.open();
+    ScriptedInteraction ui;
+    {
+        TformWhoAmI dialog;
+        dialog.show();
+        dialog.findChild<QLineEdit *>(QStringLiteral("box01"))->setText(QStringLiteral("Müller ООД"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("box02"))->setText(QStringLiteral("BG999"));
+        dialog.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(ui.errors, QStringList{QStringLiteral("„НАИМЕНОВАНИЕ“: Знакът „ü“ не може да се запише")});
         dialog.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
     }
     QCOMPARE(

@@ -51,7 +51,10 @@ private slots:
     void answerCleanedAndStored();
     void todayRateStoredOnceAndShown();
     void todayRateReplacesLaterRates();
-    void zeroRemovesRatesFromToday();
+    void zeroAndNegativeRefused_data();
+    void zeroAndNegativeRefused();
+    void tableRefusesZeroAndEmpty_data();
+    void tableRefusesZeroAndEmpty();
     void notANumberStoresNothing();
     void cancelChangesNothing();
     void noRateProposesNothing();
@@ -59,7 +62,7 @@ private slots:
     void tableNewestFirstAndEditable();
     void tableRowDeletedAfterConfirmation();
     void rowInEditStoredOnClose();
-    void tableReloadsTreeOnlyForLeva();
+    void tableReloadsTreeForLevaOrNewRate();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -135,7 +138,8 @@ void TestRates::todayRateStoredOnceAndShown()
     QCOMPARE(ratesFromToday(), 1);
     QCOMPARE(shown, 1.6543);
     QCOMPARE(m_itemLists, 1);
-    QCOMPARE(m_trees, 0);
+    // The day's rate changed: the prices on screen follow at once.
+    QCOMPARE(m_trees, 1);
     // The euro rate of the new row comes from the database.
     QCOMPARE(d->EurRateAt(today()), 1.95583);
 
@@ -157,12 +161,51 @@ void TestRates::todayRateReplacesLaterRates()
     QCOMPARE(d->UsdRateAt(today().addDays(-1)), 1.67015);
 }
 
-void TestRates::zeroRemovesRatesFromToday()
+void TestRates::zeroAndNegativeRefused_data()
 {
-    QCOMPARE(*ask(QStringLiteral("0")), TodayRateResult::Removed);
-    QCOMPARE(ratesFromToday(), 0);
-    QCOMPARE(double(d->TodayUsdRate), 1.67015);
-    QCOMPARE(m_shownRate, 1);
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("zero") << "0";
+    QTest::newRow("zero with decimals") << "0,000";
+    QTest::newRow("negative") << "-1,5";
+}
+
+void TestRates::zeroAndNegativeRefused()
+{
+    QFETCH(QString, answer);
+    QCOMPARE(*ask(answer), TodayRateResult::NotPositive);
+    QCOMPARE(m_ui->errors, QStringList{QStringLiteral("Курсът трябва да е положително число")});
+    QCOMPARE(ratesFromToday(), 1);
+    QCOMPARE(d->UsdRateAt(today()), 1.6625);
+    QCOMPARE(double(d->TodayUsdRate), 1.6625);
+    QCOMPARE(m_trees, 0);
+}
+
+void TestRates::tableRefusesZeroAndEmpty_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("zero") << "0";
+    QTest::newRow("emptied") << "";
+}
+
+void TestRates::tableRefusesZeroAndEmpty()
+{
+    QFETCH(QString, typed);
+    TformRatio form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* grid = form.findChild<QTableWidget*>("gridRatio");
+    grid->setCurrentCell(0, 1);
+    grid->editItem(grid->item(0, 1));
+    auto* editor = grid->findChild<QLineEdit*>("editUsd");
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(m_ui->errors, QStringList{QStringLiteral("Курсът трябва да е положително число")});
+    QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("1.66250"));
+    QVERIFY(form.isVisible());
+    QCOMPARE(d->UsdRateAt(today()), 1.6625);
 }
 
 void TestRates::notANumberStoresNothing()
@@ -278,7 +321,7 @@ void TestRates::rowInEditStoredOnClose()
     QCOMPARE(d->UsdRateAt(today()), 1.8);
 }
 
-void TestRates::tableReloadsTreeOnlyForLeva()
+void TestRates::tableReloadsTreeForLevaOrNewRate()
 {
     auto closeSoon = [] {
         QTimer::singleShot(0, [] {
@@ -291,12 +334,17 @@ void TestRates::tableReloadsTreeOnlyForLeva()
     RunRatesDialog(nullptr, refresh());
     QCOMPARE(double(d->TodayUsdRate), 1.5);
     QCOMPARE(m_shownRate, 1);
-    QCOMPARE(m_trees, 0);
-    d->pricePolicy.currency = 1;
+    // The day's rate changed: tree and item totals follow at once.
+    QCOMPARE(m_trees, 1);
+    QCOMPARE(m_itemLists, 1);
     closeSoon();
     RunRatesDialog(nullptr, refresh());
     QCOMPARE(m_trees, 1);
-    QCOMPARE(m_itemLists, 0);
+    d->pricePolicy.currency = 1;
+    closeSoon();
+    RunRatesDialog(nullptr, refresh());
+    QCOMPARE(m_trees, 2);
+    QCOMPARE(m_itemLists, 1);
 }
 
 QTEST_MAIN(TestRates)

@@ -96,6 +96,8 @@ private slots:
     void keys();
     void filter_data();
     void filter();
+    void nonexistentDateRefused_data();
+    void nonexistentDateRefused();
 };
 
 void TestService::numbering_data()
@@ -270,8 +272,7 @@ void TestService::cancelDiscardsAndRejectedRowKeepsEditorOpen()
     QVERIFY(editor.opened);
     QVERIFY(stillOpen);
     QVERIFY(!okWithoutNumber);
-    QCOMPARE(ui.errors.size(), 1);
-    QVERIFY(ui.errors.first().contains("Windows-1251"));
+    QCOMPARE(ui.errors, QStringList{QStringLiteral("„КЛИЕНТ“: Знакът „中“ не може да се запише")});
     QCOMPARE(LoadServiceProtocol(td, id).cust, QStringLiteral("Иван"));
 }
 
@@ -477,6 +478,53 @@ void TestService::filter()
     QCOMPARE(list->topLevelItemCount(), 4);
     QVERIFY(child<QLineEdit>(&page, "rxFilter3")->text().isEmpty());
     QVERIFY(!DateBoxDate(child<QDateEdit>(&page, "rxDateEdit31")).isValid());
+}
+
+void TestService::nonexistentDateRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enter"); // Enter in the box rather than leaving it for "ОК"
+    QTest::newRow("31 February, OK") << "31.02.2026" << false;
+    QTest::newRow("31 February, Enter") << "31.02.2026" << true;
+    QTest::newRow("all zero, OK") << "00.00.0000" << false;
+}
+
+// A date that does not exist is neither corrected nor dropped: the user is told, the
+// box shows the date it had, and nothing is saved with the typed text.
+void TestService::nonexistentDateRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, enter);
+    TestDb db(true);
+    Td& td = db.open();
+    td.ExecSql("DELETE FROM SERVICE", true); // the demo shop's repairs
+    ScriptedInteraction ui;
+    const QDateTime received(QDate(2026, 2, 10), QTime(9, 30));
+    const int id = insertProtocol(td, 4, received, "Иван", "Лаптоп");
+    ServicePage page;
+    page.reload();
+
+    EditorScript editor;
+    bool stillOpen = false;
+    QDate shown;
+    editor.expect([&](TformService* form) {
+        auto* box = child<QDateEdit>(form, "boxD1");
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        if (enter)
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            QTest::mouseClick(child<QPushButton>(form, "btnOK"), Qt::LeftButton);
+        stillOpen = form->isVisible();
+        shown = DateBoxDate(box);
+    });
+    trigger(page, "popSvcEdit");
+    QVERIFY(editor.opened);
+    QVERIFY(stillOpen);
+    QCOMPARE(ui.errors, QStringList{QStringLiteral("Няма такава дата: ") + typed});
+    QCOMPARE(shown, received.date());
+    QCOMPARE(LoadServiceProtocol(td, id).d1, received);
 }
 
 QTEST_MAIN(TestService)

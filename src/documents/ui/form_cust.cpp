@@ -1,5 +1,6 @@
 #include "documents/ui/form_cust.h"
 
+#include "data/input_check.h"
 #include "data/interaction.h"
 #include "data/td.h"
 #include "data/ui/listview.h"
@@ -208,28 +209,44 @@ void TformCust::onBoxEdited(const QString &column, const QString &text) {
     // An emptied box is a null field, as the database edit boxes make it.
     m_record->insert(column, text.isEmpty() ? QVariant() : QVariant(text));
     m_editing = true;
+    m_refusalShown = false;
 }
 
-bool TformCust::storePending() {
+bool TformCust::storePending(bool quietRepeat) {
     if (!m_editing || !m_record)
         return true;
     for (const QString &c : CustomerColumns()) {
         if (c != QLatin1String("ID") && m_record->value(c).isNull())
             m_record->insert(c, QStringLiteral(" "));
     }
+    // The real reason, once: a character the database cannot hold names its field.
+    const auto refuse = [&](const QString &reason) {
+        if (!(quietRepeat && m_refusalShown))
+            ui().error(reason);
+        m_refusalShown = true;
+        return false;
+    };
+    for (const auto &column : kBoxes) {
+        for (const BoxInfo &box : column) {
+            const QString refused = FieldTextMessage(
+                QString::fromUtf8(box.label), m_record->value(QString::fromLatin1(box.column)).toString());
+            if (!refused.isEmpty())
+                return refuse(QStringLiteral("Клиентът не е записан: ") + refused);
+        }
+    }
     try {
         StoreCustomer(*d, *m_record);
-    } catch (const std::exception &) {
-        ui().error(QStringLiteral("Не са попълнени задължителните полета (име,ИН,ИНЗДДС)"));
-        return false;
+    } catch (const std::exception &e) {
+        return refuse(QStringLiteral("Клиентът не е записан: ") + QString::fromUtf8(e.what()));
     }
+    m_refusalShown = false;
     m_editing = false;
     showRecord();
     return true;
 }
 
-bool TformCust::panelBottomExit() {
-    if (!storePending())
+bool TformCust::panelBottomExit(bool quietRepeat) {
+    if (!storePending(quietRepeat))
         return false;
     QTreeWidgetItem *row = selectedRow();
     if (row && m_record) {
@@ -243,7 +260,7 @@ void TformCust::onFocusChanged(QWidget *old, QWidget *now) {
     const bool wasInside = old && m_panelBottom->isAncestorOf(old);
     const bool isInside = now && m_panelBottom->isAncestorOf(now);
     if (wasInside && !isInside && isVisible())
-        panelBottomExit();
+        panelBottomExit(true);
 }
 
 void TformCust::mnuAddClick() {

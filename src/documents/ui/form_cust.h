@@ -34,7 +34,7 @@ public slots:
     void mnuAddClick();
     void mnuDelClick();
     // Stores a pending change and refreshes the selected row; false when storing failed.
-    bool panelBottomExit();
+    bool panelBottomExit(bool quietRepeat = false);
 
 protected:
     void done(int result) override;
@@ -44,7 +44,9 @@ private:
     void loadRecord(int id);
     void showRecord();
     void onBoxEdited(const QString &column, const QString &text);
-    bool storePending();
+    // Stores the shown customer when edited. A refusal already told is not told again
+    // with quietRepeat (leaving the panel) until the user types again.
+    bool storePending(bool quietRepeat = false);
     void onFocusChanged(QWidget *old, QWidget *now);
     QTreeWidgetItem *selectedRow() const;
     QTreeWidgetItem *rowOf(int id) const;
@@ -59,6 +61,7 @@ private:
     std::optional<CustomerRecord> m_record;
     bool m_editing = false;
     bool m_loading = false;
+    bool m_refusalShown = false;
     int m_chosenId = 0;
     QString m_chosenName;
 };

@@ -5,6 +5,7 @@
 #include "data/td.h"
 #include "documents/doc_operations.h"
 #include "data/ui/edit_boxes.h"
+#include "documents/item_limits.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -229,11 +230,21 @@ bool TformItem::EditItem(int itemId) {
 void TformItem::btnOKClick() {
     if (!m_row)
         return;
+    // The typed values stay in the dialog; the user may correct them or cancel.
+    const QString refused = ItemLimitMessage(*d, *m_row);
+    if (!refused.isEmpty()) {
+        ui().error(refused);
+        return;
+    }
     try {
         SaveItem(*d, *m_row);
+        d->db.commitRetaining();
     } catch (const std::exception &e) {
-        // The typed values stay in the dialog; the user may correct them or cancel.
-        ui().error(QString::fromUtf8(e.what()));
+        try {
+            d->db.rollbackRetaining();
+        } catch (const std::exception &) {
+        }
+        ui().error(QStringLiteral("Компонентът не е записан: ") + QString::fromUtf8(e.what()));
         return;
     }
     m_editing = false;

@@ -6,6 +6,7 @@
 #include "maintenance/sidefiles.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -54,6 +55,11 @@ TformCleanup::TformCleanup(Td& td, QWidget* parent) : QDialog(parent, Qt::Tool),
     layout->addWidget(m_clb, 1);
     m_panelBottom = strip(new DoubleClickLabel(kPrompt, [this] { panelBottomDblClick(); }), QStringLiteral("panelBottom"));
     layout->addWidget(m_panelBottom);
+    m_chkNewest = new QCheckBox;
+    m_chkNewest->setObjectName(QStringLiteral("chkNewest"));
+    m_chkNewest->setContentsMargins(4, 4, 4, 4);
+    m_chkNewest->hide();
+    layout->addWidget(m_chkNewest);
     fill();
 }
 
@@ -61,9 +67,11 @@ void TformCleanup::fill()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QList<PriceListVersion> versions;
+    QString newest;
     QString error;
     try {
         versions = PriceListVersions(m_td);
+        newest = NewestSupplierVersionText(m_td);
     } catch (const std::exception& e) {
         error = QString::fromStdString(e.what());
     }
@@ -72,6 +80,12 @@ void TformCleanup::fill()
         item->setData(Qt::UserRole, v.listNumber);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(v.proposed ? Qt::Checked : Qt::Unchecked);
+    }
+    if (!newest.isEmpty()) {
+        // A broken newest list must be removable too; the one before it becomes current.
+        m_chkNewest->setText(QStringLiteral("Изтрий и текущата ценова листа ") + newest);
+        m_chkNewest->setProperty("version", newest);
+        m_chkNewest->show();
     }
     QApplication::restoreOverrideCursor();
     if (!error.isEmpty()) {
@@ -97,6 +111,8 @@ void TformCleanup::finish(const std::function<void()>& takeDown, const std::func
     QList<std::pair<QString, bool>> items;
     for (int i = 0; i < m_clb->count(); ++i)
         items.append({m_clb->item(i)->text(), m_clb->item(i)->checkState() == Qt::Checked});
+    if (m_chkNewest->isChecked())
+        items.append({m_chkNewest->property("version").toString(), true});
 
     // The main window goes first: a please-wait window shown over it would go with it.
     if (takeDown)

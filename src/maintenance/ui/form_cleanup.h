@@ -5,6 +5,7 @@
 #include <functional>
 
 class Td;
+class QCheckBox;
 class QLabel;
 class QListWidget;
 
@@ -29,4 +30,7 @@ private:
     Td& m_td;
     QListWidget* m_clb;
     QLabel* m_panelBottom;
+    // The current supplier list: deleted only on an explicit tick, never by the
+    // toggle-all double click or a proposal.
+    QCheckBox* m_chkNewest;
 };

@@ -1,5 +1,6 @@
 #include "pricelist/ui/form_element.h"
 
+#include "data/input_check.h"
 #include "data/interaction.h"
 #include "data/td.h"
 
@@ -188,6 +189,26 @@ void TformElement::btnOKClick()
         if (!IsNumberText(box->text())) {
             ui().message(QStringLiteral("Цената \"%1\" не е число").arg(box->text()));
             box->setFocus();
+            return;
+        }
+    }
+    // Whatever the database could not hold is refused before anything is written.
+    const QString captions[] = {QStringLiteral("ЦЕНА BGN"), QStringLiteral("ЦЕНА EUR"), QStringLiteral("ЦЕНА USD")};
+    for (int i = 0; i < 3; ++i) {
+        double price = 0;
+        PriceFromText(m_boxP[i]->text(), &price);
+        const QString refused = NumberRangeMessage(captions[i], price);
+        if (!refused.isEmpty()) {
+            ui().error(refused);
+            m_boxP[i]->setFocus();
+            return;
+        }
+    }
+    for (const auto& [caption, text] : {std::pair{QStringLiteral("ГРУПА"), m_boxGroup->currentText()},
+             std::pair{QStringLiteral("НАИМЕНОВАНИЕ"), m_boxName->text()}}) {
+        const QString refused = FieldTextMessage(caption, text);
+        if (!refused.isEmpty()) {
+            ui().error(refused);
             return;
         }
     }

@@ -276,15 +276,25 @@ int TformTemplate::addRow(int id, const QString& name, const QString& percent)
     return row;
 }
 
-void TformTemplate::storeGroups()
+bool TformTemplate::storeGroups()
 {
     if (m_currentId == 0)
-        return;
+        return true;
     QStringList checked;
     for (int i = 0; i < m_clb->count(); ++i)
         if (m_clb->item(i)->checkState() == Qt::Checked)
             checked << m_clb->item(i)->text();
-    StoreCategoryGroups(*d, m_currentId, checked);
+    if (StoreCategoryGroups(*d, m_currentId, checked))
+        return true;
+    QString name;
+    for (int row = 0; row < m_vle->rowCount(); ++row)
+        if (rowId(row) == m_currentId)
+            name = m_vle->item(row, 0)->text();
+    ui().error(QStringLiteral("Групите на категорията „%1“ не могат да се запишат (%2 групи са твърде много); "
+                              "отметките не са записани.")
+                   .arg(name)
+                   .arg(checked.size()));
+    return false;
 }
 
 void TformTemplate::showGroups(int categoryId)
@@ -298,7 +308,16 @@ void TformTemplate::showGroups(int categoryId)
 
 void TformTemplate::vleSelectCell(int row)
 {
-    storeGroups();
+    if (!storeGroups()) {
+        // The marks stay on screen with their category, to be thinned out.
+        for (int r = 0; r < m_vle->rowCount(); ++r) {
+            if (rowId(r) == m_currentId) {
+                const QSignalBlocker blocker(m_vle);
+                m_vle->setCurrentCell(r, 0);
+            }
+        }
+        return;
+    }
     m_currentId = rowId(row);
     showGroups(m_currentId);
 }

@@ -35,7 +35,7 @@ private:
     void FormDestroy();
     void vleSelectCell(int row);
     void vleSetEditText(int row, int column, const QString& text);
-    void storeGroups();
+    bool storeGroups();
     void showGroups(int categoryId);
     int rowId(int row) const;
     int addRow(int id, const QString& name, const QString& percent);

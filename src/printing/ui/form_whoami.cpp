@@ -1,5 +1,7 @@
 #include "printing/ui/form_whoami.h"
 
+#include "data/input_check.h"
+#include "data/interaction.h"
 #include "data/td.h"
 #include "printing/report_data.h"
 
@@ -26,6 +28,8 @@ TformWhoAmI::TformWhoAmI(QWidget *parent)
         auto *box = new QLineEdit(who[size_t((i + 1) % 10)], this);
         box->setObjectName(QStringLiteral("box") + keyword);
         box->setMinimumWidth(360);
+        box->setMaxLength(1024); // CONFIG.VALUE1
+        box->setProperty("caption", QString::fromUtf8(labels[i]));
         m_boxes[size_t(i)] = box;
         form->addRow(QString::fromUtf8(labels[i]), box);
     }
@@ -43,6 +47,19 @@ TformWhoAmI::TformWhoAmI(QWidget *parent)
     layout->addLayout(form);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TformWhoAmI::done(int result) {
+    if (result == QDialog::Accepted) {
+        for (const QLineEdit *box : m_boxes) {
+            const QString refused = FieldTextMessage(box->property("caption").toString(), box->text());
+            if (!refused.isEmpty()) {
+                ui().error(refused);
+                return;
+            }
+        }
+    }
+    QDialog::done(result);
 }
 
 TformWhoAmI::~TformWhoAmI() {

@@ -14,6 +14,10 @@ public:
     explicit TformWhoAmI(QWidget *parent = nullptr);
     ~TformWhoAmI() override;
 
+    // "ОК" with a text the database cannot hold is refused with the reason; the
+    // dialog stays open.
+    void done(int result) override;
+
 private:
     std::array<QLineEdit *, 10> m_boxes{}; // in the order "01" … "10"
 };

@@ -122,16 +122,17 @@ bool TformRatio::storeUsd(int row, const QString& text)
     QTableWidgetItem* usdItem = m_grid->item(row, kColumnUsd);
     if (!dateItem || !usdItem)
         return false;
-    // A cleared cell clears the rate, as an emptied field does.
-    QVariant usd;
-    if (!text.trimmed().isEmpty()) {
-        double value = 0;
-        if (!ParseNumber(text, &value)) {
-            ui().error(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-            return false;
-        }
-        usd = value;
+    double value = 0;
+    if (!text.trimmed().isEmpty() && !ParseNumber(text.trimmed(), &value)) {
+        ui().error(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        return false;
     }
+    // A cleared cell or a zero would price everything at nothing: a row goes by deletion.
+    if (!(value > 0)) {
+        ui().error(NotPositiveRateMessage());
+        return false;
+    }
+    const QVariant usd = value;
     if (usd == usdItem->data(Qt::UserRole))
         return true;
     RateRow rate;

@@ -5,11 +5,16 @@
 #include "data/td.h"
 #include "rates/ui/form_ratio.h"
 
-void RefreshTodayRate(const RateRefresh& refresh)
+bool RefreshTodayRate(const RateRefresh& refresh)
 {
+    const long double before = d->TodayUsdRate;
     d->TodayUsdRate = d->UsdRateAt(QDate::currentDate());
     if (refresh.showTodayRate)
         refresh.showTodayRate();
+    const bool changed = d->TodayUsdRate != before;
+    if (changed && refresh.reloadTree)
+        refresh.reloadTree();
+    return changed;
 }
 
 void RunRatesDialog(QWidget* parent, const RateRefresh& refresh)
@@ -18,9 +23,12 @@ void RunRatesDialog(QWidget* parent, const RateRefresh& refresh)
         TformRatio form(parent);
         form.exec();
     }
-    RefreshTodayRate(refresh);
-    if (d->pricePolicy.currency != 0 && refresh.reloadTree)
+    if (RefreshTodayRate(refresh)) {
+        if (refresh.showItems)
+            refresh.showItems();
+    } else if (d->pricePolicy.currency != 0 && refresh.reloadTree) {
         refresh.reloadTree();
+    }
 }
 
 std::optional<TodayRateResult> AskTodayRate(QWidget* parent, const RateRefresh& refresh)
@@ -34,6 +42,8 @@ std::optional<TodayRateResult> AskTodayRate(QWidget* parent, const RateRefresh& 
     const TodayRateResult result = ReplaceRatesFrom(*d, today, *answer);
     if (result == TodayRateResult::Failed)
         ui().error(QStringLiteral("Курсът не е записан"));
+    else if (result == TodayRateResult::NotPositive)
+        ui().error(NotPositiveRateMessage());
     RefreshTodayRate(refresh);
     if (refresh.showItems)
         refresh.showItems();

@@ -19,11 +19,14 @@ struct RateRefresh {
     std::function<void()> showItems;
 };
 
-// d->TodayUsdRate from the rates stored for today, then shown.
-void RefreshTodayRate(const RateRefresh& refresh);
+// d->TodayUsdRate from the rates stored for today, then shown; when it changed, the
+// tree is reloaded at once so that no price on screen stays at the old rate. True
+// when it changed.
+bool RefreshTodayRate(const RateRefresh& refresh);
 
-// "Валутни курсове": the rate table, then the day's rate refreshed and, when prices
-// show in leva, the tree.
+// "Валутни курсове": the rate table, then the day's rate refreshed; the tree is
+// reloaded when prices show in leva or the day's rate changed, the item list when
+// the day's rate changed.
 void RunRatesDialog(QWidget* parent, const RateRefresh& refresh);
 
 // "Валутен курс за днес" (F8): asks for today's dollar rate, replaces the rates from

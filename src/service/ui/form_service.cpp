@@ -1,6 +1,7 @@
 #include "service/ui/form_service.h"
 
 #include "data/format.h"
+#include "data/input_check.h"
 #include "data/interaction.h"
 #include "data/td.h"
 #include "service/ui/date_box.h"
@@ -202,6 +203,29 @@ void TformService::PopupMenu1Click(const QString& text)
 void TformService::btnOKClick()
 {
     // A row that cannot be written keeps the editor open with the user's input.
+    for (QDateEdit* box : {boxD1, boxD2}) {
+        if (!DateBoxTextValid(box)) {
+            ui().error(QStringLiteral("Няма такава дата: ") + box->text().trimmed());
+            return;
+        }
+    }
+    for (const auto& [caption, text] : {std::pair{QStringLiteral("КЛИЕНТ"), boxCust->text()},
+             std::pair{QStringLiteral("КОМПОНЕНТ"), boxComp->text()}, std::pair{QStringLiteral("ПОВРЕДА"), boxFail->text()},
+             std::pair{QStringLiteral("СЕРИЕН #"), boxSerN->text()}, std::pair{QStringLiteral("ЗАБЕЛЕЖКА"), boxNote->text()}}) {
+        const QString refused = FieldTextMessage(caption, text);
+        if (!refused.isEmpty()) {
+            ui().error(refused);
+            return;
+        }
+    }
+    double price = 0;
+    if (ParseNumber(boxPrc->text(), &price)) {
+        const QString refused = NumberRangeMessage(QStringLiteral("ЦЕНА"), price);
+        if (!refused.isEmpty()) {
+            ui().error(refused);
+            return;
+        }
+    }
     try {
         SaveServiceProtocol(*d, protocol());
     } catch (const fb::Error& e) {

@@ -6,13 +6,13 @@
 #include <QFile>
 #include <QtTest>
 
-TestDb::TestDb(bool demo)
+TestDb::TestDb(bool demo, const QDate& euroSince)
 {
     m_path = m_dir.filePath(QStringLiteral("test.fdb"));
     LogFileName = m_dir.filePath(QStringLiteral("qub.log"));
     CurrentDatabase = m_path;
     CurrentUser.clear();
-    CreateDatabase(m_path, {QStringLiteral("SYSDBA"), QString()}, demo);
+    CreateDatabase(m_path, {QStringLiteral("SYSDBA"), QString()}, demo, euroSince);
 }
 
 TestDb::~TestDb()

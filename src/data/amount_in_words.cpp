@@ -42,9 +42,18 @@ constexpr int maxGroup = 4;
 // Five groups of three digits are all the scale words can name.
 constexpr double limit = 1e15;
 
-} // namespace
+// The units of the lowest group in the neuter, as "евро" takes them: "едно", "две".
+QString neuterUnits(QString words, qulonglong whole) {
+    if (whole % 100 / 10 == 1)
+        return words;
+    if (whole % 10 == 1 && words.endsWith(u"един"))
+        words.replace(words.size() - 4, 4, QStringLiteral("едно"));
+    else if (whole % 10 == 2 && words.endsWith(u"два"))
+        words.replace(words.size() - 3, 3, QStringLiteral("две"));
+    return words;
+}
 
-QString AmountInWords(double amount) {
+QString amountWords(double amount, bool euro) {
     if (std::isnan(amount))
         return QStringLiteral("невалидна сума");
     if (std::fabs(amount) >= limit) // also infinities
@@ -63,14 +72,34 @@ QString AmountInWords(double amount) {
         stotinki = 0;
     }
 
-    QString words = IntegerInWords(QString::number(static_cast<qulonglong>(leva)));
-    words += u" лева";
-    if (stotinki > 0)
-        words += QStringLiteral(" и %1 ст.").arg(stotinki, 2, 10, QLatin1Char('0'));
+    const qulonglong whole = static_cast<qulonglong>(leva);
+    QString words = IntegerInWords(QString::number(whole));
+    if (euro) {
+        words = neuterUnits(words, whole);
+        words += u" евро";
+        if (stotinki > 0)
+            words += QStringLiteral(" и %1 %2")
+                         .arg(stotinki, 2, 10, QLatin1Char('0'))
+                         .arg(stotinki == 1 ? QStringLiteral("цент") : QStringLiteral("цента"));
+    } else {
+        words += u" лева";
+        if (stotinki > 0)
+            words += QStringLiteral(" и %1 ст.").arg(stotinki, 2, 10, QLatin1Char('0'));
+    }
     // A negative amount that rounds to nothing is plain zero, not "минус нула".
     if (amount < 0 && (leva > 0 || stotinki > 0))
         words.prepend(u"минус ");
     return words;
+}
+
+} // namespace
+
+QString AmountInWords(double amount) {
+    return amountWords(amount, false);
+}
+
+QString AmountInWordsEuro(double amount) {
+    return amountWords(amount, true);
 }
 
 QString IntegerInWords(const QString &digits) {

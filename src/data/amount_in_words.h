@@ -13,6 +13,9 @@
 // NaN and "сумата е извън обхвата" for |amount| >= 10^15 or infinity; a negative amount is
 // worded as its absolute value preceded by "минус ".
 QString AmountInWords(double amount);
+// The same for euro: the whole euros with the neuter numerals ("едно евро", "две евро",
+// "хиляда и две евро"), then " и NN цента" (" и 01 цент") when there are cents.
+QString AmountInWordsEuro(double amount);
 
 // The words of the whole part of a decimal number given as text ("1200" -> "хиляда и двеста").
 // digits: read with a point as decimal separator, surrounding blanks ignored.

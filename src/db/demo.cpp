@@ -27,7 +27,7 @@ int insertText(fb::Statement& st, int nn, int lvl, const QString& text)
 
 } // namespace
 
-void InsertDemoData(fb::Connection& db)
+void InsertDemoData(fb::Connection& db, const QDate& euroSince)
 {
     const QDate today = QDate::currentDate();
     fb::Statement text = db.prepare(QStringLiteral("INSERT INTO TXT (NN, LVL, TEXT) VALUES (?, ?, ?) RETURNING ID"));
@@ -53,10 +53,24 @@ void InsertDemoData(fb::Connection& db)
         config("whoami", QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')).toLatin1().constData(),
                QString::fromUtf8(who[i]));
 
-    // Dollar rates of the last two months; the euro follows the fixed lev.
-    const double rates[] = {1.71234, 1.69870, 1.68420, 1.67015, 1.66250};
-    for (int i = 0; i < 5; ++i)
-        db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD) VALUES (?, ?)"), {today.addDays(-60 + 15 * i), rates[i]});
+    // Dollar rates of the last two months: leva for a dollar before the euro came, then
+    // dollars for a euro; the euro's leva rate follows the fixed lev. Two older leva rates
+    // price the leva documents of 2025.
+    const double levaRates[] = {1.71234, 1.69870, 1.68420, 1.67015, 1.66250};
+    const double euroRates[] = {1.14210, 1.15135, 1.16120, 1.17105, 1.17640};
+    double rates[5];
+    bool euroRate[5];
+    for (int i = 0; i < 5; ++i) {
+        const QDate on = today.addDays(-60 + 15 * i);
+        euroRate[i] = on >= euroSince;
+        rates[i] = euroRate[i] ? euroRates[i] : levaRates[i];
+        db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD) VALUES (?, ?)"), {on, rates[i]});
+    }
+    const QDate levaDays[] = {QDate(2025, 11, 3), QDate(2025, 12, 1)};
+    const double levaDayRates[] = {1.68420, 1.67015};
+    for (int i = 0; i < 2; ++i)
+        if (levaDays[i] < today.addDays(-60))
+            db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD) VALUES (?, ?)"), {levaDays[i], levaDayRates[i]});
 
     // The shop's own list: prices in leva, euro or dollars.
     const QList<Group> custom = {
@@ -197,6 +211,8 @@ void InsertDemoData(fb::Connection& db)
         int customer; // index into customerIds, -1 for none
         bool sold;
         QList<Line> lines;
+        QDate on = {}; // a fixed day instead of daysAgo
+        int invoice = 1;
     };
     const QList<Document> documents = {
         {0, 1, 40, "Офис компютри за счетоводството", 0, true,
@@ -217,16 +233,31 @@ void InsertDemoData(fb::Connection& db)
          {{"CPU Intel Core i5-14400F LGA1700 BOX", 2, 196.00, "SRN4101A"},
           {"MB Gigabyte B760M DS3H LGA1700", 2, 112.50, "GB76-0042"},
           {"LCD 24\" Dell P2422H IPS", 3, 168.00, "CN0P2422H71"}}},
+        // The shop's leva past: papers of 2025 stay leva papers.
+        {0, 4, 0, "Компютър за рецепцията", 1, true,
+         {{"CPU Intel Core i5-14400F LGA1700 BOX", 1, 205.10, ""},
+          {"SSD 500GB Kingston NV2 NVMe", 1, 41.30, ""},
+          {"Инсталиране на операционна система", 1, 23.76, ""}},
+         QDate(2025, 11, 18), 2},
+        {0, 5, 0, "Монитор за склада", 2, false,
+         {{"LCD 24\" Dell P2422H IPS", 1, 189.90, ""}},
+         QDate(2025, 12, 9)},
     };
     for (const Document& doc : documents) {
-        const QDate date = today.addDays(-doc.daysAgo);
-        const double rate = rates[std::min(4, (60 - doc.daysAgo) / 15)];
+        const QDate date = doc.on.isValid() ? doc.on : today.addDays(-doc.daysAgo);
+        const int r = std::min(4, (60 - doc.daysAgo) / 15);
+        const bool euro = date >= euroSince;
+        // Items keep the home currency for a dollar.
+        const double rate = doc.on.isValid() ? levaDayRates[date >= levaDays[1] ? 1 : 0]
+                            : euroRate[r]    ? 1.0 / rates[r]
+                                             : rates[r];
+        const QString currency = euro ? QStringLiteral("EUR") : QStringLiteral("BGN");
         const int custId = doc.customer >= 0 ? customerIds.at(doc.customer) : 0;
-        const int id = db.execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, CUSTID, NOFF, DOFF) "
-                                                 "VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
+        const int id = db.execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, CUSTID, NOFF, DOFF, CURR) "
+                                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
                                   {doc.type, doc.num, date, QString::fromUtf8(doc.text), custId,
                                    doc.type == 0 ? QVariant(doc.num) : QVariant(),
-                                   doc.type == 0 ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant()})
+                                   doc.type == 0 ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant(), currency})
                            .value(0)
                            .toInt();
         double total = 0;
@@ -241,9 +272,9 @@ void InsertDemoData(fb::Connection& db)
         }
         if (doc.sold) {
             const QDateTime when(date, QTime(0, 0));
-            db.execute(QStringLiteral("UPDATE DOC SET FSALE = 1, PAYCURR = 'BGN', PAYSUM = ?, NINV = 1, DINV = ?, "
-                                      "NWAR = 1, DWAR = ?, PAYWAY = 'bank' WHERE ID = ?"),
-                       {std::round(total * 1.2 * 100) / 100, when, when, id});
+            db.execute(QStringLiteral("UPDATE DOC SET FSALE = 1, PAYCURR = ?, PAYSUM = ?, NINV = ?, DINV = ?, "
+                                      "NWAR = ?, DWAR = ?, PAYWAY = 'bank' WHERE ID = ?"),
+                       {currency, std::round(total * 1.2 * 100) / 100, doc.invoice, when, doc.invoice, when, id});
         }
     }
 }

@@ -64,7 +64,10 @@ const char* const kTables[] = {
   NCCB1 INTEGER, DCCB1 TIMESTAMP,
   NCCB2 INTEGER, DCCB2 TIMESTAMP,
   PAYWAY VARCHAR(8), PAYWAY1 VARCHAR(8), PAYWAY2 VARCHAR(8),
-  DOCVOID SMALLINT DEFAULT 0))sql",
+  DOCVOID SMALLINT DEFAULT 0,
+  CURR VARCHAR(3) DEFAULT 'BGN' NOT NULL,
+  ADVCURR VARCHAR(3),
+  ADVNET DOUBLE PRECISION))sql",
     "CREATE INDEX DOC_TYPE_DATE ON DOC (DOCTYPE, DOCDATE)",
     R"sql(CREATE TABLE ITEM (
   ID INTEGER NOT NULL PRIMARY KEY,
@@ -314,8 +317,52 @@ QStringList SchemaStatements()
     return out;
 }
 
+QDate DefaultEuroSince()
+{
+    return QDate(2026, 1, 1);
+}
+
+QStringList CurrencyConfigStatements(const QDate& euroSince)
+{
+    const QDate since = euroSince.isValid() ? euroSince : DefaultEuroSince();
+    return {QStringLiteral("INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('currency', 'home', 'EUR')"),
+            QStringLiteral("INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('currency', 'since', '%1')")
+                .arg(since.toString(Qt::ISODate))};
+}
+
+bool UpgradeSchema(fb::Connection& db)
+{
+    bool recorded = false;
+    {
+        fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS "
+                                               "WHERE RDB$RELATION_NAME='DOC' AND RDB$FIELD_NAME='CURR'"));
+        recorded = c.next() && c.value(0).toInt() > 0;
+    }
+    if (recorded)
+        return false;
+    if (db.inTransaction())
+        db.commit();
+    // One transaction: the columns and the settings come together or not at all. The
+    // documents already there read the column's default, leva.
+    try {
+        db.execute(QStringLiteral("ALTER TABLE DOC ADD CURR VARCHAR(3) DEFAULT 'BGN' NOT NULL"));
+        db.execute(QStringLiteral("ALTER TABLE DOC ADD ADVCURR VARCHAR(3)"));
+        db.execute(QStringLiteral("ALTER TABLE DOC ADD ADVNET DOUBLE PRECISION"));
+        for (const QString& sql : CurrencyConfigStatements())
+            db.execute(sql);
+        db.commit();
+    } catch (const fb::Error&) {
+        try {
+            db.rollback();
+        } catch (const fb::Error&) {
+        }
+        throw;
+    }
+    return true;
+}
+
 void CreateDatabase(const QString& database, const fb::Credentials& credentials, bool demo,
-                    const QList<SeedFile>& templates)
+                    const QList<SeedFile>& templates, const QDate& euroSince)
 {
     fb::Connection db;
     db.create(database, credentials);
@@ -325,11 +372,13 @@ void CreateDatabase(const QString& database, const fb::Credentials& credentials,
         db.commit();
     }
     db.execute(QStringLiteral("INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('db', 'ver', '311')"));
+    for (const QString& sql : CurrencyConfigStatements(euroSince))
+        db.execute(sql);
     fb::Statement insert = db.prepare(QStringLiteral("INSERT INTO FILES (ID, CODE, REPORT) VALUES (?, ?, ?)"));
     for (const SeedFile& file : templates)
         insert.execute({file.code, file.code, file.content});
     if (demo)
-        InsertDemoData(db);
+        InsertDemoData(db, euroSince.isValid() ? euroSince : DefaultEuroSince());
     db.commit();
     // The shop's data is written through to the disk from now on.
     db.setForcedWrites(true);

@@ -1,10 +1,13 @@
 #include "documents/doc_operations.h"
 
+#include "data/currency.h"
 #include "data/format.h"
+#include "data/money.h"
 #include "data/interaction.h"
 #include "data/log.h"
 #include "data/sqltext.h"
 #include "data/td.h"
+#include "documents/doc_record.h"
 #include "documents/sequences.h"
 
 #include <QDate>
@@ -39,10 +42,23 @@ bool copyItems(Td &td, int targetId, int sourceId) {
         true);
 }
 
+// A copy is a document of today, in today's currency: an older leva source's items are
+// repriced in euro.
 int copyWithItems(Td &td, const QString &insertSql, int sourceId) {
     const int id = insertDocument(td, insertSql);
-    if (id > 0)
-        copyItems(td, id, sourceId);
+    if (id > 0 && copyItems(td, id, sourceId)) {
+        try {
+            const Currency from = DocumentCurrency(td, sourceId);
+            if (from != TodayCurrency(td)) {
+                td.ExecSql(QStringLiteral("UPDATE DOC SET CURR=%1 WHERE ID=%2")
+                               .arg(SqlQuote(CurrencyCode(from)))
+                               .arg(id),
+                           true);
+                ConvertDocument(td, id, TodayCurrency(td), true);
+            }
+        } catch (const std::exception &) {
+        }
+    }
     return id;
 }
 
@@ -76,23 +92,29 @@ bool InsertNewDocument(Td &td, int docType) {
     sql = ReplacePlaceholder(sql, QStringLiteral(":DOFF"),
                              offer ? SqlDate(today) : QStringLiteral("null"));
     sql = ReplacePlaceholder(sql, QStringLiteral(":CUSTID"), QStringLiteral("0"));
+    // The document keeps the currency of the day it was made in.
+    sql.replace(QStringLiteral(",CUSTID) VALUES"), QStringLiteral(",CUSTID,CURR) VALUES"));
+    sql.chop(1);
+    sql += QLatin1Char(',') + SqlQuote(CurrencyCode(HomeCurrencyAt(td, today))) + QLatin1Char(')');
     return td.ExecSql(sql, true);
 }
 
 int CopyDocument(Td &td, int sourceId, const QString &number) {
     return copyWithItems(
         td,
-        QStringLiteral("INSERT INTO DOC (DOCTYPE,DOCTEXT,DOCDATE,DOCNUM) VALUES (0,%1,%2,%3)")
+        QStringLiteral("INSERT INTO DOC (DOCTYPE,DOCTEXT,DOCDATE,DOCNUM,CURR) VALUES (0,%1,%2,%3,%4)")
             .arg(SqlQuote(QStringLiteral("копие ") + number), SqlDate(QDate::currentDate()))
-            .arg(LastDocNumber(td) + 1),
+            .arg(LastDocNumber(td) + 1)
+            .arg(SqlQuote(CurrencyCode(TodayCurrency(td)))),
         sourceId);
 }
 
 int CreateDeliveryFromOffer(Td &td, int sourceId, const QString &number) {
     return copyWithItems(
         td,
-        QStringLiteral("INSERT INTO DOC (DOCTYPE,DOCTEXT,DOCDATE,DOCNUM) VALUES (1,%1,%2,0)")
-            .arg(SqlQuote(QStringLiteral("по оферта ") + number), SqlDate(QDate::currentDate())),
+        QStringLiteral("INSERT INTO DOC (DOCTYPE,DOCTEXT,DOCDATE,DOCNUM,CURR) VALUES (1,%1,%2,0,%3)")
+            .arg(SqlQuote(QStringLiteral("по оферта ") + number), SqlDate(QDate::currentDate()),
+                 SqlQuote(CurrencyCode(TodayCurrency(td)))),
         sourceId);
 }
 
@@ -124,8 +146,15 @@ bool MarkAsSold(Td &td, int docId) {
             ui().message(QStringLiteral("По-продадено от това няма да стане"));
             return false;
         }
+        // Sold after the switch, an older leva offer becomes a euro one; declined, it
+        // stays as it was.
+        const bool converted = ConvertDocument(td, docId, TodayCurrency(td), false);
+        const auto undo = [&td, converted] {
+            if (converted)
+                td.db.rollbackRetaining();
+        };
         const bool dollars = td.pricePolicy.payCurrency == 0;
-        const QString currency = dollars ? QStringLiteral("USD") : QStringLiteral("BGN");
+        const QString currency = dollars ? QStringLiteral("USD") : CurrencyCode(DocumentCurrency(td, docId));
         const double sum =
             td.QueryValue((dollars
                                ? QStringLiteral("SELECT SUM(KTQTY*KTPRC) FROM ITEM WHERE DOCID=")
@@ -138,8 +167,10 @@ bool MarkAsSold(Td &td, int docId) {
                 QStringLiteral(
                     "След като отбележите системата като продадена, няма да можете да правите "
                     "промени в нея. \n\rМоля прегледайте и потвърдете цената от ") +
-                shown + QLatin1Char(' ') + currency))
+                shown + QLatin1Char(' ') + currency)) {
+            undo();
             return false;
+        }
         double confirmed = 0;
         ParseNumber(shown, &confirmed);
         if (td.ExecSql(QStringLiteral("UPDATE DOC SET FSALE=1, PAYCURR=%1, PAYSUM=%2 WHERE ID=%3")
@@ -152,6 +183,10 @@ bool MarkAsSold(Td &td, int docId) {
         return false;
     } catch (const std::exception &e) {
         // A failed query leaves the document as it was.
+        try {
+            td.db.rollbackRetaining();
+        } catch (const std::exception &) {
+        }
         ui().error(QStringLiteral("Документът не е маркиран като продаден: ") +
                    QString::fromLocal8Bit(e.what()));
         return false;
@@ -170,6 +205,63 @@ bool RecalculateWithRate(Td &td, int docId, long double rate) {
                           .arg(r)
                           .arg(docId),
                       true);
+}
+
+bool ConvertDocument(Td &td, int docId, Currency to, bool commit) {
+    const Currency from = DocumentCurrency(td, docId);
+    if (from == to)
+        return false;
+    const QString id = QString::number(docId);
+    const long double rate = TodayDollarRate(td, to);
+    try {
+        td.commitRetaining();
+        // An advance already invoiced keeps the amount its invoice stated, for the final
+        // invoice to deduct.
+        fb::Cursor doc = td.db.query(QStringLiteral("SELECT NCCB1, ADVCURR FROM DOC WHERE ID=") + id);
+        const bool hasAdvance = doc.next() && doc.value(0).toInt() != 0 && doc.value(1).isNull();
+        doc.close();
+        if (hasAdvance) {
+            const DocTotals t = CalcDocTotals(DocNetAmount(td, docId), td.pricePolicy.taxRatio);
+            td.db.execute(QStringLiteral("UPDATE DOC SET ADVCURR=?, ADVNET=? WHERE ID=") + id,
+                          {CurrencyCode(from), t.bgl20});
+        }
+        QList<QVariantList> items;
+        {
+            fb::Cursor c = td.db.query(QStringLiteral("SELECT ID, KTQTY, KTPRC, KTRAT, KTBGL FROM ITEM WHERE DOCID=") + id);
+            while (c.next())
+                items << c.row();
+        }
+        for (const QVariantList &it : items) {
+            const long double qty = it.at(1).toDouble(), price = it.at(2).toDouble(), oldRate = it.at(3).toDouble();
+            long double newRate = ConvertFixed(oldRate, from, to);
+            double amount = RoundMoney(ConvertFixed(it.at(4).toDouble(), from, to));
+            // Priced afresh from the dollar price at today's rate, as a recalculation does.
+            if (rate > 0 && oldRate != 0 && qty != 0) {
+                newRate = rate;
+                amount = RoundMoney(qty * rate * price);
+            }
+            td.db.execute(QStringLiteral("UPDATE ITEM SET KTRAT=?, KTBGL=? WHERE ID=?"),
+                          {static_cast<double>(newRate), amount, it.at(0)});
+        }
+        td.db.execute(QStringLiteral("UPDATE DOC SET CURR=? WHERE ID=") + id, {CurrencyCode(to)});
+        if (commit)
+            td.commitRetaining();
+        return true;
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("currency of document ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        try {
+            td.db.rollbackRetaining();
+        } catch (const std::exception &) {
+        }
+        return false;
+    }
+}
+
+bool RecalculateToday(Td &td, int docId) {
+    const Currency today = TodayCurrency(td);
+    if (DocumentCurrency(td, docId) != today)
+        return ConvertDocument(td, docId, today, true);
+    return RecalculateWithRate(td, docId, TodayDollarRate(td, today));
 }
 
 ItemDeletion DeleteItem(Td &td, int docId, int itemId) {

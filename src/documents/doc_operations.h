@@ -3,6 +3,7 @@
 #include <QString>
 
 class Td;
+enum class Currency;
 
 // Statements of the document commands. Failing statements are written to the log
 // (ExecSql) and reported through the return value; the messages of the sale rules go
@@ -35,6 +36,19 @@ void ClearSoldMark(Td &td, int docId);
 // Reprices the items that have a quantity and a rate with the given leva-per-dollar
 // rate: the rate is stored in full and the line amount is quantity x new rate x price.
 bool RecalculateWithRate(Td &td, int docId, long double rate);
+
+// Today's rate on the document: RecalculateWithRate in the document's currency, or, for
+// an older leva document after the switch, ConvertDocument to the euro. Errors of the
+// currency lookup reach the caller.
+bool RecalculateToday(Td &td, int docId);
+
+// Makes the document one of currency `to`: items with a quantity and a rate are priced
+// afresh from their dollar prices at today's rate (at the fixed rate when there is no
+// rate today), other line amounts converted at the fixed rate, each rounded to the cent;
+// an advance invoice already issued keeps its net amount and currency for the final
+// invoice. False when the document already is in `to` or the change failed (then
+// nothing changed). Without commit the caller commits or rolls back.
+bool ConvertDocument(Td &td, int docId, Currency to, bool commit);
 
 // Deletes one item without asking; refuses, with its message, when the document is
 // sold. Failed: the statement failed, or the sold mark could not be read (then the

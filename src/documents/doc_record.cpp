@@ -18,7 +18,8 @@ const QStringList &docColumns() {
         QStringLiteral("NINV"),    QStringLiteral("DOFF"),    QStringLiteral("DPRO"),
         QStringLiteral("DWAR"),    QStringLiteral("DCCB1"),   QStringLiteral("DCCB2"),
         QStringLiteral("DINV"),    QStringLiteral("PAYWAY"),  QStringLiteral("PAYWAY1"),
-        QStringLiteral("PAYWAY2")};
+        QStringLiteral("PAYWAY2"), QStringLiteral("CURR"),    QStringLiteral("ADVCURR"),
+        QStringLiteral("ADVNET")};
     return columns;
 }
 
@@ -42,22 +43,49 @@ const QStringList &EditableDocColumns() {
     return columns;
 }
 
-DocTotals CalcDocTotals(long double net, int taxRatio) {
+std::optional<ForeignAdvance> ForeignAdvanceOf(const QVariant &advCurrency, const QVariant &advNet,
+                                               Currency docCurrency) {
+    if (advCurrency.isNull() || advNet.isNull() || advCurrency.toString().trimmed().isEmpty())
+        return std::nullopt;
+    const Currency c = CurrencyFromCode(advCurrency);
+    if (c == docCurrency)
+        return std::nullopt;
+    return ForeignAdvance{c, advNet.toDouble()};
+}
+
+DocTotals CalcDocTotals(long double net, int taxRatio, Currency currency,
+                        const std::optional<ForeignAdvance> &advance) {
     const long double r = static_cast<long double>(taxRatio) / 100.0L;
     DocTotals t;
     t.bgl = RoundMoney(net);
     t.dds = RoundMoney(t.bgl * r);
     t.all = t.bgl + t.dds;
-    t.slovom = AmountInWords(t.all);
-    t.bgl20 = RoundMoney(t.bgl * 0.2L);
+    t.slovom = AmountInWordsFor(currency, t.all);
+    t.bgl20 = advance ? RoundMoney(ConvertFixed(advance->net, advance->currency, currency))
+                      : RoundMoney(t.bgl * 0.2L);
     t.dds20 = RoundMoney(t.bgl20 * r);
     t.all20 = t.bgl20 + t.dds20;
-    t.slovom20 = AmountInWords(t.all20);
+    t.slovom20 = AmountInWordsFor(currency, t.all20);
     t.bgl80 = t.bgl - t.bgl20;
     t.dds80 = RoundMoney(t.bgl80 * r);
     t.all80 = t.bgl80 + t.dds80;
-    t.slovom80 = AmountInWords(t.all80);
+    t.slovom80 = AmountInWordsFor(currency, t.all80);
+    if (advance) {
+        const auto amount = [](double v, Currency c) {
+            return QString::number(v, 'f', 2) + QLatin1Char(' ') + CurrencySign(c);
+        };
+        t.advanceNote = QStringLiteral("Авансът от 20 % е фактуриран в %1: %2 без ДДС, по фиксирания курс "
+                                       "1.95583 лв. за 1 € това са %3, които се приспадат.")
+                            .arg(CurrencyWord(advance->currency), amount(advance->net, advance->currency),
+                                 amount(t.bgl20, currency));
+    }
     return t;
+}
+
+DocTotals CalcDocTotalsOf(long double net, int taxRatio, const QVariant &currency, const QVariant &advCurrency,
+                          const QVariant &advNet) {
+    const Currency c = CurrencyFromCode(currency);
+    return CalcDocTotals(net, taxRatio, c, ForeignAdvanceOf(advCurrency, advNet, c));
 }
 
 QList<QPair<QString, QVariant>> DocTotalsFields(const DocTotals &t) {
@@ -66,7 +94,8 @@ QList<QPair<QString, QVariant>> DocTotalsFields(const DocTotals &t) {
             {QStringLiteral("_BGL_20"), t.bgl20},    {QStringLiteral("_DDS_20"), t.dds20},
             {QStringLiteral("_ALL_20"), t.all20},    {QStringLiteral("_SLOVOM_20"), t.slovom20},
             {QStringLiteral("_BGL_80"), t.bgl80},    {QStringLiteral("_DDS_80"), t.dds80},
-            {QStringLiteral("_ALL_80"), t.all80},    {QStringLiteral("_SLOVOM_80"), t.slovom80}};
+            {QStringLiteral("_ALL_80"), t.all80},    {QStringLiteral("_SLOVOM_80"), t.slovom80},
+            {QStringLiteral("_ADVANCE_NOTE"), t.advanceNote.isEmpty() ? QVariant() : QVariant(t.advanceNote)}};
 }
 
 long double DocNetAmount(Td &td, int docId) {
@@ -95,7 +124,8 @@ std::optional<DocRecord> ReadDocRecord(Td &td, int docId) {
         for (int i = 0; i < fields.size(); ++i)
             r.values.insert(fields.at(i).alias, cursor.value(i));
     }
-    r.totals = CalcDocTotals(DocNetAmount(td, docId), td.pricePolicy.taxRatio);
+    r.totals = CalcDocTotalsOf(DocNetAmount(td, docId), td.pricePolicy.taxRatio, r.value(QStringLiteral("CURR")),
+                               r.value(QStringLiteral("ADVCURR")), r.value(QStringLiteral("ADVNET")));
     putTotals(r);
     return r;
 }

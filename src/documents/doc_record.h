@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "data/currency.h"
+
 class Td;
 
 // Totals that every printed paper of a sale shows: net, VAT, gross and words, for the
@@ -17,10 +19,29 @@ struct DocTotals {
     QString slovom20;
     double bgl80 = 0, dds80 = 0, all80 = 0;
     QString slovom80;
+    // Set when the advance was invoiced in leva and the rest is in euro: how the final
+    // invoice states the conversion.
+    QString advanceNote;
 };
 
-// net: the sum of quantity x dollar price x rate of the items; taxRatio: VAT percent.
-DocTotals CalcDocTotals(long double net, int taxRatio);
+// An advance invoice issued in another currency than the document's is now in: the net
+// amount it stated.
+struct ForeignAdvance {
+    Currency currency = Currency::Leva;
+    double net = 0;
+};
+// From the columns ADVCURR and ADVNET; nothing when the advance is in the document's currency.
+std::optional<ForeignAdvance> ForeignAdvanceOf(const QVariant &advCurrency, const QVariant &advNet,
+                                               Currency docCurrency);
+
+// net: the sum of quantity x dollar price x rate of the items, in the document's currency;
+// taxRatio: VAT percent. A foreign advance is converted at the fixed rate, rounded to the
+// cent, and deducted from the final 80 %.
+DocTotals CalcDocTotals(long double net, int taxRatio, Currency currency = Currency::Leva,
+                        const std::optional<ForeignAdvance> &advance = std::nullopt);
+// The same from the stored columns CURR, ADVCURR and ADVNET.
+DocTotals CalcDocTotalsOf(long double net, int taxRatio, const QVariant &currency, const QVariant &advCurrency,
+                          const QVariant &advNet);
 // The calculated fields of a paper by name: "_BGL", "_DDS", "_ALL", "_SLOVOM" and their
 // "_20" and "_80" counterparts.
 QList<QPair<QString, QVariant>> DocTotalsFields(const DocTotals &t);

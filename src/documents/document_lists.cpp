@@ -1,5 +1,6 @@
 #include "documents/document_lists.h"
 
+#include "data/currency.h"
 #include "data/format.h"
 #include "data/log.h"
 #include "data/money.h"
@@ -111,8 +112,12 @@ StatusBarTotals ComputeDocumentTotals(Td& td, int docId)
     try {
         const double dollars = numberOr0(
             td.QueryValue(QStringLiteral("SELECT SUM (KTQTY*KTPRC) FROM ITEM WHERE DOCID=") + QString::number(docId)));
+        // What a recalculation at today's rate would change, in today's currency (an
+        // older leva document becomes a euro one by it).
+        const Currency today = TodayCurrency(td);
         const long double atToday = vat * dollars;
-        const double change = RoundMoney(withVat - atToday * td.TodayUsdRate);
+        const long double before = ConvertFixed(withVat, DocumentCurrency(td, docId), today);
+        const double change = RoundMoney(before - atToday * TodayDollarRate(td, today));
         totals.change = FormatFloat(QStringLiteral(" 0.00"), change);
     } catch (const std::exception&) {
         totals.change = QStringLiteral("<err>");
@@ -123,7 +128,8 @@ StatusBarTotals ComputeDocumentTotals(Td& td, int docId)
 int AddElementItem(Td& td, int docId, int plId)
 {
     const int textId = td.QueryValue(QStringLiteral("SELECT TID FROM PL WHERE ID=") + QString::number(plId)).toInt();
-    const long double rate = td.TodayUsdRate;
+    // The item's rate is in the document's currency, whatever today's is.
+    const long double rate = TodayDollarRate(td, DocumentCurrency(td, docId));
     const double price = td.ElementPrice(textId);
     // The rate keeps its full precision, so the stored rate and the line amount agree.
     const double amount = RoundMoney(price * rate);

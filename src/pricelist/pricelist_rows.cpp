@@ -1,5 +1,6 @@
 #include "pricelist/pricelist_rows.h"
 
+#include "data/currency.h"
 #include "data/format.h"
 #include "data/money.h"
 #include "data/td.h"
@@ -43,7 +44,7 @@ void CustomRowPrices(PriceListRow& row, const PriceListRates& rates)
     const double p3 = numberOf(row.p3);
     if (p1 != 0) {
         row.price1 = {&kLeva, p1};
-        rate = 1;
+        rate = rates.levaToday;
         amount = p1;
     }
     if (p2 != 0) {
@@ -92,12 +93,20 @@ QList<PriceListRow> LoadPriceList(Td& td, int listNn)
     rates.taxRatio = td.pricePolicy.taxRatio;
     rates.supplierColumn = td.pricePolicy.column[1];
     rates.supplierInterest = td.pricePolicy.interest[1];
-    rates.todayUsdRate = td.TodayUsdRate;
+    // The home-currency column is in the currency in force today.
+    const Currency home = TodayCurrency(td);
+    rates.todayUsdRate = TodayDollarRate(td, home);
     if (listNn == 0) {
         // Looked up once per load: every row of one load is priced at the same moment.
         const QDate today = QDate::currentDate();
-        rates.usdToday = td.UsdRateAt(today);
-        rates.eurToday = td.EurRateAt(today);
+        if (home == Currency::Euro) {
+            rates.usdToday = static_cast<double>(HomePerDollar(home, td.UsdRateAt(today)));
+            rates.eurToday = 1;
+            rates.levaToday = static_cast<double>(1.0L / kLevaPerEuro);
+        } else {
+            rates.usdToday = td.UsdRateAt(today);
+            rates.eurToday = td.EurRateAt(today);
+        }
     }
 
     fb::Cursor cursor = td.db.query(QStringLiteral("SELECT * FROM PRICELIST(%1)").arg(listNn));

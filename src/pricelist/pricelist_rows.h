@@ -28,8 +28,10 @@ struct PriceListRow {
 
 // The rates and settings the calculated prices of one load are made with.
 struct PriceListRates {
+    // Home currency (the one in force today) per unit of each price currency.
     double usdToday = 0;          // UsdRateAt(now), custom list
     double eurToday = 0;          // EurRateAt(now), custom list
+    double levaToday = 1;         // home currency for one lev, custom list
     long double todayUsdRate = 0; // Td::TodayUsdRate, supplier list
     int taxRatio = 0;
     int supplierColumn = 0;

@@ -1,5 +1,7 @@
 #include "data/td.h"
 
+#include "data/currency.h"
+
 #include "data/money.h"
 #include "data/sqltext.h"
 
@@ -35,7 +37,11 @@ QString priceSql(const QString& column, int textId, const QString& version)
 
 double Td::UsdRateAt(const QDate& date)
 {
-    return numberOr0(*this, QStringLiteral("SELECT FIRST 1 RUSD FROM RATIO WHERE RDATE <= %1 ORDER BY RDATE DESC").arg(SqlDate(date)));
+    // From the switch on a stored rate is dollars for a euro: one of the leva days before
+    // would mean something else.
+    const QDate since = EuroSince(*this);
+    const QString bound = date >= since ? QStringLiteral(" AND RDATE >= ") + SqlDate(since) : QString();
+    return numberOr0(*this, QStringLiteral("SELECT FIRST 1 RUSD FROM RATIO WHERE RDATE <= %1%2 ORDER BY RDATE DESC").arg(SqlDate(date), bound));
 }
 
 double Td::EurRateAt(const QDate& date)
@@ -70,6 +76,11 @@ double Td::CustomListPrice(int textId, const QString& version)
         // A leva or euro price cannot become dollars without a dollar rate.
         if (usd == 0)
             throw fb::Error(QStringLiteral("Няма валутен курс на долара за днес; цената не може да се изчисли."));
+        if (HomeCurrencyAt(*this, today) == Currency::Euro) {
+            // usd is dollars for a euro; leva become euro at the fixed rate.
+            const long double euro = p1 != 0 ? p1 / kLevaPerEuro : static_cast<long double>(p2);
+            return RoundMoney(euro * usd);
+        }
         if (p1 != 0)
             price = p1 / usd;
         else

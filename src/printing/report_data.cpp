@@ -22,7 +22,7 @@ const char *const kWorkingRecord =
     "CUST.PHONE2 AS CUST_PHONE2, CUST.EMAIL AS CUST_EMAIL, CUST.BANKNAME AS CUST_BANKNAME, "
     "CUST.BANKACNT AS CUST_BANKACNT, CUST.FLAG AS CUST_FLAG, CUST.ADDRESS AS CUST_ADDRESS, "
     "CUST.MOL1 AS CUST_MOL1, CUST.MOL2 AS CUST_MOL2, CUST.EGN AS CUST_EGN, CUST.IDCARD AS "
-    "CUST_IDCARD "
+    "CUST_IDCARD, DOC.CURR, DOC.ADVCURR, DOC.ADVNET "
     "FROM DOC LEFT JOIN CUST ON DOC.CUSTID = CUST.ID WHERE DOC.ID=";
 
 // Zero shows as a blank in these item columns.
@@ -98,7 +98,9 @@ bool LoadDocumentData(Td &td, int docId, ReportData *data) {
     }
 
     ReportRecord &m = data->master;
-    for (const auto &[name, value] : DocTotalsFields(CalcDocTotals(DocNetAmount(td, docId), td.pricePolicy.taxRatio)))
+    for (const auto &[name, value] :
+         DocTotalsFields(CalcDocTotalsOf(DocNetAmount(td, docId), td.pricePolicy.taxRatio, m.value(QStringLiteral("CURR")),
+                                         m.value(QStringLiteral("ADVCURR")), m.value(QStringLiteral("ADVNET")))))
         m.set(name, value);
     // Beyond the working record, for the templates: the VAT percent and the payment ways
     // in words.
@@ -120,7 +122,7 @@ bool LoadDocumentData(Td &td, int docId, ReportData *data) {
         for (const char *f : kBlankZeroFields)
             row.formats.insert(QString::fromLatin1(f), QStringLiteral("0.00;; "));
         row.set(QStringLiteral("_LINE"), ++line);
-        // The unit price in leva, as derived prices are kept: to 0.001.
+        // The unit price in the document's currency, as derived prices are kept: to 0.001.
         const long double price =
             static_cast<long double>(row.value(QStringLiteral("KTPRC")).toDouble()) *
             row.value(QStringLiteral("KTRAT")).toDouble();

@@ -1,5 +1,6 @@
 #include "printing/report_template.h"
 
+#include "data/currency.h"
 #include "data/format.h"
 #include "data/amount_in_words.h"
 
@@ -65,6 +66,23 @@ QDateTime parseDateTime(const QString &text) {
     return local.isValid() ? QDateTime(local, QTime(0, 0)) : QDateTime();
 }
 
+// The currency a paper's amounts are in: the document's, leva for everything else.
+Currency paperCurrency(const ReportData &data) {
+    return CurrencyFromCode(data.master.value(QStringLiteral("CURR")));
+}
+
+// Templates were written when every amount was in leva; a euro paper says euro where they
+// say leva. Only the template's own words change, never the data filled in.
+QString withCurrencyLabels(const QString &templateText, Currency currency) {
+    if (currency == Currency::Leva)
+        return templateText;
+    QString text = templateText;
+    text.replace(QStringLiteral("лв."), CurrencySign(currency));
+    text.replace(QStringLiteral("лева"), CurrencyWord(currency));
+    text.replace(QStringLiteral("BGN"), CurrencyCode(currency));
+    return text;
+}
+
 mu::data buildContext(const ReportData &data, int watermarkMode) {
     mu::data root(mu::data::type::object);
     root.set("frxMaster", recordData(data.master));
@@ -86,12 +104,13 @@ mu::data buildContext(const ReportData &data, int watermarkMode) {
 
     // The lambdas' output is template text and generated digits or words, so it is not
     // escaped again; the values they read were escaped when rendered.
-    root.set("slovom", mu::lambda2{[](const std::string &section, const mu::renderer &render) {
+    const Currency currency = paperCurrency(data);
+    root.set("slovom", mu::lambda2{[currency](const std::string &section, const mu::renderer &render) {
                  double value = 0;
                  const QString text = fromUtf8(render(section)).trimmed();
                  if (text.isEmpty() || !ParseNumber(text, &value))
                      return std::string();
-                 return utf8(EscapeHtml(AmountInWords(value)));
+                 return utf8(EscapeHtml(AmountInWordsFor(currency, value)));
              }});
     root.set("format", mu::lambda2{[](const std::string &section, const mu::renderer &render) {
                  QString pattern, value;
@@ -261,7 +280,7 @@ bool DecodeTemplate(const QByteArray &bytes, QString *text) {
 
 QString FillTemplate(const QString &templateText, const ReportData &data, int watermarkMode,
                      QString *error) {
-    mu::mustache tmpl(utf8(templateText));
+    mu::mustache tmpl(utf8(withCurrencyLabels(templateText, paperCurrency(data))));
     tmpl.set_custom_escape([](const std::string &s) { return utf8(EscapeHtml(fromUtf8(s))); });
     if (!tmpl.is_valid()) {
         if (error)

@@ -1,5 +1,6 @@
 #include "rates/rates.h"
 
+#include "data/currency.h"
 #include "data/format.h"
 #include "data/log.h"
 #include "data/sqltext.h"
@@ -35,7 +36,10 @@ QString CleanRateText(const QString& answer)
 QString LatestUsdRateText(Td& td)
 {
     try {
-        const QVariant v = td.QueryValue(QStringLiteral("SELECT FIRST 1 RUSD FROM RATIO ORDER BY RDATE DESC"));
+        // Once the euro is in force, a leva rate of before is no answer to offer.
+        const QDate since = EuroSince(td);
+        const QString bound = QDate::currentDate() >= since ? QStringLiteral(" WHERE RDATE >= ") + SqlDate(since) : QString();
+        const QVariant v = td.QueryValue(QStringLiteral("SELECT FIRST 1 RUSD FROM RATIO%1 ORDER BY RDATE DESC").arg(bound));
         return v.isNull() ? QString() : FormatFloat(QStringLiteral("0.00000"), v.toDouble());
     } catch (const std::exception&) {
         return QString();

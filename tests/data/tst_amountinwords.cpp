@@ -12,6 +12,8 @@ private slots:
     void initTestCase();
     void amountInWords_data();
     void amountInWords();
+    void amountInWordsEuro_data();
+    void amountInWordsEuro();
     void integerInWords_data();
     void integerInWords();
     void triadInWords_data();
@@ -97,6 +99,28 @@ const AmountCase amountCases[] = {
     {"NaN", std::numeric_limits<double>::quiet_NaN(), "невалидна сума"},
 };
 
+// Euro papers: neuter numerals for the euros, cents as two digits.
+const AmountCase euroCases[] = {
+    {"0.01", 0.01, "нула евро и 01 цент"},
+    {"1", 1, "едно евро"},
+    {"2", 2, "две евро"},
+    {"11", 11, "единадесет евро"},
+    {"12", 12, "дванадесет евро"},
+    {"21", 21, "двадесет и едно евро"},
+    {"22.02", 22.02, "двадесет и две евро и 02 цента"},
+    {"100", 100, "сто евро"},
+    {"101.01", 101.01, "сто и едно евро и 01 цент"},
+    {"1001", 1001, "хиляда и едно евро"},
+    {"1002", 1002, "хиляда и две евро"},
+    {"2001.50", 2001.50, "две хиляди и едно евро и 50 цента"},
+    {"1234.56", 1234.56, "хиляда двеста тридесет и четири евро и 56 цента"},
+    {"2 000 000", 2000000, "два милиона евро"},
+    {"2 000 002", 2000002, "два милиона и две евро"},
+    {"0.995 carries", 0.995, "едно евро"},
+    {"-1.01", -1.01, "минус едно евро и 01 цент"},
+    {"too large", 1e15, "сумата е извън обхвата"},
+};
+
 } // namespace
 
 void TestAmountInWords::initTestCase() {
@@ -115,6 +139,19 @@ void TestAmountInWords::amountInWords() {
     QFETCH(double, amount);
     QFETCH(QString, words);
     QCOMPARE(AmountInWords(amount), words);
+}
+
+void TestAmountInWords::amountInWordsEuro_data() {
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("words");
+    for (const AmountCase &c : euroCases)
+        QTest::newRow(c.tag) << c.amount << QString::fromUtf8(c.words);
+}
+
+void TestAmountInWords::amountInWordsEuro() {
+    QFETCH(double, amount);
+    QFETCH(QString, words);
+    QCOMPARE(AmountInWordsEuro(amount), words);
 }
 
 void TestAmountInWords::integerInWords_data() {

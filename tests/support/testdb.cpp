@@ -8,7 +8,7 @@
 
 #include <QFile>
 
-TestDb::TestDb(bool demo)
+TestDb::TestDb(bool demo, const QDate& euroSince)
 {
     m_path = m_dir.filePath(QStringLiteral("test.fdb"));
     LogFileName = m_dir.filePath(QStringLiteral("qub.log"));
@@ -17,7 +17,7 @@ TestDb::TestDb(bool demo)
     InstallSchemaSafetyBackup();
     CurrentDatabase = m_path;
     CurrentUser.clear();
-    CreateDatabase(m_path, {QStringLiteral("SYSDBA"), QString()}, demo, DefaultTemplates());
+    CreateDatabase(m_path, {QStringLiteral("SYSDBA"), QString()}, demo, DefaultTemplates(), euroSince);
 }
 
 TestDb::~TestDb()

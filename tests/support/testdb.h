@@ -2,6 +2,7 @@
 
 #include "data/td.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -9,9 +10,12 @@
 // A fresh embedded database in its own temporary folder, made by the program's own
 // code, with the log and the maintenance files redirected there. Opening it gives a connected Td that is also
 // the program's `d` until the fixture goes away.
+//
+// The euro comes on euroSince; by default never, so the leva rules of a database made
+// before the euro hold. Tests of the euro pass DefaultEuroSince() or a day of their own.
 class TestDb {
 public:
-    explicit TestDb(bool demo = false);
+    explicit TestDb(bool demo = false, const QDate& euroSince = QDate(9999, 12, 31));
     ~TestDb();
 
     const QString& path() const { return m_path; }

@@ -207,7 +207,10 @@ void DocumentCommands::mnuRecalculate1Click() {
     if (!ui().question(QStringLiteral("Изменението в крайната цена е ") + m_view.priceChangeText() +
                        QStringLiteral("\n\rСигурен ли сте ?")))
         return;
-    RecalculateWithRate(*d, docId, d->TodayUsdRate);
+    try {
+        RecalculateToday(*d, docId);
+    } catch (const std::exception &) {
+    }
     m_view.showDocumentItems(m_view.itemLists().value(0), docId, 0);
 }
 

@@ -1,5 +1,6 @@
 #include "documents/ui/form_item.h"
 
+#include "data/currency.h"
 #include "data/interaction.h"
 #include "data/money.h"
 #include "data/td.h"
@@ -75,6 +76,7 @@ TformItem::TformItem(QWidget *parent)
     m_rate = numberRow(" Курс (1 USD)", QStringLiteral("KTRAT"), QStringLiteral("0.00000"));
     m_usd = numberRow(" Цена в USD", QStringLiteral("KTPRC"), QStringLiteral("0.00"));
     m_bgn = numberRow(" Цена в BGN", QStringLiteral("KTBGL"), QStringLiteral("0.00"));
+    m_bgnCaption = grid->itemAtPosition(row - 1, 0)->widget();
 
     const QStringList warranties = {QStringLiteral("3 месеца"),  QStringLiteral("6 месеца"),
                                     QStringLiteral("12 месеца"), QStringLiteral("18 месеца"),
@@ -167,6 +169,14 @@ void TformItem::fill() {
     m_rate->setValue(row.value(QStringLiteral("KTRAT")));
     m_usd->setValue(row.value(QStringLiteral("KTPRC")));
     m_bgn->setValue(row.value(QStringLiteral("KTBGL")));
+    if (auto *caption = qobject_cast<QPushButton *>(m_bgnCaption)) {
+        Currency currency = Currency::Leva;
+        try {
+            currency = DocumentCurrency(*d, row.value(QStringLiteral("DOCID")).toInt());
+        } catch (const std::exception &) {
+        }
+        caption->setText(QStringLiteral(" Цена в ") + CurrencyCode(currency));
+    }
     m_serial->clear();
     if (m_row)
         m_serial->addItems(OfferedSerials(*d, tid));

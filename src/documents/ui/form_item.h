@@ -52,6 +52,7 @@ private:
     NumberBox *m_rate = nullptr;
     NumberBox *m_usd = nullptr;
     NumberBox *m_bgn = nullptr;
+    QWidget *m_bgnCaption = nullptr; // says the document's currency
     QComboBox *m_serial = nullptr;
     QComboBox *m_wr1 = nullptr;
     QComboBox *m_wr2 = nullptr;

@@ -1,11 +1,13 @@
 #include "pricelist/ui/form_template.h"
 
+#include "data/currency.h"
 #include "data/interaction.h"
 #include "data/td.h"
 #include "pricelist/categories.h"
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -154,6 +156,16 @@ TformTemplate::TformTemplate(QWidget* parent) : QDialog(parent)
     percentLayout->addWidget(box);
     m_boxInterest1 = numberBox(percentPage, "boxInterest1", QStringLiteral(" Надценка в % (МОСТ) "), &box);
     percentLayout->addWidget(box);
+    box = new QGroupBox(QStringLiteral(" Домашна валута: лева до деня преди, евро от "), percentPage);
+    m_boxEuroSince = new QDateEdit(box);
+    m_boxEuroSince->setObjectName(QStringLiteral("boxEuroSince"));
+    m_boxEuroSince->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    m_boxEuroSince->setCalendarPopup(true);
+    auto* euroLayout = new QHBoxLayout(box);
+    euroLayout->addWidget(m_boxEuroSince);
+    euroLayout->addWidget(new QLabel(QStringLiteral("1 € = 1.95583 лв."), box));
+    euroLayout->addStretch();
+    percentLayout->addWidget(box);
     percentLayout->addStretch();
     pages->addTab(percentPage, QStringLiteral("ПРОЦЕНТИ"));
 
@@ -216,6 +228,11 @@ void TformTemplate::FormCreate()
         b->setChecked(true);
     if (QAbstractButton* b = m_payCurrency->button(td.pricePolicy.payCurrency))
         b->setChecked(true);
+    m_boxEuroSince->setDate(EuroSince(td));
+    if (HasEuroDocuments(td)) {
+        m_boxEuroSince->setEnabled(false);
+        m_boxEuroSince->setToolTip(QStringLiteral("Има документи в евро; денят на преминаване не може да се променя."));
+    }
 
     SeedCategories(td);
     for (const QString& group : CategoryGroupTexts(td)) {
@@ -257,6 +274,8 @@ void TformTemplate::FormDestroy()
         *values[i] = v;
     }
     d->SavePricePolicy();
+    if (m_boxEuroSince->isEnabled() && m_boxEuroSince->date() != EuroSince(*d))
+        SetEuroSince(*d, m_boxEuroSince->date());
 }
 
 int TformTemplate::rowId(int row) const

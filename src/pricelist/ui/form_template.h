@@ -9,6 +9,7 @@ class QLineEdit;
 class QListWidget;
 class QTableWidget;
 class QAction;
+class QDateEdit;
 
 // "НАСТРОЙКА": the categories with their groups and markups, and the price policy.
 // Everything is stored while editing or when the dialog closes, whichever button
@@ -49,6 +50,8 @@ private:
     QLineEdit* m_boxTax;
     QLineEdit* m_boxInterest0;
     QLineEdit* m_boxInterest1;
+    // The day the euro became the home currency; fixed once a euro document exists.
+    QDateEdit* m_boxEuroSince;
     QWidget* m_panelBottom;
     // The category whose groups the check list shows; 0 for none.
     int m_currentId = 0;

@@ -10,6 +10,14 @@ PriceListModel::PriceListModel(int listNn, QObject* parent) : QAbstractItemModel
     m_icons[2] = QIcon::fromTheme(QStringLiteral("package-x-generic"));
 }
 
+void PriceListModel::setHomeCurrencySign(const QString& sign)
+{
+    if (sign == m_homeSign)
+        return;
+    m_homeSign = sign;
+    emit headerDataChanged(Qt::Horizontal, ColPrice2, ColPrice2);
+}
+
 void PriceListModel::setRows(QList<PriceListRow> rows)
 {
     beginResetModel();
@@ -185,7 +193,7 @@ QVariant PriceListModel::headerData(int section, Qt::Orientation orientation, in
         case ColPrice1:
             return QStringLiteral("цена (вал)");
         case ColPrice2:
-            return QStringLiteral("цена (лв)");
+            return QStringLiteral("цена (%1)").arg(m_homeSign);
         default:
             return {};
         }

@@ -18,6 +18,8 @@ public:
     int listNn() const { return m_listNn; }
     void setRows(QList<PriceListRow> rows);
     void clear();
+    // The sign in the caption of the home-currency price column ("лв", "€").
+    void setHomeCurrencySign(const QString& sign);
     // The row behind an index, nullptr for an invalid one.
     const PriceListRow* rowAt(const QModelIndex& index) const;
     // 0 top rows, 1 groups, 2 elements; -1 for an invalid index.
@@ -42,6 +44,7 @@ private:
     QIcon iconFor(int level) const;
 
     int m_listNn;
+    QString m_homeSign = QStringLiteral("лв");
     QList<PriceListRow> m_rows;
     QList<Node> m_nodes;
     QList<int> m_top;

@@ -1,5 +1,6 @@
 #include "pricelist/ui/pricelist_page.h"
 
+#include "data/currency.h"
 #include "data/ui/wait_cursor.h"
 #include "pricelist/ui/pricelist_model.h"
 
@@ -123,6 +124,8 @@ void PriceListPage::reload()
     const int active = currentIndex();
     if (active < 0 || active > 1)
         return;
+    m_models[active]->setHomeCurrencySign(TodayCurrency(m_td) == Currency::Euro ? QStringLiteral("€")
+                                                                                   : QStringLiteral("лв"));
     m_models[active]->setRows(LoadPriceList(m_td, active));
     // The first node gets the focus and shows its children, as when the list opens.
     const QModelIndex first = m_models[active]->index(0, PriceListModel::ColText);

@@ -1,5 +1,6 @@
 #include "rates/ui/form_ratio.h"
 
+#include "data/currency.h"
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/td.h"
@@ -71,7 +72,11 @@ TformRatio::TformRatio(QWidget* parent) : QDialog(parent)
 
     m_grid = new QTableWidget(0, 3, this);
     m_grid->setObjectName(QStringLiteral("gridRatio"));
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("BGL/USD"), QStringLiteral("BGL/EUR")});
+    // From the switch on the day's rate is the euro's, in dollars; older rows stay leva.
+    QString usdCaption = QStringLiteral("BGL/USD");
+    if (TodayCurrency(*d) == Currency::Euro)
+        usdCaption = QStringLiteral("USD/EUR от %1 (BGL/USD преди)").arg(FormatDate(EuroSince(*d)));
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("Date"), usdCaption, QStringLiteral("BGL/EUR")});
     m_grid->verticalHeader()->hide();
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

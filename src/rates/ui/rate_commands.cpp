@@ -1,5 +1,6 @@
 #include "rates/ui/rate_commands.h"
 
+#include "data/currency.h"
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/td.h"
@@ -36,7 +37,7 @@ std::optional<TodayRateResult> AskTodayRate(QWidget* parent, const RateRefresh& 
     Q_UNUSED(parent); // the input box sits over the active window
     const QDate today = QDate::currentDate();
     const std::optional<QString> answer =
-        ui().input(QStringLiteral("Въведете"), QStringLiteral("Курс BGN/USD ") + FormatDate(today), LatestUsdRateText(*d));
+        ui().input(QStringLiteral("Въведете"), QStringLiteral("Курс ") + RateCaption(HomeCurrencyAt(*d, today)) + QLatin1Char(' ') + FormatDate(today), LatestUsdRateText(*d));
     if (!answer)
         return std::nullopt;
     const TodayRateResult result = ReplaceRatesFrom(*d, today, *answer);

@@ -1,0 +1,376 @@
+#include "data/currency.h"
+#include "data/format.h"
+#include "data/money.h"
+#include "data/td.h"
+#include "db/schema.h"
+#include "documents/doc_operations.h"
+#include "documents/document_lists.h"
+#include "data/amount_in_words.h"
+#include "printing/report_data.h"
+#include "printing/default_templates.h"
+#include "printing/report_engine.h"
+#include "rates/ui/rate_commands.h"
+#include "scripted_interaction.h"
+#include "testdb.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The shop's leva past and its euro present side by side: a database made before
+// documents recorded their currency, its papers, euro papers and the switch between.
+class TestEuroPapers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void oldDatabasePrintsAsBefore_data();
+    void oldDatabasePrintsAsBefore();
+    void euroInvoiceAddsUp();
+    void upgradeRefusedChangesNothing();
+    void levaAdvanceDeductedInEuro();
+    void todayRateInEuro();
+    void newDocumentsTakeTheirDaysCurrency();
+
+private:
+    int print(const QString &db, int code, int id, QString *text);
+    QTemporaryDir m_dir;
+    QString m_qubctl;
+    QString m_oldDb;
+};
+
+namespace {
+
+const fb::Credentials kUser{QStringLiteral("SYSDBA"), QString()};
+
+// What the program before this database change wrote for a sold leva document.
+const char *const kLegacyDocument[] = {
+    "INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('whoami', '01', 'Компютри Витоша ООД')",
+    "INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('whoami', '02', 'BG204111222')",
+    "INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('whoami', '03', '204111222')",
+    "INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('whoami', '04', 'София, бул. България 1')",
+    "INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('whoami', '05', 'Георги Димитров')",
+    "INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('PRICE_POLICY', 'pp_0_taxRatio', '20')",
+    "INSERT INTO CUST (ID, NUM, NM, DN, BS, ADDRESS, MOL1) VALUES (7, '0007', 'Стройинвест ЕООД', '201234567', "
+    "'BG201234567', 'Пловдив, ул. Гладстон 5', 'Петър Иванов')",
+    "INSERT INTO TXT (ID, NN, LVL, TEXT) VALUES (501, 0, 3, 'Лаптоп Lenovo ThinkPad E14')",
+    "INSERT INTO TXT (ID, NN, LVL, TEXT) VALUES (502, 0, 3, 'Мишка Logitech M185')",
+    "INSERT INTO TXT (ID, NN, LVL, TEXT) VALUES (503, 0, 3, 'Инсталиране на операционна система')",
+    "INSERT INTO DOC (ID, DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, NOTE, CUSTID, FSALE, PAYCURR, PAYSUM, NOFF, DOFF, NINV, "
+    "DINV, NWAR, DWAR, NPRO, DPRO, NCCB1, DCCB1, NCCB2, DCCB2, PAYWAY, PAYWAY1, PAYWAY2) VALUES (41, 0, 41, "
+    "'2025-06-10', 'Лаптоп за офиса', 'Доставка до офиса', 7, 1, 'BGN', 1523.96, 41, '2025-06-10', 120, "
+    "'2025-06-12', 33, '2025-06-12', 12, '2025-06-12', 118, '2025-06-05', 121, '2025-06-20', 'bank', 'cash', "
+    "'bank')",
+    "INSERT INTO ITEM (ID, DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, SERIAL, WR1, WR2) VALUES (901, 41, 501, 1, "
+    "689.50, 1.71234, 1180.66, 'PF4XK2', '24 месеца', '12 месеца')",
+    "INSERT INTO ITEM (ID, DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, SERIAL, WR1, WR2) VALUES (902, 41, 502, 2, "
+    "14.20, 1.71234, 48.63, '', '12 месеца', '12 месеца')",
+    "INSERT INTO ITEM (ID, DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, SERIAL, WR1, WR2) VALUES (903, 41, 503, 1, "
+    "23.76, 1.71234, 40.69, '', '', '')",
+};
+
+// A database as the program made it before documents recorded their currency: the
+// same tables without the currency columns and settings.
+void makeOldDatabase(const QString &path) {
+    CreateDatabase(path, kUser, false, DefaultTemplates());
+    fb::Connection db;
+    db.open(path, kUser);
+    for (const char *sql : {"ALTER TABLE DOC DROP CURR", "ALTER TABLE DOC DROP ADVCURR", "ALTER TABLE DOC DROP ADVNET",
+                            "DELETE FROM CONFIG WHERE SECTION='currency'"})
+        db.execute(QString::fromUtf8(sql));
+    db.commit();
+    for (const char *sql : kLegacyDocument)
+        db.execute(QString::fromUtf8(sql));
+    db.commit();
+    db.close();
+}
+
+bool hasColumn(fb::Connection &db, const char *column) {
+    fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS "
+                                           "WHERE RDB$RELATION_NAME='DOC' AND RDB$FIELD_NAME='%1'")
+                                .arg(QLatin1String(column)));
+    return c.next() && c.value(0).toInt() > 0;
+}
+
+QString pdfText(const QString &path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+double number(const QString &text) {
+    double v = 0;
+    ParseNumber(text, &v);
+    return v;
+}
+
+// The text between two markers of a paper.
+double amountAfter(const QString &text, const QString &label, const QString &sign) {
+    const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral(" (-?\\d+\\.\\d\\d) ") +
+                                QRegularExpression::escape(sign));
+    const QRegularExpressionMatch m = re.match(text);
+    return m.hasMatch() ? number(m.captured(1)) : -1;
+}
+
+} // namespace
+
+void TestEuroPapers::initTestCase() {
+    QString bin = qEnvironmentVariable("QUB_BIN_DIR");
+    if (bin.isEmpty())
+        bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    m_qubctl = m_dir.filePath(QStringLiteral("qubctl"));
+    QVERIFY2(QFile::copy(bin + QStringLiteral("/qubctl"), m_qubctl), qPrintable(bin));
+    QFile::setPermissions(m_qubctl, QFile::permissions(m_qubctl) | QFile::ExeUser);
+    m_oldDb = m_dir.filePath(QStringLiteral("old.fdb"));
+    makeOldDatabase(m_oldDb);
+}
+
+int TestEuroPapers::print(const QString &db, int code, int id, QString *text) {
+    const QString pdf = m_dir.filePath(QStringLiteral("paper_%1_%2.pdf").arg(code).arg(id));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_TIME"), QStringLiteral("de_CH.UTF-8"));
+    env.insert(QStringLiteral("LC_NUMERIC"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.remove(QStringLiteral("LC_ALL"));
+    p.setProcessEnvironment(env);
+    p.start(m_qubctl, {QStringLiteral("print"), QStringLiteral("--database"), db, QStringLiteral("--code"),
+                       QString::number(code), QStringLiteral("--id"), QString::number(id), QStringLiteral("--pdf"),
+                       pdf});
+    if (!p.waitForFinished(120000))
+        return -1;
+    if (p.exitCode() != 0)
+        qWarning("%s", p.readAllStandardError().constData());
+    *text = pdfText(pdf);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// pdftotext of each paper of document 41 as the program printed it before documents
+// recorded their currency.
+#include "europapers_reference.inc"
+
+void TestEuroPapers::oldDatabasePrintsAsBefore_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("before");
+    for (const auto &[code, text] : kPrintedBefore)
+        QTest::newRow(QByteArray::number(code)) << code << QString::fromUtf8(text).simplified();
+}
+
+void TestEuroPapers::oldDatabasePrintsAsBefore() {
+    QFETCH(int, code);
+    QFETCH(QString, before);
+    QString text;
+    QCOMPARE(print(m_oldDb, code, 41, &text), 0);
+    QCOMPARE(text, before);
+
+    // Opening it added the currency, and the document there is a leva document.
+    fb::Connection db;
+    db.open(m_oldDb, kUser);
+    QVERIFY(hasColumn(db, "CURR"));
+    fb::Cursor c = db.query(QStringLiteral("SELECT CURR, ADVCURR FROM DOC WHERE ID=41"));
+    QVERIFY(c.next());
+    QCOMPARE(c.value(0).toString(), QStringLiteral("BGN"));
+    QVERIFY(c.value(1).isNull());
+}
+
+void TestEuroPapers::euroInvoiceAddsUp() {
+    const QString path = m_dir.filePath(QStringLiteral("euro.fdb"));
+    CreateDatabase(path, kUser, false, DefaultTemplates());
+    {
+        fb::Connection db;
+        db.open(path, kUser);
+        for (const char *sql : kLegacyDocument)
+            db.execute(QString::fromUtf8(sql));
+        // 1.25 dollars for a euro: the items keep 0.8 euro for a dollar.
+        db.execute(QStringLiteral(
+            "INSERT INTO DOC (ID, DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, CUSTID, FSALE, PAYCURR, PAYSUM, NINV, DINV, "
+            "PAYWAY, CURR) VALUES (42, 0, 42, '2026-02-10', 'Работно място', 7, 1, 'EUR', 208.94, 122, "
+            "'2026-02-10', 'bank', 'EUR')"));
+        const double rate = static_cast<double>(1.0L / 1.25L);
+        const struct {
+            int tid;
+            double qty, usd;
+        } lines[] = {{501, 1, 125.00}, {502, 2, 31.25}, {503, 3, 10.05}};
+        for (const auto &l : lines)
+            db.execute(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL) VALUES (42, ?, ?, "
+                                      "?, ?, ?)"),
+                       {l.tid, l.qty, l.usd, rate, RoundMoney(l.qty * l.usd * rate)});
+        db.commit();
+    }
+    QString text;
+    QCOMPARE(print(path, 102, 42, &text), 0);
+    QVERIFY2(!text.contains(QStringLiteral("лв")) && !text.contains(QStringLiteral("лева")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Ед. цена, €")), qPrintable(text));
+
+    // Each item row: quantity, unit price, amount; their amounts add up to the base.
+    const QRegularExpression row(QStringLiteral("бр\\. (\\d+) (\\d+\\.\\d+) (\\d+\\.\\d\\d)"));
+    long double lines = 0;
+    int rows = 0;
+    for (auto it = row.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const double amount = number(m.captured(3));
+        QCOMPARE(RoundMoney(number(m.captured(1)) * static_cast<long double>(number(m.captured(2)))), amount);
+        lines += amount;
+        ++rows;
+    }
+    QCOMPARE(rows, 3);
+    const double base = amountAfter(text, QStringLiteral("Данъчна основа"), QStringLiteral("€"));
+    const double vat = amountAfter(text, QStringLiteral("Начислен ДДС"), QStringLiteral("€"));
+    const double total = amountAfter(text, QStringLiteral("Сума за плащане"), QStringLiteral("€"));
+    QCOMPARE(base, RoundMoney(lines));
+    QCOMPARE(base, 174.12);
+    QCOMPARE(vat, RoundMoney(base * 0.2L));
+    QCOMPARE(total, RoundMoney(static_cast<long double>(base) + vat));
+    QVERIFY2(text.contains(AmountInWordsEuro(total)), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("двеста и осем евро и 94 цента")));
+
+    // A leva document of the same database still prints in leva.
+    QCOMPARE(print(path, 102, 41, &text), 0);
+    QVERIFY2(text.contains(QStringLiteral("Сума за плащане 1523.96 лв.")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("€")));
+}
+
+void TestEuroPapers::upgradeRefusedChangesNothing() {
+    const QString path = m_dir.filePath(QStringLiteral("locked.fdb"));
+    makeOldDatabase(path);
+    {
+        // A setting in the way: the upgrade fails half-way through its statements.
+        fb::Connection db;
+        db.open(path, kUser);
+        db.execute(QStringLiteral("INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('currency', 'since', 'x')"));
+        db.commit();
+    }
+    ScriptedInteraction ui;
+    {
+        Td td;
+        td.setCredentials(kUser);
+        QVERIFY(!td.ConnectDatabase(path));
+    }
+    QVERIFY2(!ui.messages.isEmpty() &&
+                 ui.messages.first().startsWith(QStringLiteral("Базата данни не може да бъде обновена: ")),
+             qPrintable(ui.messages.join(QLatin1Char('|'))));
+    fb::Connection db;
+    db.open(path, kUser);
+    QVERIFY(!hasColumn(db, "CURR"));
+    QVERIFY(!hasColumn(db, "ADVNET"));
+    fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE SECTION='currency'"));
+    QVERIFY(c.next());
+    QCOMPARE(c.value(0).toInt(), 1);
+}
+
+void TestEuroPapers::levaAdvanceDeductedInEuro() {
+    TestDb testDb(false, DefaultEuroSince());
+    Td &td = testDb.open();
+    ScriptedInteraction ui;
+    td.ExecSql(QStringLiteral("INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('PRICE_POLICY', "
+                              "'pp_0_taxRatio', '20')"));
+    td.LoadPricePolicy();
+    // An offer of December 2025 with its advance invoiced in leva.
+    td.db.execute(QStringLiteral("INSERT INTO TXT (ID, NN, LVL, TEXT) VALUES (501, 0, 3, 'Сървър Dell T150')"));
+    td.db.execute(QStringLiteral(
+        "INSERT INTO DOC (ID, DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, NOFF, DOFF, NCCB1, DCCB1, CURR) VALUES (50, 0, 50, "
+        "'2025-12-10', 'Сървър', 50, '2025-12-10', 130, '2025-12-10', 'BGN')"));
+    td.db.execute(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL) VALUES (50, 501, 1, "
+                                 "1000, 1.66, 1660)"));
+    td.db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD) VALUES ('2026-01-02', 1.25)"));
+    td.commitRetaining();
+    td.TodayUsdRate = td.UsdRateAt(QDate::currentDate());
+    QCOMPARE(double(td.TodayUsdRate), 1.25);
+
+    // Recalculated after the switch: a euro document priced at today's euro rate.
+    QVERIFY(RecalculateToday(td, 50));
+    QCOMPARE(DocumentCurrency(td, 50), Currency::Euro);
+    ReportData data;
+    QVERIFY(LoadDocumentData(td, 50, &data));
+    const ReportRecord &m = data.master;
+    QCOMPARE(m.value(QStringLiteral("_BGL")).toDouble(), 800.00);
+    // The advance stated 20 % of 1660.00 leva = 332.00 leva; 332 / 1.95583 = 169.7489...
+    QCOMPARE(m.value(QStringLiteral("ADVNET")).toDouble(), 332.00);
+    QCOMPARE(m.value(QStringLiteral("_BGL_20")).toDouble(), 169.75);
+    QCOMPARE(m.value(QStringLiteral("_BGL_80")).toDouble(), 630.25);
+    QCOMPARE(m.value(QStringLiteral("_DDS_80")).toDouble(), 126.05);
+    QCOMPARE(m.value(QStringLiteral("_ALL_80")).toDouble(), 756.30);
+    QCOMPARE(m.value(QStringLiteral("_SLOVOM_80")).toString(),
+             QStringLiteral("седемстотин петдесет и шест евро и 30 цента"));
+
+    // The final invoice states the leva advance and its euro value.
+    ReportEngine engine;
+    engine.loadTemplate(td.QueryValue(QStringLiteral("SELECT REPORT FROM FILES WHERE CODE=106")).toByteArray());
+    engine.setData(data);
+    engine.prepare();
+    const QString html = engine.document().toPlainText();
+    QVERIFY2(html.contains(QStringLiteral("332.00 лв.")) && html.contains(QStringLiteral("169.75 €")) &&
+                 html.contains(QStringLiteral("630.25 €")) && html.contains(QStringLiteral("756.30 €")),
+             qPrintable(html));
+}
+
+void TestEuroPapers::todayRateInEuro() {
+    TestDb testDb(false, DefaultEuroSince());
+    Td &td = testDb.open();
+    ScriptedInteraction ui;
+    // A leva rate from before the switch is no euro rate.
+    td.db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD) VALUES ('2025-12-30', 1.66)"));
+    td.commitRetaining();
+    QCOMPARE(td.UsdRateAt(QDate::currentDate()), 0.0);
+    QCOMPARE(td.UsdRateAt(QDate(2025, 12, 31)), 1.66);
+
+    ui.inputAnswers << QStringLiteral("1,1734");
+    AskTodayRate(nullptr, {});
+    QCOMPARE(ui.inputs, QStringList{QStringLiteral("Въведете|Курс USD/EUR %1|").arg(FormatDate(QDate::currentDate()))});
+    QCOMPARE(double(td.TodayUsdRate), 1.1734);
+
+    // A custom element priced in leva becomes euro at the fixed rate: 195.583 leva are
+    // 100 euro, 117.34 dollars, and the item's amount 100.00 euro again.
+    td.db.execute(QStringLiteral("INSERT INTO TXT (ID, NN, LVL, TEXT) VALUES (601, 0, 3, 'Услуга')"));
+    const int pl =
+        td.db.execute(QStringLiteral("INSERT INTO PL (PID, TID, P1, P2, P3) VALUES (0, 601, 195.583, 0, 0) RETURNING ID"))
+            .value(0)
+            .toInt();
+    td.commitRetaining();
+    QCOMPARE(td.ElementPrice(601), 117.34);
+    QVERIFY(InsertNewDocument(td, 0));
+    const int doc = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC")).toInt();
+    QCOMPARE(DocumentCurrency(td, doc), Currency::Euro);
+    const int item = AddElementItem(td, doc, pl);
+    QVERIFY(item > 0);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT KTBGL FROM ITEM WHERE ID=%1").arg(item)).toDouble(), 100.00);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT KTRAT FROM ITEM WHERE ID=%1").arg(item)).toDouble(),
+             static_cast<double>(1.0L / 1.1734L));
+
+    // Sold in the home currency: the sum is in euro.
+    td.pricePolicy.payCurrency = 1;
+    ui.answers << true;
+    QVERIFY(MarkAsSold(td, doc));
+    QVERIFY2(ui.questions.last().endsWith(QStringLiteral("100.00 EUR")), qPrintable(ui.questions.last()));
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT PAYCURR FROM DOC WHERE ID=%1").arg(doc)).toString(),
+             QStringLiteral("EUR"));
+}
+
+void TestEuroPapers::newDocumentsTakeTheirDaysCurrency() {
+    // With the switch still to come a new document is a leva one, and the switch can
+    // move while no euro document exists.
+    TestDb testDb(false, QDate::currentDate().addDays(1));
+    Td &td = testDb.open();
+    QVERIFY(InsertNewDocument(td, 0));
+    const int leva = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC")).toInt();
+    QCOMPARE(DocumentCurrency(td, leva), Currency::Leva);
+    QVERIFY(SetEuroSince(td, QDate::currentDate()));
+    QVERIFY(InsertNewDocument(td, 1));
+    const int euro = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC")).toInt();
+    QCOMPARE(DocumentCurrency(td, euro), Currency::Euro);
+    QCOMPARE(DocumentCurrency(td, leva), Currency::Leva);
+    // Now that a euro document exists, the day stays.
+    QVERIFY(!SetEuroSince(td, QDate::currentDate().addDays(5)));
+    QCOMPARE(EuroSince(td), QDate::currentDate());
+
+    // A copy of the leva offer, made today, is a euro offer.
+    const int copy = CopyDocument(td, leva, QStringLiteral("1"));
+    QVERIFY(copy > 0);
+    QCOMPARE(DocumentCurrency(td, copy), Currency::Euro);
+}
+
+QTEST_MAIN(TestEuroPapers)
+#include "tst_europapers.moc"

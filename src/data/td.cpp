@@ -48,6 +48,11 @@ bool Td::ConnectDatabase(const QString& name)
                 // The narrower column still works; a too long group list is refused then.
                 WriteLog(QStringLiteral("Cannot widen CAT.GRP: ") + e.message());
             }
+            try {
+                UpdateStoredProcedures(db);
+            } catch (const fb::Error& e) {
+                WriteLog(QStringLiteral("DOC_ITEMS not updated: ") + e.message());
+            }
             CurrentDatabase = name;
             Tag = 1;
             return true;

@@ -44,3 +44,7 @@ constexpr int kCategoryGroupListLength = 32000;
 // Widens in place the columns an older database of the same version holds narrower
 // than this program needs (a category's group list). Throws fb::Error.
 void WidenColumns(fb::Connection& db);
+
+// Brings the stored procedures of an existing database to this program's text where
+// it changed (DOC_ITEMS). Throws fb::Error, having rolled back, when it could not.
+void UpdateStoredProcedures(fb::Connection& db);

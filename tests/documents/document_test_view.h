@@ -121,6 +121,7 @@ public:
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (list->topLevelItem(i)->text(0).toInt() == itemId)
                 list->setCurrentItem(list->topLevelItem(i));
+        // The main window's status-bar figures.
         const StatusBarTotals totals = ComputeDocumentTotals(*d, docId);
         priceText = totals.net;
         priceVatText = totals.gross;

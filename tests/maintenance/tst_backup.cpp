@@ -603,6 +603,10 @@ int runQubctl(const QStringList& args, const QString& workingDir, QString* out, 
 {
     QProcess p;
     p.setWorkingDirectory(workingDir);
+    // As a nightly job starts it: with a Firebird root of its own.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("FIREBIRD"));
+    p.setProcessEnvironment(env);
     p.start(ServiceHelperProgram(), args);
     p.waitForFinished(120000);
     *out = QString::fromUtf8(p.readAllStandardOutput());

@@ -8,8 +8,10 @@
 #include "maintenance/service.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,9 +21,15 @@ namespace {
 int backup(const CommandLine& cl)
 {
     if (cl.positional.size() != 1)
-        return Fail(QStringLiteral("usage: backup [--database DB] FILE"));
+        return Fail(QStringLiteral("usage: backup [--database DB] [--overwrite] FILE"));
     const QString file = cl.positional.first();
     CurrentDatabase = DatabaseOption(cl);
+    const QString refusal = BackupTargetRefusal(file, CurrentDatabase);
+    if (!refusal.isEmpty())
+        return Fail(QStringLiteral("Backup failed : %1: %2").arg(file, refusal));
+    // A batch job cannot be asked before a file is replaced: it has to say so.
+    if (QFileInfo::exists(file) && !cl.has(QStringLiteral("--overwrite")))
+        return Fail(QStringLiteral("Backup failed : %1: the file exists; add --overwrite to replace it").arg(file));
     Td td;
     if (!BackupDatabase(td, file, true))
         return Fail(QStringLiteral("Backup failed : %1: %2").arg(file, LastMaintenanceError()));
@@ -39,6 +47,8 @@ int restore(const CommandLine& cl)
     if (!RestoreDatabase(td, file, true))
         return Fail(QStringLiteral("Restore database failed: %1").arg(LastMaintenanceError()));
     std::printf("Restore database done\n");
+    if (!LastReplacedDatabaseCopy().isEmpty())
+        std::printf("%s\n", QStringLiteral("The replaced database is kept as %1").arg(LastReplacedDatabaseCopy()).toUtf8().constData());
     return 0;
 }
 
@@ -49,13 +59,18 @@ int restore(const CommandLine& cl)
 int service(const CommandLine& cl)
 {
     const QString action = cl.positional.value(0);
-    if (cl.positional.size() != 2 || (action != QLatin1String("backup") && action != QLatin1String("restore")))
-        return Fail(QStringLiteral("usage: service backup|restore --server SERVICE_MGR --database DB [--replace] FILE"));
+    if (cl.positional.size() != 2
+        || (action != QLatin1String("backup") && action != QLatin1String("restore") && action != QLatin1String("online")))
+        return Fail(QStringLiteral("usage: service backup|restore|online --server SERVICE_MGR --database DB [--replace] FILE"));
     ServiceJob job;
-    job.action = action == QLatin1String("backup") ? ServiceJob::Action::Backup : ServiceJob::Action::Restore;
+    job.action = action == QLatin1String("backup")   ? ServiceJob::Action::Backup
+               : action == QLatin1String("online") ? ServiceJob::Action::Online
+                                                    : ServiceJob::Action::Restore;
     job.serviceManager = cl.option(QStringLiteral("--server"), QStringLiteral("service_mgr"));
     job.database = cl.option(QStringLiteral("--database"));
     job.backupFile = cl.positional.at(1);
+    // What the engine writes here (a backup and its parts) is for the owner only.
+    ::umask(077);
     job.replace = cl.has(QStringLiteral("--replace"));
     int status = 0;
     try {
@@ -76,9 +91,10 @@ int service(const CommandLine& cl)
 
 const bool registered = [] {
     RegisterCommand(QStringLiteral("backup"),
-                    {.usage = QStringLiteral("backup [--database DB] FILE      saves the database into a backup file"),
+                    {.usage = QStringLiteral("backup [--database DB] [--overwrite] FILE\n"
+                                             "                                  saves the database into a backup file"),
                      .valueOptions = {QStringLiteral("--database")},
-                     .flagOptions = {}, // switches of the backup go here
+                     .flagOptions = {QStringLiteral("--overwrite")},
                      .maxPositional = 1,
                      .run = backup});
     RegisterCommand(QStringLiteral("restore"),

@@ -18,7 +18,15 @@ void WriteLog(const QString& message, bool timed)
     if (LogFileName.isEmpty())
         return;
     QFile file(LogFileName);
-    if (!file.open(QIODevice::Append | QIODevice::WriteOnly))
+    // The log holds failed statements with customers' data: for the owner only.
+    if (!file.open(QIODevice::Append | QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return;
+    // A log made before (or by hand) is narrowed once.
+    static QString narrowed;
+    if (narrowed != LogFileName) {
+        narrowed = LogFileName;
+        if (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther))
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     file.write(line.toUtf8());
 }

@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <csignal>
 #include <memory>
+#include <unistd.h>
 
 namespace fbroot {
 
@@ -58,6 +62,44 @@ bool build(const QString& dir, const QString& installed)
         && writeFile(dir + QStringLiteral("/databases.conf"), "security.db = $(dir_secDb)/security3.fdb\n");
 }
 
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// A helper process started from a root keeps using it after its starter is gone.
+bool usedByAnyProcess(const QString& folder)
+{
+    const QByteArray wanted = "FIREBIRD=" + QFile::encodeName(folder);
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid.isEmpty() || !pid.at(0).isDigit())
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& entry : environ.readAll().split('\0')) {
+            if (entry == wanted)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The roots of runs that were killed before they could remove their own.
+void removeLeftRoots()
+{
+    static const QRegularExpression ours(QStringLiteral("^qub-firebird-(\\d+)-"));
+    const QDir tmp(QDir::tempPath());
+    for (const QString& name : tmp.entryList({QStringLiteral("qub-firebird-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const auto m = ours.match(name);
+        if (!m.hasMatch() || processAlive(m.captured(1).toLongLong()))
+            continue;
+        const QString path = tmp.filePath(name);
+        if (!usedByAnyProcess(path))
+            QDir(path).removeRecursively();
+    }
+}
+
 } // namespace
 
 void prepare()
@@ -71,7 +113,9 @@ void prepare()
     const QString installed = installedRoot();
     if (installed.isEmpty())
         return;
-    auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qub-firebird-XXXXXX"));
+    removeLeftRoots();
+    // The process id in the name tells a later run whether this root's owner is gone.
+    auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qub-firebird-%1-XXXXXX").arg(qint64(::getpid())));
     if (!dir->isValid() || !build(dir->path(), installed))
         return;
     qputenv("FIREBIRD", QFile::encodeName(dir->path()));

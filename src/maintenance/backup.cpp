@@ -20,14 +20,18 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
 QString lastError;
+QString lastKeptCopy;
 
 bool fail(const QString& what, const QString& why)
 {
-    lastError = why;
+    // The password that would have served may sit in a file passed over for its permissions.
+    const QString note = IgnoredSettingsFileNote();
+    lastError = note.isEmpty() ? why : why + QStringLiteral("; ") + note;
     WriteLog(what + QStringLiteral(": ") + why);
     return false;
 }
@@ -57,12 +61,55 @@ void closeConnection(Td& td)
 }
 
 // The name the service opens: in-process the alias "QUB" of the private Firebird
-// root, pointed at the database now; on a server the name the connection uses.
+// root, pointed at the database now; on a server the name the connection uses. A path
+// that databases.conf cannot hold ("#" starts a comment there) is given as it is.
 QString serviceDatabase(const DatabaseLocation& loc)
 {
     if (loc.remote)
         return loc.database;
-    return fbroot::setAlias(QStringLiteral("QUB"), loc.database) ? QStringLiteral("QUB") : loc.database;
+    const QString path = QFileInfo(loc.database).absoluteFilePath();
+    const bool plain = !path.contains(QLatin1Char('#')) && !path.contains(QLatin1Char('"')) && !path.contains(QLatin1Char('\n'))
+        && !path.contains(QLatin1Char('\r')) && path == path.trimmed();
+    return plain && fbroot::setAlias(QStringLiteral("QUB"), path) ? QStringLiteral("QUB") : loc.database;
+}
+
+// The embedded engine lets one process at a time open a database; its words for
+// meeting the other one are not the user's.
+QString openError(const QString& name, const fb::Error& e)
+{
+    if (e.message().contains(QLatin1String("already opened with engine instance")))
+        return QStringLiteral("the database %1 is in use by another program (the desktop program has it "
+                              "open); close it, or use a Firebird server for jobs that run while it is open")
+            .arg(name);
+    return QStringLiteral("cannot open %1: %2").arg(name, e.message());
+}
+
+// A Firebird database starts with its header page: page type 1, and after the common
+// page header the page size and the on-disk structure version, whose high bit marks
+// Firebird.
+bool isFirebirdDatabase(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray h = f.read(20);
+    if (h.size() < 20 || h.at(0) != 1)
+        return false;
+    const unsigned pageSize = unsigned(uchar(h.at(16))) | (unsigned(uchar(h.at(17))) << 8);
+    const unsigned ods = unsigned(uchar(h.at(18))) | (unsigned(uchar(h.at(19))) << 8);
+    return (ods & 0x8000) && pageSize >= 1024 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void keepPrivate(const QString& path)
+{
+    ::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR);
 }
 
 RowCounts countRows(Td& td, const QString& name, const ServiceCredentials& creds)
@@ -70,7 +117,11 @@ RowCounts countRows(Td& td, const QString& name, const ServiceCredentials& creds
     if (td.db.isOpen())
         return CountTableRows(td.db);
     fb::Connection db;
-    db.open(name, login(creds));
+    try {
+        db.open(name, login(creds));
+    } catch (const fb::Error& e) {
+        throw fb::Error(openError(name, e));
+    }
     return CountTableRows(db);
 }
 
@@ -95,13 +146,17 @@ QString backupTo(const DatabaseLocation& loc, const QString& file, const RowCoun
     if (target.isDir())
         return QStringLiteral("%1 is a folder").arg(file);
 
-    const QString partial = UniqueFileName(folder, target.fileName() + QStringLiteral(".part-"), {});
+    RemoveLeftovers(folder);
+    const QString partial = UniqueFileName(folder, target.fileName() + QStringLiteral(".part"), {});
     const QString partialManifest = partial + QStringLiteral(".manifest");
     QString why = RunService({ServiceJob::Action::Backup, loc.serviceManager(), serviceDatabase(loc), partial, false}, creds);
     if (why.isEmpty() && QFileInfo(partial).size() <= 0)
         why = QStringLiteral("the service wrote no backup");
+    // Backups hold the customers' data: for the owner only.
+    keepPrivate(partial);
     if (why.isEmpty())
         why = WriteManifest(partial, partialManifest, counts);
+    keepPrivate(partialManifest);
     // The manifest first: a backup without its new manifest is still judged by the other
     // checks, an old backup with a new manifest would be refused, never misjudged.
     if (why.isEmpty())
@@ -138,12 +193,13 @@ QString restoreLocal(const DatabaseLocation& loc, const QString& file, const Row
     // A link to the database stays a link; the file it names is replaced.
     const QString target = QFileInfo::exists(loc.database) ? QFileInfo(loc.database).canonicalFilePath() : loc.database;
     const QFileInfo live(target);
-    const QString fresh = UniqueFileName(live.absolutePath(), live.fileName() + QStringLiteral(".restore-"), QStringLiteral(".fdb"));
+    RemoveLeftovers(live.absolutePath());
+    const QString fresh = UniqueFileName(live.absolutePath(), live.fileName() + QStringLiteral(".restore"), QStringLiteral(".fdb"));
     QString why = RunService({ServiceJob::Action::Restore, loc.serviceManager(), fresh, file, false}, creds);
     if (why.isEmpty())
         why = CheckRestoredDatabase(fresh, login(creds), counts);
     if (why.isEmpty())
-        why = ReplaceDatabaseFile(target, fresh);
+        why = ReplaceDatabaseFile(target, fresh, &lastKeptCopy);
     if (!why.isEmpty())
         QFile::remove(fresh);
     return why;
@@ -161,23 +217,68 @@ void dropScratch(const DatabaseLocation& loc, const QString& scratch, const Serv
     }
 }
 
+// Brings back the live database from the backup taken just before it was replaced. A
+// restore that broke off leaves its database shut down: online first, so that it can
+// be replaced, and online again after.
+QString undoOnServer(const DatabaseLocation& loc, const QString& saved, const RowCounts& liveCounts,
+                     const ServiceCredentials& creds)
+{
+    const ServiceJob online{ServiceJob::Action::Online, loc.serviceManager(), loc.database, QStringLiteral("-"), false};
+    RunService(online, creds);
+    QString why = RunService({ServiceJob::Action::Restore, loc.serviceManager(), loc.database, saved, true}, creds);
+    RunService(online, creds);
+    if (why.isEmpty())
+        why = CheckRestoredDatabase(loc.connectionName(loc.database), login(creds), &liveCounts);
+    return why;
+}
+
 // A server's files cannot be renamed from here: the backup proves itself by a trial
 // restore into a scratch database beside the live one first, and only then replaces it.
+// The live database is saved beside it before that final step, which is undone from
+// there when it fails; the saved file stays as the copy of the replaced database.
 QString restoreOnServer(const DatabaseLocation& loc, const QString& serverPath, const QString& file,
                         const RowCounts* counts, const ServiceCredentials& creds)
 {
     const QFileInfo live(serverPath);
-    const QString scratch = UniqueFileName(live.absolutePath(), live.completeBaseName() + QStringLiteral(".trial-"), QStringLiteral(".fdb"));
+    const QString scratch = UniqueFileName(live.absolutePath(), live.completeBaseName() + QStringLiteral(".trial"), QStringLiteral(".fdb"));
     QString why = RunService({ServiceJob::Action::Restore, loc.serviceManager(), scratch, file, false}, creds);
     if (why.isEmpty())
         why = CheckRestoredDatabase(loc.connectionName(scratch), login(creds), counts);
     dropScratch(loc, scratch, creds);
     if (!why.isEmpty())
         return QStringLiteral("the trial restore failed: ") + why;
+
+    RowCounts liveCounts;
+    try {
+        fb::Connection db;
+        db.open(loc.connectionName(loc.database), login(creds));
+        liveCounts = CountTableRows(db);
+    } catch (const fb::Error& e) {
+        return QStringLiteral("cannot count the rows of %1: %2").arg(loc.database, e.message());
+    }
+    const QString saved = KeptCopyName(serverPath) + QStringLiteral(".dbk");
+    why = RunService({ServiceJob::Action::Backup, loc.serviceManager(), loc.database, saved, false}, creds);
+    if (!why.isEmpty())
+        return QStringLiteral("cannot save the database before replacing it: ") + why;
+
     why = RunService({ServiceJob::Action::Restore, loc.serviceManager(), loc.database, file, true}, creds);
     if (why.isEmpty())
         why = CheckRestoredDatabase(loc.connectionName(loc.database), login(creds), counts);
-    return why;
+    if (why.isEmpty()) {
+        lastKeptCopy = saved;
+        // Where the server's folder is this machine's, older copies go.
+        if (QFileInfo::exists(saved))
+            RemoveOlderKeptCopies(serverPath, saved);
+        return {};
+    }
+    const QString undo = undoOnServer(loc, saved, liveCounts, creds);
+    if (undo.isEmpty())
+        return QStringLiteral("the restore over the database failed (%1); the database was put back as it was "
+                              "from %2 and is online again")
+            .arg(why, saved);
+    return QStringLiteral("the restore over the database failed (%1) and putting it back failed too (%2); the shop's "
+                          "data is in the backup file %3 on the server")
+        .arg(why, undo, saved);
 }
 
 // The file of a server database, to put the scratch database beside it; the alias
@@ -213,17 +314,36 @@ QString LastMaintenanceError()
     return lastError;
 }
 
+QString LastReplacedDatabaseCopy()
+{
+    return lastKeptCopy;
+}
+
+QString BackupTargetRefusal(const QString& file, const QString& databaseName)
+{
+    const DatabaseLocation loc = LocateDatabase(databaseName);
+    for (const QString& path : {file, ManifestFileName(file)}) {
+        if ((!loc.remote && sameFile(path, loc.database)) || isFirebirdDatabase(path))
+            return QStringLiteral("%1 is a database; a backup never replaces one").arg(path);
+    }
+    return {};
+}
+
 bool BackupDatabase(Td& td, const QString& fileName, bool quiet, const WindowHooks* hooks)
 {
     lastError.clear();
     const QString file = fileName.isEmpty() ? DefaultBackupFile() : fileName;
+    const QString name = databaseName(td);
+    // Refused before anything is closed or taken down: nothing is touched.
+    const QString refusal = BackupTargetRefusal(file, name);
+    if (!refusal.isEmpty())
+        return fail(QStringLiteral("Backup failed : ") + file, refusal);
     if (!quiet) {
         // The window goes first: a please-wait window shown over it would go with it.
         if (hooks && hooks->takeDown)
             hooks->takeDown();
         ShowSplash(QStringLiteral("Архивирам базата ..."));
     }
-    const QString name = databaseName(td);
     const DatabaseLocation loc = LocateDatabase(name);
     const ServiceCredentials creds = LoadServiceCredentials();
     commitTransaction(td);
@@ -232,7 +352,9 @@ bool BackupDatabase(Td& td, const QString& fileName, bool quiet, const WindowHoo
     try {
         counts = countRows(td, name, creds);
     } catch (const fb::Error& e) {
-        why = QStringLiteral("cannot count the rows of %1: %2").arg(name, e.message());
+        why = e.message().startsWith(QLatin1String("the database ")) || e.message().startsWith(QLatin1String("cannot open "))
+            ? e.message()
+            : QStringLiteral("cannot count the rows of %1: %2").arg(name, e.message());
     }
     closeConnection(td);
     if (why.isEmpty())
@@ -254,6 +376,7 @@ bool BackupDatabase(Td& td, const QString& fileName, bool quiet, const WindowHoo
 bool RestoreDatabase(Td& td, const QString& fileName, bool quiet, const WindowHooks* hooks)
 {
     lastError.clear();
+    lastKeptCopy.clear();
     const QString file = fileName.isEmpty() ? DefaultBackupFile() : fileName;
     if (!quiet) {
         // The window goes first: a please-wait window shown over it would go with it.
@@ -279,6 +402,8 @@ bool RestoreDatabase(Td& td, const QString& fileName, bool quiet, const WindowHo
         why = loc.remote ? restoreOnServer(loc, serverPath, file, counts, creds) : restoreLocal(loc, file, counts, creds);
     }
     const bool ok = why.isEmpty() || fail(QStringLiteral("Restore database failed: ") + file, why);
+    if (ok && !lastKeptCopy.isEmpty())
+        WriteLog(QStringLiteral("Restore database done: %1; the replaced database is kept as %2").arg(file, lastKeptCopy));
 
     if (!quiet) {
         td.ConnectDatabase(name);

@@ -32,3 +32,11 @@ bool RestoreDatabase(Td& td, const QString& file, bool quiet, const WindowHooks*
 
 // Why the last backup or restore failed (also written to the log); empty after a success.
 QString LastMaintenanceError();
+
+// Where the last successful restore kept the database it replaced (a database file
+// beside it, or on a server a backup file beside it); empty when there was none.
+QString LastReplacedDatabaseCopy();
+
+// Why `file` may not take a backup of the database `databaseName`: it is that database
+// (by any spelling or link) or any other Firebird database. Empty when it may.
+QString BackupTargetRefusal(const QString& file, const QString& databaseName);

@@ -19,7 +19,18 @@ bool privateToOwner(const QString& path)
     return (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
+QString& ignoredNote()
+{
+    static QString note;
+    return note;
+}
+
 } // namespace
+
+QString IgnoredSettingsFileNote()
+{
+    return ignoredNote();
+}
 
 QString DefaultSettingsFile()
 {
@@ -29,11 +40,13 @@ QString DefaultSettingsFile()
 ServiceCredentials LoadServiceCredentials()
 {
     ServiceCredentials c;
+    ignoredNote().clear();
     const QString path = qEnvironmentVariableIsSet("QUB_SETTINGS") ? qEnvironmentVariable("QUB_SETTINGS")
                                                                     : DefaultSettingsFile();
     if (QFileInfo::exists(path)) {
         QFile f(path);
         if (!privateToOwner(path)) {
+            ignoredNote() = QStringLiteral("the settings file %1 was not used: others may read it (chmod 600 %1)").arg(path);
             WriteLog(QStringLiteral("Settings file %1 is readable by others; not used").arg(path));
         } else if (f.open(QIODevice::ReadOnly)) {
             for (const QByteArray& raw : f.readAll().split('\n')) {

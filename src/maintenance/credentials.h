@@ -15,5 +15,8 @@ struct ServiceCredentials {
 
 ServiceCredentials LoadServiceCredentials();
 
+// Why the last LoadServiceCredentials passed over the settings file; empty when it did not.
+QString IgnoredSettingsFileNote();
+
 // The settings file looked at when QUB_SETTINGS is not set.
 QString DefaultSettingsFile();

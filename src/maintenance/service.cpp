@@ -79,6 +79,10 @@ void RunServiceHere(const ServiceJob& job, const ServiceCredentials& credentials
             spb->insertString(&st, isc_spb_dbname, database.constData());
             spb->insertString(&st, isc_spb_bkp_file, file.constData());
             spb->insertInt(&st, isc_spb_options, isc_spb_bkp_ignore_limbo);
+        } else if (job.action == ServiceJob::Action::Online) {
+            spb->insertTag(&st, isc_action_svc_properties);
+            spb->insertString(&st, isc_spb_dbname, database.constData());
+            spb->insertInt(&st, isc_spb_options, isc_spb_prp_db_online);
         } else {
             spb->insertTag(&st, isc_action_svc_restore);
             spb->insertString(&st, isc_spb_bkp_file, file.constData());
@@ -121,8 +125,10 @@ QString ServiceHelperProgram()
 
 QStringList ServiceHelperArguments(const ServiceJob& job)
 {
-    QStringList args{QStringLiteral("service"),
-                     job.action == ServiceJob::Action::Backup ? QStringLiteral("backup") : QStringLiteral("restore"),
+    const QString action = job.action == ServiceJob::Action::Backup   ? QStringLiteral("backup")
+                         : job.action == ServiceJob::Action::Online ? QStringLiteral("online")
+                                                                    : QStringLiteral("restore");
+    QStringList args{QStringLiteral("service"), action,
                      QStringLiteral("--server"), job.serviceManager, QStringLiteral("--database"), job.database};
     if (job.replace)
         args << QStringLiteral("--replace");

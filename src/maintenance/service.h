@@ -6,9 +6,10 @@
 
 #include <functional>
 
-// One run of the Firebird backup or restore service.
+// One run of the Firebird backup or restore service, or the one that brings a
+// database that a failed restore left shut down back online.
 struct ServiceJob {
-    enum class Action { Backup, Restore };
+    enum class Action { Backup, Restore, Online };
     Action action = Action::Backup;
     QString serviceManager; // "service_mgr" in-process, "host:service_mgr" on a server
     QString database;       // the database the service reads, or creates on a restore

@@ -1,10 +1,14 @@
 #include "maintenance/swap.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,6 +16,8 @@
 #include <unistd.h>
 
 namespace {
+
+const QString kKept = QStringLiteral(".replaced-");
 
 QString systemError()
 {
@@ -28,13 +34,30 @@ void syncPath(const QByteArray& path, bool directory)
     ::close(fd);
 }
 
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// Firebird holds every database it has open under an exclusive lock.
+bool heldOpen(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
 } // namespace
 
 QString UniqueFileName(const QString& folder, const QString& stem, const QString& suffix)
 {
     for (;;) {
-        const QString name = QStringLiteral("%1/%2%3%4")
+        const QString name = QStringLiteral("%1/%2%3-%4%5")
                                  .arg(folder, stem)
+                                 .arg(qint64(::getpid()))
                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
                                  .arg(suffix);
         if (!QFileInfo::exists(name))
@@ -42,7 +65,42 @@ QString UniqueFileName(const QString& folder, const QString& stem, const QString
     }
 }
 
-QString ReplaceDatabaseFile(const QString& live, const QString& fresh)
+void RemoveLeftovers(const QString& folder)
+{
+    static const QRegularExpression leftover(QStringLiteral("\\.(part|restore)-(\\d+)-[0-9a-f]{8}(\\.fdb)?(\\.manifest)?$"));
+    const QDateTime recent = QDateTime::currentDateTime().addSecs(-60);
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& f : files) {
+        const auto m = leftover.match(f.fileName());
+        if (!m.hasMatch() || processAlive(m.captured(2).toLongLong()) || f.lastModified() > recent
+            || heldOpen(f.absoluteFilePath()))
+            continue;
+        QFile::remove(f.absoluteFilePath());
+    }
+}
+
+QString KeptCopyName(const QString& live)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+    QString name = live + kKept + stamp;
+    for (int i = 2; QFileInfo::exists(name); ++i)
+        name = live + kKept + stamp + QLatin1Char('_') + QString::number(i);
+    return name;
+}
+
+void RemoveOlderKeptCopies(const QString& live, const QString& newest)
+{
+    const QFileInfo info(live);
+    const QString prefix = info.fileName() + kKept;
+    QDir dir = info.absoluteDir();
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        const QString path = dir.filePath(name);
+        if (name.startsWith(prefix) && QFileInfo(path).absoluteFilePath() != QFileInfo(newest).absoluteFilePath())
+            QFile::remove(path);
+    }
+}
+
+QString ReplaceDatabaseFile(const QString& live, const QString& fresh, QString* kept)
 {
     const QByteArray L = QFile::encodeName(live);
     const QByteArray F = QFile::encodeName(fresh);
@@ -68,10 +126,10 @@ QString ReplaceDatabaseFile(const QString& live, const QString& fresh)
     if (::fstat(lf, &st) == 0)
         ::chmod(F.constData(), st.st_mode & 07777);
 
-    const QString previousName = UniqueFileName(QFileInfo(live).absolutePath(), QFileInfo(live).fileName() + QStringLiteral(".previous-"), {});
+    // The previous database takes its dated name while the new one moves in; where the
+    // file system has no hard links it steps aside by a rename instead.
+    const QString previousName = KeptCopyName(live);
     const QByteArray P = QFile::encodeName(previousName);
-    // A second name keeps the previous database while the new one moves in; where the
-    // file system has no hard links the previous file steps aside instead.
     const bool linked = ::link(L.constData(), P.constData()) == 0;
     if (!linked && ::rename(L.constData(), P.constData()) != 0) {
         const QString why = systemError();
@@ -88,7 +146,9 @@ QString ReplaceDatabaseFile(const QString& live, const QString& fresh)
         return QStringLiteral("cannot put the restored database in place of %1: %2").arg(live, why);
     }
     syncPath(folder, true);
-    ::unlink(P.constData());
     ::close(lf);
+    RemoveOlderKeptCopies(live, previousName);
+    if (kept)
+        *kept = previousName;
     return {};
 }

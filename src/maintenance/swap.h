@@ -4,10 +4,22 @@
 
 // Puts the database file `fresh` in the place of `live`, both in one folder. While it
 // swaps it holds an exclusive lock on the live file (the one Firebird takes on every
-// open database), so a database another program has open is never replaced; the
-// previous file keeps a name of its own until the new one is in place. Empty text on
-// success; otherwise the reason, and `live` is as it was.
-QString ReplaceDatabaseFile(const QString& live, const QString& fresh);
+// open database), so a database another program has open is never replaced. The
+// previous file stays beside the new one under a dated name, given in `kept` (one such
+// copy per database, the newest: older ones are removed). Empty text on success;
+// otherwise the reason, and `live` is as it was.
+QString ReplaceDatabaseFile(const QString& live, const QString& fresh, QString* kept = nullptr);
 
-// A name in `folder` that does not exist yet: stem + random part + suffix.
+// The dated name under which a replaced database is kept: "<file>.replaced-<date>".
+QString KeptCopyName(const QString& live);
+// Removes the kept copies of `live` other than `newest`.
+void RemoveOlderKeptCopies(const QString& live, const QString& newest);
+
+// A name in `folder` that does not exist yet: stem + this process's id + random part +
+// suffix. The id lets a later run tell the leftovers of a process that died.
 QString UniqueFileName(const QString& folder, const QString& stem, const QString& suffix);
+
+// Removes from `folder` the "<name>.part-*" and "<name>.restore-*" files that runs of
+// this program left when they were killed: only those whose process is gone, that
+// no process holds open as a database and that nothing wrote for a minute.
+void RemoveLeftovers(const QString& folder);

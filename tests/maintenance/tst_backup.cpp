@@ -33,10 +33,17 @@ private slots:
     void failedBackupLeavesNoFile_data();
     void failedBackupLeavesNoFile();
     void qubctlBackupAndRestore();
+    void qubctlBackupTargets_data();
+    void qubctlBackupTargets();
+    void windowBackupTargets_data();
+    void windowBackupTargets();
+    void backupFilesArePrivate();
+    void leftoversOfKilledRunsGo();
     void schemaGate310_data();
     void schemaGate310();
     void serverRoundTrip();
     void serverWrongPassword();
+    void serverFinalStepFailsIsUndone();
 };
 
 namespace {
@@ -56,6 +63,8 @@ quint64 inode(const QString& path)
 
 QByteArray sha(const QString& path)
 {
+    if (path.isEmpty())
+        return {};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -72,6 +81,26 @@ QStringList strayFiles(const QString& dir)
             stray << name;
     }
     return stray;
+}
+
+// The first line of each message: the specified text; the cause follows on its own lines.
+QStringList firstLines(const QStringList& messages)
+{
+    QStringList lines;
+    for (const QString& m : messages)
+        lines << m.section(QLatin1Char('\n'), 0, 0);
+    return lines;
+}
+
+QStringList keptCopies(const QString& dir)
+{
+    return QDir(dir).entryList({QStringLiteral("*.replaced-*")}, QDir::Files);
+}
+
+int fileMode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
 bool writeFile(const QString& path, const QByteArray& content)
@@ -215,11 +244,30 @@ void TestBackup::roundTripKeepsEveryRow()
     window.events.clear();
     scripted.messages.clear();
     scripted.fileAnswers << file;
+    const RowCounts changed = rows(td);
     RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
-    QCOMPARE(scripted.messages, QStringList{QStringLiteral("Restore database done")});
+    // The replaced database stays beside the new one under a dated name, and the user is told.
+    const QStringList kept = keptCopies(db.dir());
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = db.dir() + QLatin1Char('/') + kept.first();
+    QVERIFY2(kept.first().startsWith(QFileInfo(db.path()).fileName() + QStringLiteral(".replaced-")), qPrintable(kept.first()));
+    QCOMPARE(scripted.messages,
+             QStringList{QStringLiteral("Restore database done\nПредишната база данни е запазена като ") + keptPath});
+    QVERIFY(db.logText().contains(keptPath));
     QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
     QVERIFY(!scripted.splashVisible);
     QCOMPARE(rows(td), saved);
+    {
+        fb::Connection old;
+        old.open(keptPath, td.credentials());
+        QCOMPARE(CountTableRows(old), changed);
+    }
+    // A second restore keeps only the newest copy.
+    QTest::qWait(1100); // a name of its own, to the second
+    scripted.fileAnswers << file;
+    RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    QCOMPARE(keptCopies(db.dir()).size(), 1);
+    QVERIFY(keptCopies(db.dir()).first() != kept.first());
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT MIN(TEXT) FROM TXT WHERE NN=101")).toString(), someText);
     QCOMPARE(strayFiles(db.dir()), QStringList());
     QVERIFY(db.logText().isEmpty() || !db.logText().contains(QLatin1String("failed")));
@@ -228,16 +276,20 @@ void TestBackup::roundTripKeepsEveryRow()
 void TestBackup::failedRestoreLeavesDatabase_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("truncated backup") << "truncated";
-    QTest::newRow("truncated backup with its manifest") << "truncated-manifest";
-    QTest::newRow("text file") << "text";
-    QTest::newRow("missing file") << "missing";
-    QTest::newRow("database held by another program") << "held";
+    QTest::addColumn<QString>("expectedReason");
+    QTest::newRow("truncated backup") << "truncated" << "damaged or incomplete";
+    QTest::newRow("truncated backup with its manifest") << "truncated-manifest" << "manifest";
+    QTest::newRow("text file") << "text" << "";
+    QTest::newRow("missing file") << "missing" << "no backup file";
+    QTest::newRow("database held by another program") << "held" << "in use by another program";
+    QTest::newRow("another program's database with a CONFIG table") << "foreign" << "not a database of this program";
+    QTest::newRow("schema version this program does not accept") << "version" << "schema version \"300\"";
 }
 
 void TestBackup::failedRestoreLeavesDatabase()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, expectedReason);
     TestDb db(true);
     Td& td = db.open();
     SetMaintenanceFileBase(db.dir() + QStringLiteral("/qub"));
@@ -266,13 +318,33 @@ void TestBackup::failedRestoreLeavesDatabase()
         chosen = good;
         td.db.close();
         holder = std::make_unique<FileHolder>(db.path());
+    } else if (kind == QLatin1String("foreign")) {
+        // Another program's database that happens to keep a CONFIG table, even a version row.
+        const QString other = db.dir() + QStringLiteral("/other.fdb");
+        {
+            fb::Connection c;
+            c.create(other, td.credentials());
+            c.execute(QStringLiteral("CREATE TABLE CONFIG (ID INTEGER, SECTION VARCHAR(20), KEYWORD VARCHAR(20), VALUE1 VARCHAR(200))"));
+            c.commit();
+            c.execute(QStringLiteral("INSERT INTO CONFIG VALUES (1, 'db', 'ver', '311')"));
+            c.commit();
+        }
+        QCOMPARE(RunService({ServiceJob::Action::Backup, QStringLiteral("service_mgr"), other, bad, false},
+                            {QStringLiteral("sysdba"), QString()}),
+                 QString());
+    } else if (kind == QLatin1String("version")) {
+        QVERIFY(td.ExecSql(QStringLiteral("UPDATE CONFIG SET VALUE1='300' WHERE SECTION='db' AND KEYWORD='ver'"), true));
+        QVERIFY(BackupDatabase(td, bad, true));
+        td.db.open(db.path(), td.credentials());
+        QVERIFY(td.ExecSql(QStringLiteral("UPDATE CONFIG SET VALUE1='311' WHERE SECTION='db' AND KEYWORD='ver'"), true));
     }
 
     MainWindowProbe window{&td, {}};
     ScriptedInteraction ui;
     ui.fileAnswers << chosen;
     RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
-    QCOMPARE(ui.messages.value(ui.messages.size() - 1), QStringLiteral("Restore database failed"));
+    QCOMPARE(firstLines(ui.messages).value(ui.messages.size() - 1), QStringLiteral("Restore database failed"));
+    QVERIFY2(ui.messages.last().contains(expectedReason), qPrintable(ui.messages.last()));
     QCOMPARE(window.events.size(), 2);
     if (holder) {
         holder->release();
@@ -284,6 +356,7 @@ void TestBackup::failedRestoreLeavesDatabase()
     QCOMPARE(rows(td), before);
     QCOMPARE(inode(db.path()), liveInode);
     QCOMPARE(strayFiles(db.dir()), QStringList());
+    QCOMPARE(keptCopies(db.dir()), QStringList());
     QVERIFY(db.logText().contains(QLatin1String("Restore database failed")));
 }
 
@@ -325,7 +398,7 @@ void TestBackup::failedBackupLeavesNoFile()
     ui.fileAnswers << file;
     BackupDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
     qputenv("QUB_BIN_DIR", binDir);
-    QCOMPARE(ui.messages, QStringList{QStringLiteral("Backup failed : ") + file});
+    QCOMPARE(firstLines(ui.messages), QStringList{QStringLiteral("Backup failed : ") + file});
     QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
     QCOMPARE(rows(td), before);
     QCOMPARE(strayFiles(db.dir()), QStringList());
@@ -440,6 +513,9 @@ struct ServerDb {
             c.drop();
         } catch (const fb::Error&) {
         }
+        const QString file = name.section(QLatin1Char(':'), 1);
+        for (const QString& kept : keptCopies(server.dir).filter(QFileInfo(file).fileName()))
+            QFile::remove(server.dir + QLatin1Char('/') + kept);
     }
     QString log() const
     {
@@ -467,7 +543,11 @@ void TestBackup::serverRoundTrip()
     ScriptedInteraction ui;
     ui.fileAnswers << file;
     RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
-    QCOMPARE(ui.shown, QStringList{QStringLiteral("Restore database done")});
+    QCOMPARE(firstLines(ui.shown), QStringList{QStringLiteral("Restore database done")});
+    // The replaced database stays on the server as a backup beside it.
+    const QStringList kept = keptCopies(s.server.dir).filter(QFileInfo(s.name).fileName());
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(ui.shown.first().endsWith(s.server.dir + QLatin1Char('/') + kept.first()));
     QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
     QCOMPARE(rows(s.td), saved);
     QCOMPARE(strayFiles(s.server.dir), QStringList()); // the trial database is dropped
@@ -479,7 +559,7 @@ void TestBackup::serverRoundTrip()
     QVERIFY(writeFile(truncated, f.read(f.size() / 2)));
     ui.fileAnswers << truncated;
     RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
-    QCOMPARE(ui.shown.value(1), QStringLiteral("Restore database failed"));
+    QCOMPARE(firstLines(ui.shown).value(1), QStringLiteral("Restore database failed"));
     QCOMPARE(rows(s.td), saved);
     QCOMPARE(strayFiles(s.server.dir), QStringList());
     QVERIFY(s.log().contains(QLatin1String("the trial restore failed")));
@@ -507,13 +587,272 @@ void TestBackup::serverWrongPassword()
     ui.fileAnswers << file << good;
     BackupDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
     RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
-    QCOMPARE(ui.shown, (QStringList{QStringLiteral("Backup failed : ") + file, QStringLiteral("Restore database failed")}));
+    QCOMPARE(firstLines(ui.shown), (QStringList{QStringLiteral("Backup failed : ") + file, QStringLiteral("Restore database failed")}));
+    // Each says why.
+    QVERIFY2(ui.shown.first().contains(QLatin1String("Your user name and password are not defined")), qPrintable(ui.shown.first()));
     QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open"),
                                          QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
     QVERIFY(!QFileInfo::exists(file));
     QCOMPARE(rows(s.td), before);
     QVERIFY(s.log().contains(QLatin1String("Your user name and password are not defined")));
     QVERIFY(!s.log().contains(QString::fromUtf8(wrong)));
+}
+
+namespace {
+
+int runQubctl(const QStringList& args, const QString& workingDir, QString* out, QString* err)
+{
+    QProcess p;
+    p.setWorkingDirectory(workingDir);
+    // As a nightly job starts it: with a Firebird root of its own.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("FIREBIRD"));
+    p.setProcessEnvironment(env);
+    p.start(ServiceHelperProgram(), args);
+    p.waitForFinished(120000);
+    *out = QString::fromUtf8(p.readAllStandardOutput());
+    *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
+
+void TestBackup::qubctlBackupTargets_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("own file, absolute path") << "absolute" << 1 << "is a database; a backup never replaces one";
+    QTest::newRow("own file, relative path") << "relative" << 1 << "is a database; a backup never replaces one";
+    QTest::newRow("own file, through a link") << "link" << 1 << "is a database; a backup never replaces one";
+    QTest::newRow("another database file") << "other" << 1 << "is a database; a backup never replaces one";
+    QTest::newRow("existing backup, not told to overwrite") << "existing" << 1 << "the file exists; add --overwrite";
+    QTest::newRow("existing backup, --overwrite") << "overwrite" << 0 << "Backup created : ";
+    QTest::newRow("# in the database's path") << "hash" << 0 << "Backup created : ";
+}
+
+// Whatever the target, the database stays byte for byte as it was; a backup lands only
+// where one may.
+void TestBackup::qubctlBackupTargets()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, exitStatus);
+    QFETCH(QString, message);
+    TestDb db(true);
+    db.open();
+    db.closeTd(); // the embedded engine lets one process at a time open the file
+    QString database = db.path();
+    QString target = db.dir() + QStringLiteral("/nightly.dbk");
+    QStringList extra{QStringLiteral("--overwrite")};
+    QString untouched; // a file that must stay as it was
+    if (kind == QLatin1String("absolute")) {
+        target = db.path();
+    } else if (kind == QLatin1String("relative")) {
+        target = QFileInfo(db.path()).fileName();
+    } else if (kind == QLatin1String("link")) {
+        target = db.dir() + QStringLiteral("/link.dbk");
+        QVERIFY(QFile::link(db.path(), target));
+    } else if (kind == QLatin1String("other")) {
+        target = db.dir() + QStringLiteral("/other.fdb");
+        QVERIFY(QFile::copy(db.path(), target));
+        untouched = target;
+    } else if (kind == QLatin1String("existing") || kind == QLatin1String("overwrite")) {
+        QVERIFY(writeFile(target, "an older backup\n"));
+        untouched = target;
+        if (kind == QLatin1String("existing"))
+            extra.clear();
+    } else if (kind == QLatin1String("hash")) {
+        // "shop#2.fdb" beside "shop": a comment sign in databases.conf would make it "shop".
+        database = db.dir() + QStringLiteral("/shop#2.fdb");
+        QVERIFY(QFile::rename(db.path(), database));
+        CreateDatabase(db.dir() + QStringLiteral("/shop"), {QStringLiteral("SYSDBA"), QString()}, false);
+        extra.clear();
+    }
+    const QByteArray before = sha(database);
+    const QByteArray untouchedBefore = sha(untouched);
+    QString out, err;
+    const int status = runQubctl(QStringList{QStringLiteral("backup"), QStringLiteral("--database"), database} + extra
+                                     + QStringList{target},
+                                 db.dir(), &out, &err);
+    QCOMPARE(status, exitStatus);
+    QVERIFY2((status == 0 ? out : err).contains(message), qPrintable(out + err));
+    QVERIFY2(!err.contains(QLatin1String("QUB")), qPrintable(err));
+    if (status != 0) {
+        QCOMPARE(sha(database), before);
+        if (!untouched.isEmpty())
+            QCOMPARE(sha(untouched), untouchedBefore);
+        QVERIFY(!QFileInfo::exists(ManifestFileName(target)));
+        QCOMPARE(strayFiles(db.dir()), QStringList());
+        return;
+    }
+    // The new backup is complete, agrees with its manifest and holds this database.
+    QString why;
+    const auto manifest = ReadManifest(target, &why);
+    QVERIFY2(manifest && why.isEmpty(), qPrintable(why));
+    QCOMPARE(CheckAgainstManifest(target, *manifest), QString());
+    QVERIFY(manifest->rowCounts.at(QStringLiteral("PL")) > 0);
+    QCOMPARE(runQubctl({QStringLiteral("restore"), QStringLiteral("--database"), database, target}, db.dir(), &out, &err), 0);
+}
+
+void TestBackup::windowBackupTargets_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("the open database's own name") << "own" << true;
+    QTest::newRow("the database through a relative link") << "link" << true;
+    QTest::newRow("name without extension over a backup, No") << "extension" << false;
+    QTest::newRow("name without extension over a backup, Yes") << "extension" << true;
+}
+
+void TestBackup::windowBackupTargets()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, answer);
+    TestDb db(true);
+    Td& td = db.open();
+    SetMaintenanceFileBase(db.dir() + QStringLiteral("/qub"));
+    MainWindowProbe window{&td, {}};
+    ScriptedInteraction ui;
+    ui.answers << answer;
+    QString typed = db.path();
+    if (kind == QLatin1String("link")) {
+        typed = db.dir() + QStringLiteral("/mine.dbk");
+        QVERIFY(QFile::link(QFileInfo(db.path()).fileName(), typed));
+    }
+    const QString existing = db.dir() + QStringLiteral("/monday.dbk");
+    if (kind == QLatin1String("extension")) {
+        QVERIFY(writeFile(existing, "an older backup\n"));
+        typed = db.dir() + QStringLiteral("/monday");
+    }
+    const RowCounts before = rows(td);
+    const quint64 liveInode = inode(db.path());
+    const qint64 liveSize = QFileInfo(db.path()).size();
+    const QByteArray existingBefore = sha(existing);
+    ui.fileAnswers << typed;
+    BackupDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    QVERIFY(td.db.isOpen());
+    if (kind == QLatin1String("extension")) {
+        QCOMPARE(ui.questions, QStringList{QStringLiteral("Файлът %1 вече съществува.\nДа бъде ли заменен?").arg(existing)});
+        if (!answer) {
+            QCOMPARE(ui.messages, QStringList());
+            QCOMPARE(window.events, QStringList());
+            QCOMPARE(sha(existing), existingBefore);
+        } else {
+            QCOMPARE(ui.messages, QStringList{QStringLiteral("Backup created : ") + existing});
+            QVERIFY(sha(existing) != existingBefore);
+        }
+        return;
+    }
+    // Refused before anything closes: no window taken down, no question, the file as it was.
+    QCOMPARE(ui.messages, QStringList{QStringLiteral("Backup failed : ") + typed
+                                      + QStringLiteral("\nФайлът е база данни; архив не се записва върху база данни.")});
+    QCOMPARE(ui.questions, QStringList());
+    QCOMPARE(window.events, QStringList());
+    QCOMPARE(rows(td), before);
+    QCOMPARE(inode(db.path()), liveInode);
+    QCOMPARE(QFileInfo(db.path()).size(), liveSize);
+    QVERIFY(!QFileInfo::exists(ManifestFileName(typed)));
+    QCOMPARE(strayFiles(db.dir()), QStringList());
+}
+
+// Backups, manifests, the ".310" safety backup and the log hold the shop's data.
+void TestBackup::backupFilesArePrivate()
+{
+    const mode_t oldMask = ::umask(022);
+    TestDb db(true);
+    Td& td = db.open();
+    SetMaintenanceFileBase(db.dir() + QStringLiteral("/qub"));
+    QVERIFY(BackupDatabase(td, QString(), true));
+    td.db.open(db.path(), td.credentials());
+    QVERIFY(td.ExecSql(QStringLiteral("UPDATE CONFIG SET VALUE1='310' WHERE SECTION='db' AND KEYWORD='ver'"), true));
+    ScriptedInteraction ui;
+    QVERIFY(!td.ConnectDatabase(db.path()));
+    QVERIFY(!td.ExecSql(QStringLiteral("no such statement"), true)); // something in the log
+    ::umask(oldMask);
+    const QStringList files{DefaultBackupFile(), ManifestFileName(DefaultBackupFile()), SchemaSafetyBackupFile(),
+                            ManifestFileName(SchemaSafetyBackupFile()), LogFileName};
+    for (const QString& f : files)
+        QVERIFY2(fileMode(f) == 0600, qPrintable(QStringLiteral("%1: %2").arg(f).arg(fileMode(f), 0, 8)));
+}
+
+// Files that killed runs left beside the database and the backups go with the next
+// backup and restore; those of a live process stay.
+void TestBackup::leftoversOfKilledRunsGo()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    SetMaintenanceFileBase(db.dir() + QStringLiteral("/qub"));
+    // A process id that is surely gone: a child that has ended.
+    QProcess gone;
+    gone.start(QStringLiteral("sleep"), {QStringLiteral("0.1")});
+    QVERIFY(gone.waitForStarted());
+    const qint64 deadPid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    const QString stem = QFileInfo(db.path()).fileName();
+    const QStringList dead{stem + QStringLiteral(".restore-%1-0123abcd.fdb").arg(deadPid),
+                           QStringLiteral("x.dbk.part-%1-0123abcd").arg(deadPid),
+                           QStringLiteral("x.dbk.part-%1-0123abcd.manifest").arg(deadPid)};
+    const QStringList alive{QStringLiteral("y.dbk.part-%1-0123abcd").arg(QCoreApplication::applicationPid())};
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString& name : dead + alive) {
+        QFile f(db.dir() + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("left over");
+        QVERIFY(f.flush());
+        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    QVERIFY(BackupDatabase(td, db.dir() + QStringLiteral("/x.dbk"), true));
+    QVERIFY(RestoreDatabase(td, db.dir() + QStringLiteral("/x.dbk"), true));
+    QCOMPARE(strayFiles(db.dir()), alive);
+}
+
+void TestBackup::serverFinalStepFailsIsUndone()
+{
+    ServerDb s;
+    if (!s.server.available())
+        QSKIP("no Firebird server for tests (scripts/test.sh starts one)");
+    QVERIFY2(s.create(), qPrintable(s.error));
+    qputenv("QUB_SERVER_PASSWORD", s.server.password.toUtf8());
+    const QString file = s.dir.filePath(QStringLiteral("server.dbk"));
+    QVERIFY2(BackupDatabase(s.td, file, true), qPrintable(LastMaintenanceError()));
+    s.td.db.open(s.name, s.td.credentials());
+    QVERIFY(s.td.ExecSql(QStringLiteral("DELETE FROM ITEM"), true));
+    const RowCounts before = rows(s.td);
+
+    // The fault: the final restore over the live database reads a backup that breaks
+    // off halfway, as when the server goes down during it; every other run is real.
+    QTemporaryDir wrapperDir;
+    const QString wrapper = wrapperDir.filePath(QStringLiteral("qubctl"));
+    const QString broken = wrapperDir.filePath(QStringLiteral("broken.dbk"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(writeFile(broken, f.read(f.size() / 2)));
+    const QByteArray real = QFile::encodeName(ServiceHelperProgram());
+    const QByteArray marker = QFile::encodeName(wrapperDir.filePath(QStringLiteral("faulted")));
+    QVERIFY(writeFile(wrapper, "#!/bin/sh\n"
+                               "if [ \"$1 $2 $7\" = 'service restore --replace' ] && [ ! -e '" + marker + "' ]; then\n"
+                               "  : > '" + marker + "'\n"
+                               "  exec '" + real + "' \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" \"$6\" \"$7\" '" + QFile::encodeName(broken) + "'\n"
+                               "fi\n"
+                               "exec '" + real + "' \"$@\"\n"));
+    QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray binDir = qgetenv("QUB_BIN_DIR");
+    qputenv("QUB_BIN_DIR", QFile::encodeName(wrapperDir.path()));
+
+    MainWindowProbe window{&s.td, {}};
+    ScriptedInteraction ui;
+    ui.fileAnswers << file;
+    RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    qputenv("QUB_BIN_DIR", binDir);
+    QVERIFY(QFileInfo::exists(QString::fromLocal8Bit(marker))); // the fault did happen
+    QCOMPARE(firstLines(ui.shown), QStringList{QStringLiteral("Restore database failed")});
+    QVERIFY2(ui.shown.first().contains(QLatin1String("was put back as it was")), qPrintable(ui.shown.first()));
+    // The old data, online, in the window's connection.
+    QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
+    QCOMPARE(rows(s.td), before);
+    QCOMPARE(s.td.QueryValue(QStringLiteral("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE")).toInt(), 0);
+    QCOMPARE(strayFiles(s.server.dir), QStringList());
+    QVERIFY(s.log().contains(QLatin1String("was put back as it was")));
 }
 
 QTEST_MAIN(TestBackup)

@@ -1,5 +1,6 @@
 #include "maintenance/ui/backup_commands.h"
 
+#include "app/process.h"
 #include "data/interaction.h"
 #include "data/td.h"
 #include "maintenance/backup.h"
@@ -24,6 +25,13 @@ QString withDefaultExtension(const QString& file, bool mustExist)
     return withDbk;
 }
 
+// The failure with its cause on a line of its own.
+QString withReason(const QString& message)
+{
+    const QString why = LastMaintenanceError();
+    return why.isEmpty() ? message : message + QLatin1Char('\n') + why;
+}
+
 } // namespace
 
 void BackupDatabaseCommand(QWidget*, const std::function<void()>& takeDown, const std::function<void()>& rebuild)
@@ -33,12 +41,23 @@ void BackupDatabaseCommand(QWidget*, const std::function<void()>& takeDown, cons
                                      BackupFolder() + QLatin1Char('/') + proposed);
     if (file.isEmpty())
         return;
+    const QString typed = file;
     file = withDefaultExtension(file, false);
+    // The dialog asked about the name as typed; the name with the extension is asked here.
+    if (file != typed && QFileInfo::exists(file)
+        && !ui().question(QStringLiteral("Файлът %1 вече съществува.\nДа бъде ли заменен?").arg(file)))
+        return;
+    const QString refusal = BackupTargetRefusal(file, d->db.databaseName().isEmpty() ? CurrentDatabase : d->db.databaseName());
+    if (!refusal.isEmpty()) {
+        ui().message(QStringLiteral("Backup failed : ") + file
+                     + QStringLiteral("\nФайлът е база данни; архив не се записва върху база данни."));
+        return;
+    }
     const WindowHooks hooks{takeDown, rebuild};
     if (BackupDatabase(*d, file, false, &hooks))
         ui().message(QStringLiteral("Backup created : ") + file);
     else
-        ui().message(QStringLiteral("Backup failed : ") + file);
+        ui().message(withReason(QStringLiteral("Backup failed : ") + file));
 }
 
 void RestoreDatabaseCommand(QWidget*, const std::function<void()>& takeDown, const std::function<void()>& rebuild)
@@ -48,10 +67,12 @@ void RestoreDatabaseCommand(QWidget*, const std::function<void()>& takeDown, con
         return;
     file = withDefaultExtension(file, true);
     const WindowHooks hooks{takeDown, rebuild};
-    if (RestoreDatabase(*d, file, false, &hooks))
+    if (!RestoreDatabase(*d, file, false, &hooks))
+        ui().message(withReason(QStringLiteral("Restore database failed")));
+    else if (LastReplacedDatabaseCopy().isEmpty())
         ui().message(QStringLiteral("Restore database done"));
     else
-        ui().message(QStringLiteral("Restore database failed"));
+        ui().message(QStringLiteral("Restore database done\nПредишната база данни е запазена като ") + LastReplacedDatabaseCopy());
 }
 
 void CleanupDatabaseCommand(QWidget*, const std::function<void()>& takeDown, const std::function<void()>& rebuild)

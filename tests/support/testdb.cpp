@@ -4,6 +4,7 @@
 #include "db/schema.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QtTest>
 
 TestDb::TestDb(bool demo)
@@ -12,6 +13,8 @@ TestDb::TestDb(bool demo)
     LogFileName = m_dir.filePath(QStringLiteral("qub.log"));
     CurrentDatabase = m_path;
     CurrentUser.clear();
+    // The user's window layout settings stay in the test's folder too.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
     CreateDatabase(m_path, {QStringLiteral("SYSDBA"), QString()}, demo);
 }
 

@@ -77,8 +77,10 @@ ServicePage::ServicePage(QWidget* parent)
     filter->addWidget(btnClearFilter3, 1, 3);
     filter->addWidget(btnApplyFilter3, 1, 4);
     filter->setColumnStretch(2, 1);
-    for (QDateEdit* box : {rxDateEdit31, rxDateEdit32})
+    for (QDateEdit* box : {rxDateEdit31, rxDateEdit32}) {
         box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 36);
+        box->installEventFilter(this);
+    }
 
     lvService = new QTreeWidget(this);
     lvService->setObjectName(QStringLiteral("lvService"));
@@ -101,6 +103,9 @@ ServicePage::ServicePage(QWidget* parent)
     QLineEdit* svcInfoNote = infoBox(QStringLiteral("svcInfoNote"), panelService);
     QLineEdit* svcInfoPrc = infoBox(QStringLiteral("svcInfoPrc"), panelService);
     svcInfoNum->setMaximumWidth(80);
+    // Wide enough for the whole date and time at the window's first size.
+    for (QLineEdit* box : {svcInfoD1, svcInfoD2})
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 16);
     m_infoBoxes = {svcInfoNum,  svcInfoD1,   svcInfoD2,   svcInfoCust, svcInfoComp,
                    svcInfoFail, svcInfoSerN, svcInfoNote, svcInfoPrc};
 
@@ -187,8 +192,7 @@ void ServicePage::reload()
     }
     if (const int count = lvService->topLevelItemCount(); count > 0) {
         QTreeWidgetItem* last = lvService->topLevelItem(count - 1);
-        lvService->setCurrentItem(last);
-        lvService->scrollToItem(last);
+        SelectListRow(lvService, last);
     }
     lvService->setFocus();
 }
@@ -221,6 +225,14 @@ bool ServicePage::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             popSvcEditClick();
+            return true;
+        }
+    }
+    // Enter in a date box of the filter applies it, as in the search box.
+    if ((watched == rxDateEdit31 || watched == rxDateEdit32) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btnApplyFilter3Click();
             return true;
         }
     }
@@ -266,8 +278,11 @@ void ServicePage::lvServiceSelectionChanged(const QItemSelection& selected)
 void ServicePage::showInfo(int id)
 {
     const QStringList texts = ReadServiceInfo(*d, id);
-    for (int i = 0; i < texts.size() && i < m_infoBoxes.size(); ++i)
+    for (int i = 0; i < texts.size() && i < m_infoBoxes.size(); ++i) {
         m_infoBoxes.at(i)->setText(texts.at(i));
+        // A long text shows from its start, not scrolled to its end.
+        m_infoBoxes.at(i)->setCursorPosition(0);
+    }
 }
 
 void ServicePage::popSvcEditClick()
@@ -302,8 +317,7 @@ void ServicePage::popSvcAddClick()
     row->setText(colCust, QString());
     row->setText(colComp, QString());
     lvService->addTopLevelItem(row);
-    lvService->setCurrentItem(row);
-    lvService->scrollToItem(row);
+    SelectListRow(lvService, row);
     popSvcEditClick();
 }
 

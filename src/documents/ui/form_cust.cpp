@@ -161,11 +161,18 @@ void TformCust::FillCustomers(const QString &search, int selectId) {
             m_list->scrollToItem(row);
         }
     }
+    listChanged();
+}
+
+void TformCust::listChanged() {
     setWindowTitle(QStringLiteral("Клиенти (%1 записа)").arg(m_list->topLevelItemCount()));
+    if (QAction *del = m_menu->findChild<QAction *>(QStringLiteral("mnuDel")))
+        del->setEnabled(selectedRow() != nullptr);
 }
 
 void TformCust::ListView1SelectItem() {
     QTreeWidgetItem *row = selectedRow();
+    listChanged();
     if (!row)
         return;
     const int id = row->text(0).toInt();
@@ -225,6 +232,11 @@ bool TformCust::storePending() {
     }
     m_editing = false;
     showRecord();
+    // The stored customer's row shows the change at once, wherever the focus went.
+    if (QTreeWidgetItem *row = rowOf(m_record->value(QStringLiteral("ID")).toInt())) {
+        for (int i = 0; i < 5; ++i)
+            row->setText(i + 1, textOf(m_record->value(QString::fromLatin1(kRowColumns[i]))));
+    }
     return true;
 }
 
@@ -265,6 +277,7 @@ void TformCust::mnuAddClick() {
     m_list->sortItems(0, Qt::AscendingOrder);
     m_list->scrollToItem(row);
     m_list->setCurrentItem(row);
+    listChanged();
     m_boxes.value(QStringLiteral("NUM"))->setFocus();
 }
 
@@ -296,7 +309,7 @@ void TformCust::mnuDelClick() {
         showRecord();
     }
     delete row;
-    setWindowTitle(QStringLiteral("Клиенти (%1 записа)").arg(m_list->topLevelItemCount()));
+    listChanged();
 }
 
 void TformCust::btnSelectClick() {

@@ -177,7 +177,7 @@ void PriceListPage::restoreView(int index)
     } else if (!m_seen[index]) {
         // The first node shows its children, as when the list first opens.
         if (first.isValid())
-            tree->expand(first);
+            tree->expand(first.siblingAtColumn(0));
     } else {
         for (int id : std::as_const(m_expanded[index]))
             if (const QModelIndex node = model->indexOfId(id); node.isValid())
@@ -194,7 +194,7 @@ void PriceListPage::restoreView(int index)
     if (current.isValid()) {
         // A node found with the filter stays in sight when the filter goes.
         for (QModelIndex up = current.parent(); up.isValid(); up = up.parent())
-            tree->expand(up);
+            tree->expand(up.siblingAtColumn(0));
         tree->setCurrentIndex(current);
         tree->scrollTo(current);
     }

@@ -72,7 +72,9 @@ ServicePage::ServicePage(QWidget* parent)
     filter->addWidget(rxDateEdit31, 1, 0);
     filter->addWidget(new QLabel(QStringLiteral("До дата"), panelFilter3), 0, 1);
     filter->addWidget(rxDateEdit32, 1, 1);
-    filter->addWidget(new QLabel(QStringLiteral("Търси (описание, клиент)"), panelFilter3), 0, 2);
+    auto* searchLabel = new QLabel(QStringLiteral("Търси (описание, клиент)"), panelFilter3);
+    searchLabel->setMinimumWidth(1);
+    filter->addWidget(searchLabel, 0, 2, 1, 3);
     filter->addWidget(rxFilter3, 1, 2);
     filter->addWidget(btnClearFilter3, 1, 3);
     filter->addWidget(btnApplyFilter3, 1, 4);
@@ -123,14 +125,16 @@ ServicePage::ServicePage(QWidget* parent)
     info->addWidget(svcInfoComp, 2, 1);
     info->addWidget(rightLabel(QStringLiteral("Повреда"), panelService), 3, 0);
     info->addWidget(svcInfoFail, 3, 1);
-    info->addWidget(rightLabel(QStringLiteral("Сериен #"), panelService), 0, 2);
-    info->addWidget(svcInfoSerN, 0, 3);
-    info->addWidget(rightLabel(QStringLiteral("Забележка"), panelService), 1, 2);
-    info->addWidget(svcInfoNote, 1, 3);
-    info->addWidget(rightLabel(QStringLiteral("Цена"), panelService), 2, 2);
-    info->addWidget(svcInfoPrc, 2, 3);
+    // One column of fields: beside the dates, a second column left its boxes a few
+    // letters wide at the window's first size.
+    info->addWidget(rightLabel(QStringLiteral("Сериен #"), panelService), 4, 0);
+    info->addWidget(svcInfoSerN, 4, 1);
+    info->addWidget(rightLabel(QStringLiteral("Забележка"), panelService), 5, 0);
+    info->addWidget(svcInfoNote, 5, 1);
+    info->addWidget(rightLabel(QStringLiteral("Цена"), panelService), 6, 0);
+    info->addWidget(svcInfoPrc, 6, 1, Qt::AlignLeft);
+    svcInfoPrc->setMinimumWidth(svcInfoPrc->fontMetrics().horizontalAdvance(QStringLiteral("000000.00")) + 16);
     info->setColumnStretch(1, 1);
-    info->setColumnStretch(3, 1);
 
     popService = new QMenu(this);
     popService->setObjectName(QStringLiteral("popService"));

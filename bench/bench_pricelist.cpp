@@ -3,10 +3,12 @@
 #include "data/format.h"
 #include "data/td.h"
 #include "pricelist/ui/pricelist_model.h"
+#include "pricelist/ui/pricelist_page.h"
 #include "testdb.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -161,6 +163,35 @@ int main(int argc, char** argv)
     // (c) The items of the big offer.
     const double items = best([&] { form.ShowDocumentItems(form.lvItem1, bigOffer, 0); });
     std::printf("(c) ShowDocumentItems of a %d-item offer: %.1f ms\n", form.lvItem1->topLevelItemCount(), items);
+
+    // (d) The supplier tree's search box, one keystroke at a time: a word that matches
+    // almost every row first, then a name that narrows it to one element, then clearing.
+    {
+        auto* page = qobject_cast<PriceListPage*>(form.PagePriceList);
+        QLineEdit* box = page->searchBox(1);
+        const QStringList words = {QStringLiteral("ЕЛЕМЕНТ 0"), QStringLiteral("модел x-77")};
+        double worst = 0;
+        double sum = 0;
+        int keys = 0;
+        for (int run = 0; run < 3; ++run) {
+            for (const QString& word : words) {
+                for (int n = 1; n <= word.size() + 1; ++n) {
+                    const QString text = n <= word.size() ? word.left(n) : QString();
+                    QElapsedTimer t;
+                    t.start();
+                    box->setText(text);
+                    app.processEvents();
+                    const double ms = t.nsecsElapsed() / 1e6;
+                    worst = std::max(worst, ms);
+                    sum += ms;
+                    ++keys;
+                }
+            }
+        }
+        std::printf("(d) supplier tree search box on %d rows: %.1f ms per keystroke on average, %.1f ms at worst "
+                    "(%d keystrokes, matches expanded)\n",
+                    procedureRows, sum / keys, worst, keys);
+    }
 
     std::printf("ratio=%.2f\n", tree / bare);
     return 0;

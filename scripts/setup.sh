@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   firebird3.0-server-core firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
   libkainjow-mustache-dev
-  xvfb xauth poppler-utils unrtf
+  xvfb xauth openbox xdotool poppler-utils unrtf
   locales fonts-dejavu-core adwaita-icon-theme
 )
 

@@ -8,7 +8,11 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$repo/scripts/setup.sh"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/qub-test.XXXXXX")"
+xvfb_pid=""
+wm_pid=""
 cleanup() {
+  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
   "$repo/scripts/fbserver.sh" stop "$work/fbserver" || true
   rm -rf "$work"
 }
@@ -26,6 +30,22 @@ export QUB_TEST_FB_HOST QUB_TEST_FB_PASSWORD QUB_TEST_FB_DIR
 mkdir "$work/lock"
 export FIREBIRD_LOCK="$work/lock"
 unset FIREBIRD
+
+# The tests of the real main window (label x11) get a virtual X display with a window
+# manager. Xvfb picks a free display number itself (-displayfd), as other runs may hold
+# some; only those tests read it, from QUB_TEST_DISPLAY.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; echo "test.sh: Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[[ -s $work/display ]] || { echo "test.sh: Xvfb gave no display number" >&2; exit 1; }
+x_display=":$(head -n1 "$work/display")"
+DISPLAY=$x_display openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+export QUB_TEST_DISPLAY="$x_display"
 
 unset LC_ALL
 export LANG=C.UTF-8 LC_TIME=de_CH.UTF-8 LC_NUMERIC=C.UTF-8

@@ -8,7 +8,8 @@ QString SearchSql(const QString& text)
     const QString pattern = SqlQuote(QLatin1Char('%') + text.toUpper() + QLatin1Char('%'));
     // Firebird refuses to cast a longer text to a shorter one, so each text is cut first.
     return QStringLiteral(
-               "select item.id, docid AS \"ID\", doc.docdate AS \"ДАТА\", cast (substring (txt.text from 1 for 48) AS "
+               "select item.id, docid AS \"ID\", NULLIF (doc.docnum, 0) AS \"#\", CASE WHEN doc.doctype=1 THEN "
+               "'доставка' WHEN doc.fsale=1 THEN 'продажба' ELSE 'оферта' END AS \"ВИД\", doc.docdate AS \"ДАТА\", cast (substring (txt.text from 1 for 48) AS "
                "VARCHAR(48)) AS \"КОМПОНЕНТ\",  cast (substring (item.note from 1 for 48) AS VARCHAR(48)) AS "
                "\"ЗАБЕЛЕЖКА\",  cast (substring (item.serial from 1 for 32) AS VARCHAR(32)) AS \"СЕРИЕН #\"    from item left join txt on item.tid=txt.id left join doc on item.docid=doc.id  where "
                "(UPPER (txt.text) like %1) OR (UPPER (item.note) like %1) OR (UPPER (item.serial) like %1) order by "

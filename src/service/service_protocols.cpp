@@ -83,8 +83,18 @@ QStringList ReadServiceInfo(Td& td, int id)
 {
     QStringList texts;
     try {
-        for (const char* sql : kInfoSql)
-            texts << VariantText(td.QueryValue(QString::fromUtf8(sql) + QString::number(id), true));
+        for (const char* sql : kInfoSql) {
+            const QVariant value = td.QueryValue(QString::fromUtf8(sql) + QString::number(id), true);
+            // Dates to the minute and prices in money form, as the shop reads them.
+            if (value.isNull())
+                texts << QString();
+            else if (value.typeId() == QMetaType::QDateTime)
+                texts << FormatDateTimePattern(QStringLiteral("dd.mm.yyyy hh:nn"), value.toDateTime());
+            else if (texts.size() == 8)
+                texts << FormatFloat(QStringLiteral("0.00"), value.toDouble());
+            else
+                texts << VariantText(value);
+        }
     } catch (const std::exception&) {
     }
     return texts;

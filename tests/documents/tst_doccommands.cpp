@@ -449,8 +449,11 @@ void TestDocCommands::deleteDocument() {
     QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ID=%1").arg(id)), 1);
     const int rows = pane.view.docs[0]->topLevelItemCount();
 
+    // The question box takes the focus; on a real display it comes back only later.
     m_ui->answers << true;
+    m_ui->whileAsking = [&pane] { pane.view.docs[0]->clearFocus(); };
     pane.commands.mnuDocDel1Click();
+    m_ui->whileAsking = nullptr;
     QCOMPARE(m_ui->questions, (QStringList{question, question}));
     QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ID=%1").arg(id)), 0);
     QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(id)), 0);

@@ -14,9 +14,9 @@
 
 namespace {
 
-// Columns of ListView1: hidden caption and item ID, then "ID" (the document),
-// "ДАТА", "КОМПОНЕНТ", "ЗАБЕЛЕЖКА", "СЕРИЕН #".
-enum { colItem = 0, colDoc = 2, colDate = 3, colName = 4, colNote = 5, colSerial = 6 };
+// Columns of ListView1: hidden caption and item ID, the hidden document "ID", then "#"
+// (the document's number), "ВИД", "ДАТА", "КОМПОНЕНТ", "ЗАБЕЛЕЖКА", "СЕРИЕН #".
+enum { colItem = 0, colDoc = 2, colNumber = 3, colKind = 4, colDate = 5, colName = 6, colNote = 7, colSerial = 8 };
 
 template <typename T> T* child(QObject* parent, const QString& name)
 {
@@ -78,7 +78,12 @@ void TestSearch::serialFindsDeliveryAndSale()
     QVERIFY(ui.splashTexts.contains("Моля изчакайте ..."));
     QCOMPARE(list->topLevelItemCount(), 2);
     QCOMPARE(list->headerItem()->text(colDoc), QStringLiteral("ID"));
+    QVERIFY(list->isColumnHidden(colDoc));
+    QCOMPARE(list->headerItem()->text(colNumber), QStringLiteral("#"));
     QCOMPARE(list->headerItem()->text(colSerial), QStringLiteral("СЕРИЕН #"));
+    // The first result is selected and its document shown at once.
+    QCOMPARE(list->currentItem(), list->topLevelItem(0));
+    QCOMPARE(box(form, "DOCTEXT"), QStringLiteral("Доставка МОСТ фактура 4410023"));
 
     // The delivery (10 days ago) comes before the sold offer (40 days ago).
     QTreeWidgetItem* delivery = list->topLevelItem(0);
@@ -95,6 +100,9 @@ void TestSearch::serialFindsDeliveryAndSale()
                  row->text(colDoc).toInt());
     }
     QCOMPARE(delivery->text(colDate), QDate::currentDate().addDays(-10).toString("dd.MM.yyyy"));
+    QCOMPARE(delivery->text(colKind), QStringLiteral("доставка"));
+    QCOMPARE(sale->text(colKind), QStringLiteral("продажба"));
+    QCOMPARE(sale->text(colNumber), QStringLiteral("1"));
 
     // The sale shows its papers and its customer.
     list->setCurrentItem(sale);

@@ -7,6 +7,7 @@
 #include "testdb.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPrinter>
@@ -143,7 +144,11 @@ void TestFormText::exports() {
     form.setTemplateDir(m_dir->path());
     QVERIFY(form.prepareReport(101, {m_docId, {}}));
     QStringList opened;
-    form.setFileOpener([&](const QString &path) { opened << path; });
+    // The desktop opens Word files here but has no PDF viewer.
+    form.setFileOpener([&](const QString &path) {
+        opened << path;
+        return !path.endsWith(QLatin1String(".pdf"));
+    });
     const QString rtf = m_dir->filePath(QStringLiteral("qub.rtf"));
     const QString pdf = m_dir->filePath(QStringLiteral("qub.pdf"));
     const QString jpg = m_dir->filePath(QStringLiteral("qub.jpg"));
@@ -154,6 +159,11 @@ void TestFormText::exports() {
     button(form, "btnWord")->click(); // cancelled
     QVERIFY(QFile::exists(rtf) && QFile::exists(pdf) && QFile::exists(jpg));
     QCOMPARE(opened, (QStringList{rtf, pdf}));
+    // Where no viewer showed the file, the user is told where it went.
+    QCOMPARE(m_ui->messages.size(), 2);
+    QCOMPARE(m_ui->messages.at(0), QStringLiteral("Файлът е записан в ") + QDir::toNativeSeparators(pdf));
+    QVERIFY2(m_ui->messages.at(1).startsWith(QStringLiteral("Файлът е записан в ") + m_dir->path()),
+             qPrintable(m_ui->messages.at(1)));
     QVERIFY(pdfText(pdf).contains(QStringLiteral("ОФЕРТА")));
 
     m_ui->fileAnswers << m_dir->filePath(QStringLiteral("no/such/folder/qub.pdf"));

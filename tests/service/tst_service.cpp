@@ -169,8 +169,8 @@ void TestService::twoDayPromise()
              QDateTime(QDate(2024, 2, 2), QTime(23, 30)));
     // The list shows the date alone, the panel the time as well.
     QCOMPARE(list->topLevelItem(0)->text(colDate), QStringLiteral("31.01.2024"));
-    QCOMPARE(child<QLineEdit>(&page, "svcInfoD1")->text(), QStringLiteral("31.01.2024 23:30:00"));
-    QCOMPARE(child<QLineEdit>(&page, "svcInfoD2")->text(), QStringLiteral("02.02.2024 23:30:00"));
+    QCOMPARE(child<QLineEdit>(&page, "svcInfoD1")->text(), QStringLiteral("31.01.2024 23:30"));
+    QCOMPARE(child<QLineEdit>(&page, "svcInfoD2")->text(), QStringLiteral("02.02.2024 23:30"));
     page.reload();
     QCOMPARE(list->topLevelItem(0)->text(colDate), QStringLiteral("31.01.2024"));
     QVERIFY(ui.errors.isEmpty());
@@ -221,8 +221,8 @@ void TestService::editUpdatesRowAndPanel()
     QCOMPARE(row->text(colCust), QStringLiteral("Мария Петрова"));
     QCOMPARE(row->text(colComp), QStringLiteral("Принтер HP"));
     QCOMPARE(list->topLevelItem(0)->text(colCust), QStringLiteral("Иван")); // not re-sorted, others untouched
-    const QStringList panel = {"15",        "05.03.2024 11:45:00", "04.03.2024 11:45:00", "Мария Петрова", "Принтер HP",
-                               "не печата", "CN12345",             "Гаранционен",         "25.5"};
+    const QStringList panel = {"15",        "05.03.2024 11:45", "04.03.2024 11:45", "Мария Петрова", "Принтер HP",
+                               "не печата", "CN12345",          "Гаранционен",      "25.50"};
     const char* const boxes[] = {"svcInfoNum",  "svcInfoD1",   "svcInfoD2",   "svcInfoCust", "svcInfoComp",
                                  "svcInfoFail", "svcInfoSerN", "svcInfoNote", "svcInfoPrc"};
     for (int i = 0; i < panel.size(); ++i)

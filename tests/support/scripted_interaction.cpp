@@ -26,6 +26,8 @@ bool ScriptedInteraction::question(const QString& text)
 {
     questions << text;
     shown << text;
+    if (whileAsking)
+        whileAsking();
     if (answers.isEmpty()) {
         unanswered << text;
         return false;

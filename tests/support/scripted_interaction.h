@@ -3,6 +3,8 @@
 #include "data/interaction.h"
 
 #include <QQueue>
+
+#include <functional>
 #include <QStringList>
 
 // Records every text the program shows and answers its questions from queues.
@@ -21,6 +23,8 @@ public:
     bool splashVisible = false;
 
     QQueue<bool> answers;                      // for question()
+    // Runs while a question is open, as a real modal box would take the focus.
+    std::function<void()> whileAsking;
     QQueue<std::optional<QString>> inputAnswers; // for input()
     QQueue<QString> fileAnswers;               // for the file dialogs
 

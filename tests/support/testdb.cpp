@@ -7,6 +7,10 @@
 #include "printing/default_templates.h"
 
 #include <QFile>
+#include <QSettings>
+    // The user's window layout settings stay in the test's folder too.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    CreateDatabase(m_path, {QStringLiteral("SYSDBA"), QString()}, demo, DefaultTemplates(), euroSince);
 
 TestDb::TestDb(bool demo, const QDate& euroSince)
 {
@@ -17,6 +21,8 @@ TestDb::TestDb(bool demo, const QDate& euroSince)
     InstallSchemaSafetyBackup();
     CurrentDatabase = m_path;
     CurrentUser.clear();
+    // The user's window layout settings stay in the test's folder too.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
     CreateDatabase(m_path, {QStringLiteral("SYSDBA"), QString()}, demo, DefaultTemplates(), euroSince);
 }
 

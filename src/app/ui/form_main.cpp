@@ -7,6 +7,7 @@
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/td.h"
+#include "data/ui/layout_memory.h"
 #include "data/ui/listview.h"
 #include "documents/ui/date_box.h"
 #include "service/ui/service_page.h"
@@ -14,11 +15,13 @@
 #include "pricelist/ui/pricelist_page.h"
 
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -27,6 +30,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,6 +59,14 @@ TmainForm::TmainForm(Td& td, QWidget* parent) : QMainWindow(parent), m_td(td)
     resize(1016, 722);
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    RestoreWindowGeometry(this);
+}
+
+void TmainForm::saveLayout() const
+{
+    SaveWindowGeometry(this);
+    for (QSplitter* splitter : {Splitter0, static_cast<QSplitter*>(m_pages[0]->splitter), static_cast<QSplitter*>(m_pages[1]->splitter)})
+        SaveSplitter(this, splitter);
 }
 
 void TmainForm::createMenus()
@@ -176,6 +189,9 @@ void TmainForm::createControls()
         m_pages[i] = page;
         connect(page->btnClearFilter, &QPushButton::clicked, this, [this, page] { btnClearFilterClick(page); });
         connect(page->btnApplyFilter, &QPushButton::clicked, this, [this, page] { btnApplyFilterClick(page); });
+        // Enter in any box of the filter applies it, as "Приложи" does.
+        for (QLineEdit* box : {static_cast<QLineEdit*>(page->dateFrom), static_cast<QLineEdit*>(page->dateTo), page->filter})
+            connect(box, &QLineEdit::returnPressed, this, [this, page] { btnApplyFilterClick(page); });
         connect(page->lvDoc, &QTreeWidget::itemSelectionChanged, this, [this, page] { lvDoc2SelectItem(page->lvDoc); });
         connect(page->lvDoc, &QTreeWidget::itemDoubleClicked, this,
                 [this](QTreeWidgetItem* row) { emit documentActivated(row->text(0).toInt()); });
@@ -294,12 +310,17 @@ void TmainForm::FormShow()
     }
     if (layout())
         layout()->activate();
-    const int half = width() / 2;
-    Splitter0->setSizes({half, width() - half - Splitter0->handleWidth()});
+    // Where the user left the splitters last time, else the first-run layout.
+    if (!RestoreSplitter(this, Splitter0)) {
+        const int half = width() / 2;
+        Splitter0->setSizes({half, width() - half - Splitter0->handleWidth()});
+    }
+    keepPaneLimits();
     ShowTodayRate();
     setPanel(3, QString());
-    m_pages[0]->placeSplitter();
-    m_pages[1]->placeSplitter();
+    for (DocumentPage* page : m_pages)
+        if (!RestoreSplitter(this, page->splitter))
+            page->placeSplitter();
     ApplyWorkspaceColor();
     try {
         m_td.commitRetaining();
@@ -309,8 +330,32 @@ void TmainForm::FormShow()
     PageDocTypeChange();
 }
 
+void TmainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_tag == 1)
+        keepPaneLimits();
+}
+
+void TmainForm::keepPaneLimits()
+{
+    // The splitter shrinks the stretching right pane first; the limits say the left one
+    // gives way down to its own minimum before the right pane goes below its 400.
+    if (layout())
+        layout()->activate();
+    const QList<int> sizes = Splitter0->sizes();
+    if (sizes.size() != 2)
+        return;
+    const int total = sizes.at(0) + sizes.at(1);
+    const int left = std::clamp(sizes.at(0), kLeftPaneMinimum,
+                                std::max(kLeftPaneMinimum, width() - kRightRestMinimum));
+    if (left != sizes.at(0))
+        Splitter0->setSizes({left, std::max(0, total - left)});
+}
+
 void TmainForm::closeEvent(QCloseEvent* event)
 {
+    saveLayout();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     event->accept();
 }

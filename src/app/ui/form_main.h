@@ -48,6 +48,8 @@ public:
     void ApplyWorkspaceColor();
     // Status panel 2: TodayUsdRate as "0.00000".
     void ShowTodayRate();
+    // Stores the window's size and place and its splitters for the next run.
+    void saveLayout() const;
     // lvItem1 / lvItem2 (lvDoc1 / lvDoc2) by the active tab; nullptr on the service tab.
     QTreeWidget* itemList() const;
     QTreeWidget* documentList() const;
@@ -124,6 +126,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -140,6 +143,8 @@ private:
     void lvDoc2SelectItem(QTreeWidget* list);
     void treeDoubleClick(int plId);
     void PageDocTypeResize();
+    // Puts Splitter0 back within the pane limits after the window changed size.
+    void keepPaneLimits();
     void setPanel(int panel, const QString& text);
     QTreeWidget* itemListFor(QTreeWidget* docList) const;
     bool isReady() const;

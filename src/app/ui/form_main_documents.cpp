@@ -27,8 +27,7 @@ void reportError(const std::exception& e)
 
 void selectRow(QTreeWidget* list, QTreeWidgetItem* row)
 {
-    list->setCurrentItem(row);
-    list->scrollToItem(row);
+    SelectListRow(list, row);
 }
 
 } // namespace

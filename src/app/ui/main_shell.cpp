@@ -136,6 +136,7 @@ MainShell::MainShell(Td& td, QObject* parent) : QObject(parent), m_td(td)
 
 MainShell::~MainShell()
 {
+    discardRetired();
     takeDown();
     TpopupDoc::setPrintHandler({});
 }
@@ -147,6 +148,7 @@ void MainShell::start()
 
 void MainShell::build()
 {
+    discardRetired();
     m_window = new TmainForm(m_td);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->installEventFilter(this);
@@ -165,13 +167,43 @@ void MainShell::takeDown()
     if (!m_window)
         return;
     m_window->removeEventFilter(this);
+    // The rebuilt window comes back where this one was.
+    m_window->saveLayout();
     delete m_window;
     m_window = nullptr;
     m_adapters.reset();
 }
 
+void MainShell::retire()
+{
+    discardRetired();
+    if (!m_window)
+        return;
+    // Nothing of it runs any more: it holds no database handle and takes no input.
+    m_window->saveLayout();
+    m_window->setEnabled(false);
+    m_retired = m_window;
+    m_retiredAdapters = std::move(m_adapters);
+    m_window = nullptr;
+}
+
+void MainShell::discardRetired()
+{
+    if (!m_retired)
+        return;
+    m_retired->removeEventFilter(this);
+    delete m_retired;
+    m_retired = nullptr;
+    m_retiredAdapters.reset();
+}
+
 bool MainShell::eventFilter(QObject* watched, QEvent* event)
 {
+    // The retired window must not end the run while the operation goes on.
+    if (watched == m_retired && watched != m_window && event->type() == QEvent::Close) {
+        event->ignore();
+        return true;
+    }
     if (watched == m_window && event->type() == QEvent::Close) {
         // Let the window finish its own close handling first.
         QTimer::singleShot(0, this, [this] {
@@ -193,9 +225,10 @@ void MainShell::runMaintenance(MaintenanceCommand command)
     // The window that asked is taken down only after its menu handler has returned.
     QTimer::singleShot(0, this, [this, command] {
         m_busy = true;
-        command(nullptr, [this] { takeDown(); }, [this] { build(); });
+        command(nullptr, [this] { retire(); }, [this] { build(); });
         if (!m_window)
             build();
+        discardRetired();
         m_busy = false;
     });
 }

@@ -30,6 +30,10 @@ private:
     using MaintenanceCommand = void (*)(QWidget*, const std::function<void()>&, const std::function<void()>&);
     void build();
     void takeDown();
+    // Backup, restore and optimisation: the window stays in sight, disabled, behind the
+    // please-wait window until its successor is built, so the program never seems gone.
+    void retire();
+    void discardRetired();
     void wireMenus();
     void runMaintenance(MaintenanceCommand command);
 
@@ -37,5 +41,7 @@ private:
     Td& m_td;
     TmainForm* m_window = nullptr;
     std::unique_ptr<Adapters> m_adapters;
+    TmainForm* m_retired = nullptr;
+    std::unique_ptr<Adapters> m_retiredAdapters;
     bool m_busy = false;
 };

@@ -2,6 +2,7 @@
 
 #include "data/format.h"
 #include "data/interaction.h"
+#include "data/ui/layout_memory.h"
 #include "data/td.h"
 
 #include <QHeaderView>
@@ -65,6 +66,15 @@ void SetupListView(QTreeWidget* list)
     list->header()->setStretchLastSection(false);
 }
 
+void SelectListRow(QTreeWidget* list, QTreeWidgetItem* row)
+{
+    int column = 0;
+    while (column + 1 < list->columnCount() && list->isColumnHidden(column))
+        ++column;
+    list->setCurrentItem(row, column);
+    list->scrollToItem(row);
+}
+
 bool FillListView(Td& td, QTreeWidget* list, const QString& sql, const QString& waitText)
 {
     SplashGuard splash(waitText);
@@ -119,12 +129,6 @@ bool FillListView(Td& td, QTreeWidget* list, const QString& sql, const QString& 
     list->addTopLevelItems(items);
     cursor.close();
 
-    // Each visible column fits its title and its widest cell, never below its minimum.
-    for (int i = 2; i < columns; ++i) {
-        list->resizeColumnToContents(i);
-        const int minWidth = list->headerItem()->data(i, Qt::UserRole + 2).toInt();
-        const int header = list->header()->fontMetrics().horizontalAdvance(list->headerItem()->text(i)) + 16;
-        list->setColumnWidth(i, std::max({list->columnWidth(i), header, minWidth}));
-    }
+    FitColumns(list);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 class Td;
 
 // Column kinds kept in each column's header data (Qt::UserRole).
@@ -15,3 +16,8 @@ bool FillListView(Td& td, QTreeWidget* list, const QString& sql, const QString& 
 
 // The look every list of the program shares.
 void SetupListView(QTreeWidget* list);
+
+// Makes the row current and selected and scrolls to it. The current cell goes to the
+// first shown column, as a click puts it: a current cell in the hidden id column makes
+// the arrow keys select another row than the one they move to.
+void SelectListRow(QTreeWidget* list, QTreeWidgetItem* row);

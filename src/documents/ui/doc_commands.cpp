@@ -124,10 +124,12 @@ void DocumentCommands::mnuEditDoc1Click() {
     for (QTreeWidget *list : m_view.documentLists())
         if (focusedWithoutSelection(list))
             return;
-    if (m_view.currentDocId() <= 0)
+    const int docId = m_view.currentDocId();
+    if (docId <= 0)
         return;
+    const int type = m_view.docType();
     showNumbersDialog();
-    m_view.refreshDocumentRow(m_view.docType(), m_view.currentDocId());
+    m_view.refreshDocumentRow(type, docId);
 }
 
 void DocumentCommands::mnuCopyDoc1Click() {
@@ -168,17 +170,26 @@ void DocumentCommands::mnuDocDel1Click() {
     for (QTreeWidget *list : lists)
         if (focusedWithoutSelection(list))
             return;
-    if (!ui().question(QStringLiteral("Сигурен ли сте, че искате да изтриете избрания документ ?")))
-        return;
+    // Taken before asking: on a real display the focus comes back to the list only some
+    // time after the question box has closed.
     QTreeWidget *list = focusedList(lists);
-    QTreeWidgetItem *row = selectedRow(list);
-    const int id = row ? row->text(0).toInt() : 0;
-    if (const QString refusal = DocumentDeletionRefusal(*d, id); !refusal.isEmpty()) {
+    const QTreeWidgetItem *selected = selectedRow(list);
+    const int id = selected ? selected->text(0).toInt() : 0;
+    if (const QString refusal = id ? DocumentDeletionRefusal(*d, id) : QString(); !refusal.isEmpty()) {
         ui().message(refusal);
         return;
     }
-    if (DeleteDocument(*d, id) && row)
-        delete row;
+    if (!ui().question(QStringLiteral("Сигурен ли сте, че искате да изтриете избрания документ ?")))
+        return;
+    if (!DeleteDocument(*d, id) || id == 0)
+        return;
+    const QString caption = QString::number(id);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->text(0) == caption) {
+            delete list->takeTopLevelItem(i);
+            break;
+        }
+    }
 }
 
 void DocumentCommands::mnuMarkAsSold1Click() {
@@ -186,8 +197,9 @@ void DocumentCommands::mnuMarkAsSold1Click() {
         ui().message(OffersOnlyText());
         return;
     }
-    if (MarkAsSold(*d, m_view.currentDocId()))
-        m_view.refreshDocumentRow(0, m_view.currentDocId());
+    const int docId = m_view.currentDocId();
+    if (MarkAsSold(*d, docId))
+        m_view.refreshDocumentRow(0, docId);
 }
 
 void DocumentCommands::mnuRecalculate1Click() {

@@ -162,11 +162,18 @@ void TformCust::FillCustomers(const QString &search, int selectId) {
             m_list->scrollToItem(row);
         }
     }
+    listChanged();
+}
+
+void TformCust::listChanged() {
     setWindowTitle(QStringLiteral("Клиенти (%1 записа)").arg(m_list->topLevelItemCount()));
+    if (QAction *del = m_menu->findChild<QAction *>(QStringLiteral("mnuDel")))
+        del->setEnabled(selectedRow() != nullptr);
 }
 
 void TformCust::ListView1SelectItem() {
     QTreeWidgetItem *row = selectedRow();
+    listChanged();
     if (!row)
         return;
     const int id = row->text(0).toInt();
@@ -242,6 +249,11 @@ bool TformCust::storePending(bool quietRepeat) {
     m_refusalShown = false;
     m_editing = false;
     showRecord();
+    // The stored customer's row shows the change at once, wherever the focus went.
+    if (QTreeWidgetItem *row = rowOf(m_record->value(QStringLiteral("ID")).toInt())) {
+        for (int i = 0; i < 5; ++i)
+            row->setText(i + 1, textOf(m_record->value(QString::fromLatin1(kRowColumns[i]))));
+    }
     return true;
 }
 
@@ -282,6 +294,7 @@ void TformCust::mnuAddClick() {
     m_list->sortItems(0, Qt::AscendingOrder);
     m_list->scrollToItem(row);
     m_list->setCurrentItem(row);
+    listChanged();
     m_boxes.value(QStringLiteral("NUM"))->setFocus();
 }
 
@@ -313,7 +326,7 @@ void TformCust::mnuDelClick() {
         showRecord();
     }
     delete row;
-    setWindowTitle(QStringLiteral("Клиенти (%1 записа)").arg(m_list->topLevelItemCount()));
+    listChanged();
 }
 
 void TformCust::btnSelectClick() {

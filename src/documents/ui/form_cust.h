@@ -41,6 +41,8 @@ protected:
 
 private:
     void ListView1SelectItem();
+    // The caption's count and the delete command follow the list.
+    void listChanged();
     void loadRecord(int id);
     void showRecord();
     void onBoxEdited(const QString &column, const QString &text);

@@ -3,6 +3,7 @@
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/td.h"
+#include "data/ui/layout_memory.h"
 #include "data/ui/listview.h"
 #include "documents/search.h"
 
@@ -136,9 +137,16 @@ void TformSearch::btnSearchClick()
         return;
     try {
         FillListView(*d, ListView1, SearchSql(boxText->text()), QStringLiteral("Моля изчакайте ..."));
+        // The internal document id only links a row to its document; the user reads the
+        // document's number and kind.
+        ListView1->setColumnHidden(2, true);
+        FitColumns(ListView1);
     } catch (const fb::Error& e) {
         ui().error(e.message());
     }
+    // The first result is shown at once, as the user would pick it anyway.
+    if (ListView1->topLevelItemCount() > 0)
+        SelectListRow(ListView1, ListView1->topLevelItem(0));
     boxText->setFocus();
     boxText->selectAll();
 }

@@ -1,6 +1,6 @@
 #include "maintenance/ui/backup_commands.h"
 
-#include "app/process.h"
+#include "data/process.h"
 #include "data/interaction.h"
 #include "data/td.h"
 #include "maintenance/backup.h"

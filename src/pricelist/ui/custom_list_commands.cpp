@@ -86,9 +86,10 @@ void CustomListCommands::DeleteElement1Click()
         ui().message(QStringLiteral("Само празни групи могат да се изтриват"));
         return;
     }
+    // Taken before asking: the question box must not decide which element goes.
+    const int id = m_view.focusedId();
     if (!ui().question(QStringLiteral("Моля потвърдете изтриването на избрания елемент")))
         return;
-    const int id = m_view.focusedId();
     const int parentId = PriceListParentId(*d, id);
     DeletePriceListRow(*d, id);
     m_view.reload();

@@ -26,7 +26,8 @@ void PriceListModel::setRows(QList<PriceListRow> rows)
     m_nodes = QList<Node>(m_rows.size());
     m_top.clear();
 
-    QHash<int, int> byId;
+    QHash<int, int>& byId = m_byId;
+    byId.clear();
     byId.reserve(m_rows.size());
     for (int i = 0; i < m_rows.size(); ++i)
         byId.insert(m_rows.at(i).id, i);
@@ -37,6 +38,8 @@ void PriceListModel::setRows(QList<PriceListRow> rows)
     }
 
     // Levels from the top down; rows caught in a cycle of parents join the top.
+    m_order.clear();
+    m_order.reserve(m_rows.size());
     QList<bool> placed(m_rows.size(), false);
     QList<QList<int>> children(m_rows.size());
     for (int i = 0; i < m_rows.size(); ++i)
@@ -48,6 +51,7 @@ void PriceListModel::setRows(QList<PriceListRow> rows)
         placed[root] = true;
         for (qsizetype q = 0; q < queue.size(); ++q) {
             const int n = queue.at(q);
+            m_order.append(n);
             for (int c : children.at(n)) {
                 if (placed.at(c))
                     continue;
@@ -75,7 +79,62 @@ void PriceListModel::setRows(QList<PriceListRow> rows)
             descend(i, 0);
         }
     }
+    m_folded.clear();
+    m_folded.reserve(m_rows.size());
+    for (const PriceListRow& row : std::as_const(m_rows))
+        m_folded.append(row.text.toLower());
+    applyFilter();
     endResetModel();
+}
+
+void PriceListModel::setFilter(const QString& text)
+{
+    const QString folded = text.trimmed().toLower();
+    if (folded == m_filter)
+        return;
+    beginResetModel();
+    m_filter = folded;
+    applyFilter();
+    endResetModel();
+}
+
+void PriceListModel::applyFilter()
+{
+    m_shownChildren.clear();
+    m_shownTop.clear();
+    m_shownPosition.clear();
+    m_shown.clear();
+    if (m_filter.isEmpty())
+        return;
+    const int n = int(m_rows.size());
+    // A row shows when it matches, lies under a matching row, or holds one below it.
+    QList<char>& shown = m_shown;
+    shown = QList<char>(n, 0);
+    QList<char> underMatch(n, 0);
+    for (int i : std::as_const(m_order)) {
+        const int p = m_nodes.at(i).parent;
+        underMatch[i] = p >= 0 && (underMatch.at(p) || m_folded.at(p).contains(m_filter));
+        shown[i] = underMatch.at(i) || m_folded.at(i).contains(m_filter);
+    }
+    for (qsizetype k = m_order.size() - 1; k >= 0; --k) {
+        const int i = m_order.at(k);
+        if (const int p = m_nodes.at(i).parent; shown.at(i) && p >= 0)
+            shown[p] = 1;
+    }
+    m_shownChildren = QList<QList<int>>(n);
+    m_shownPosition = QList<int>(n, 0);
+    auto keep = [&](const QList<int>& all, QList<int>& kept) {
+        for (int i : all) {
+            if (shown.at(i)) {
+                m_shownPosition[i] = int(kept.size());
+                kept.append(i);
+            }
+        }
+    };
+    keep(m_top, m_shownTop);
+    for (int i = 0; i < n; ++i)
+        if (shown.at(i))
+            keep(m_nodes.at(i).children, m_shownChildren[i]);
 }
 
 void PriceListModel::clear()
@@ -85,7 +144,14 @@ void PriceListModel::clear()
 
 const QList<int>& PriceListModel::childrenOf(int node) const
 {
+    if (!m_filter.isEmpty())
+        return node < 0 ? m_shownTop : m_shownChildren.at(node);
     return node < 0 ? m_top : m_nodes.at(node).children;
+}
+
+int PriceListModel::positionOf(int node) const
+{
+    return m_filter.isEmpty() ? m_nodes.at(node).position : m_shownPosition.at(node);
 }
 
 const PriceListRow* PriceListModel::rowAt(const QModelIndex& index) const
@@ -100,6 +166,14 @@ int PriceListModel::level(const QModelIndex& index) const
     if (!index.isValid() || index.model() != this)
         return -1;
     return m_nodes.at(int(index.internalId())).level;
+}
+
+QModelIndex PriceListModel::indexOfId(int id) const
+{
+    const int node = m_byId.value(id, -1);
+    if (node < 0 || (!m_filter.isEmpty() && !m_shown.at(node)))
+        return {};
+    return createIndex(positionOf(node), 0, quintptr(node));
 }
 
 QModelIndex PriceListModel::index(int row, int column, const QModelIndex& parent) const
@@ -121,7 +195,7 @@ QModelIndex PriceListModel::parent(const QModelIndex& child) const
     const int p = m_nodes.at(int(child.internalId())).parent;
     if (p < 0)
         return {};
-    return createIndex(m_nodes.at(p).position, 0, quintptr(p));
+    return createIndex(positionOf(p), 0, quintptr(p));
 }
 
 int PriceListModel::rowCount(const QModelIndex& parent) const

@@ -3,6 +3,7 @@
 #include "pricelist/pricelist_rows.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QIcon>
 
 // The rows of one price list as a tree by ID and PID (PID 0 at the top). Read only;
@@ -20,10 +21,17 @@ public:
     void clear();
     // The sign in the caption of the home-currency price column ("лв", "€").
     void setHomeCurrencySign(const QString& sign);
+    // Shows only the rows whose text holds the given text (ignoring case), with their
+    // groups and, under a matching group, its elements; empty text shows every row.
+    // The filter stays for later loads.
+    void setFilter(const QString& text);
+    const QString& filter() const { return m_filter; }
     // The row behind an index, nullptr for an invalid one.
     const PriceListRow* rowAt(const QModelIndex& index) const;
     // 0 top rows, 1 groups, 2 elements; -1 for an invalid index.
     int level(const QModelIndex& index) const;
+    // The shown row with that ID (first column); invalid when absent or filtered out.
+    QModelIndex indexOfId(int id) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -41,6 +49,8 @@ private:
         QList<int> children;
     };
     const QList<int>& childrenOf(int node) const;
+    int positionOf(int node) const;
+    void applyFilter();
     QIcon iconFor(int level) const;
 
     int m_listNn;
@@ -48,5 +58,14 @@ private:
     QList<PriceListRow> m_rows;
     QList<Node> m_nodes;
     QList<int> m_top;
+    QList<int> m_order;  // parents before their children
+    QList<QString> m_folded; // texts in lower case, for the filter
+    QString m_filter;
+    // The visible tree while a filter is set.
+    QList<QList<int>> m_shownChildren;
+    QList<int> m_shownTop;
+    QList<int> m_shownPosition;
+    QList<char> m_shown;
+    QHash<int, int> m_byId;
     QIcon m_icons[3];
 };

@@ -1,16 +1,20 @@
 #include "pricelist/ui/pricelist_page.h"
 
 #include "data/currency.h"
+#include "data/ui/layout_memory.h"
 #include "data/ui/wait_cursor.h"
 #include "pricelist/ui/pricelist_model.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -33,6 +37,9 @@ public:
 class PriceTreeView : public QTreeView {
 public:
     PriceTreeView(const QList<int>& designWidths, QWidget* parent) : QTreeView(parent), m_designWidths(designWidths) {}
+
+    // Enter on a node does what a double click does.
+    std::function<void()> onEnter;
 
     // A model reset forgets hidden columns; the key columns are never shown.
     void hideKeys()
@@ -62,6 +69,15 @@ protected:
         QTreeView::resizeEvent(event);
         shareWidth();
     }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onEnter &&
+            event->modifiers() == Qt::NoModifier) {
+            onEnter();
+            return;
+        }
+        QTreeView::keyPressEvent(event);
+    }
 
 private:
     QList<int> m_designWidths;
@@ -85,6 +101,14 @@ PriceListPage::PriceListPage(Td& td, QWidget* parent) : QTabWidget(parent), m_td
         auto* layout = new QVBoxLayout(sheet);
         layout->setContentsMargins(0, 0, 0, 0);
 
+        auto* search = new QLineEdit(sheet);
+        search->setObjectName(QStringLiteral("boxSearch%1").arg(i));
+        search->setPlaceholderText(QStringLiteral("Търси компонент ..."));
+        search->setClearButtonEnabled(true);
+        search->installEventFilter(this);
+        layout->addWidget(search);
+        m_search[i] = search;
+
         auto* model = new PriceListModel(i, this);
         auto* tree = new PriceTreeView(widths[i], sheet);
         tree->setObjectName(QLatin1String(treeNames[i]));
@@ -104,8 +128,20 @@ PriceListPage::PriceListPage(Td& td, QWidget* parent) : QTabWidget(parent), m_td
         tree->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         // Hidden after the resize mode is set: setting it afterwards spoils hidden sections.
         tree->hideKeys();
+        ShowElidedTextTips(tree);
         connect(model, &QAbstractItemModel::modelReset, tree, [tree] { tree->shareWidth(); });
         connect(tree, &QTreeView::doubleClicked, this, [this, i] { treeDoubleClicked(i); });
+        tree->onEnter = [this, i] { treeDoubleClicked(i); };
+        connect(search, &QLineEdit::textChanged, this, [this, i] { searchChanged(i); });
+        // Only what the user opens with no filter set counts as his choice.
+        connect(tree, &QTreeView::expanded, this, [this, i](const QModelIndex& node) {
+            if (!m_restoring && m_models[i]->filter().isEmpty())
+                m_expanded[i].insert(node.siblingAtColumn(PriceListModel::ColId).data().toInt());
+        });
+        connect(tree, &QTreeView::collapsed, this, [this, i](const QModelIndex& node) {
+            if (!m_restoring && m_models[i]->filter().isEmpty())
+                m_expanded[i].remove(node.siblingAtColumn(PriceListModel::ColId).data().toInt());
+        });
         layout->addWidget(tree);
 
         m_sheets[i] = sheet;
@@ -119,20 +155,81 @@ PriceListPage::PriceListPage(Td& td, QWidget* parent) : QTabWidget(parent), m_td
 void PriceListPage::reload()
 {
     WaitCursor wait;
-    m_models[0]->clear();
-    m_models[1]->clear();
+    for (int i = 0; i < 2; ++i) {
+        if (m_models[i]->rowCount() > 0)
+            m_currentId[i] = m_trees[i]->currentIndex().siblingAtColumn(PriceListModel::ColId).data().toInt();
+        m_models[i]->clear();
+    }
     const int active = currentIndex();
     if (active < 0 || active > 1)
         return;
     m_models[active]->setHomeCurrencySign(TodayCurrency(m_td) == Currency::Euro ? QStringLiteral("€")
                                                                                    : QStringLiteral("лв"));
     m_models[active]->setRows(LoadPriceList(m_td, active));
-    // The first node gets the focus and shows its children, as when the list opens.
-    const QModelIndex first = m_models[active]->index(0, PriceListModel::ColText);
-    if (first.isValid()) {
-        m_trees[active]->setCurrentIndex(first);
-        m_trees[active]->expand(first);
+    restoreView(active);
+}
+
+void PriceListPage::restoreView(int index)
+{
+    QTreeView* tree = m_trees[index];
+    PriceListModel* model = m_models[index];
+    m_restoring = true;
+    const QModelIndex first = model->index(0, PriceListModel::ColText);
+    if (!model->filter().isEmpty()) {
+        tree->expandAll();
+    } else if (!m_seen[index]) {
+        // The first node shows its children, as when the list first opens.
+        if (first.isValid())
+            tree->expand(first.siblingAtColumn(0));
+    } else {
+        for (int id : std::as_const(m_expanded[index]))
+            if (const QModelIndex node = model->indexOfId(id); node.isValid())
+                tree->expand(node);
     }
+    m_restoring = false;
+    if (first.isValid() && !m_seen[index]) {
+        m_seen[index] = true;
+        m_expanded[index].insert(first.siblingAtColumn(PriceListModel::ColId).data().toInt());
+    }
+    QModelIndex current = model->indexOfId(m_currentId[index]).siblingAtColumn(PriceListModel::ColText);
+    if (!current.isValid())
+        current = first;
+    if (current.isValid()) {
+        // A node found with the filter stays in sight when the filter goes.
+        for (QModelIndex up = current.parent(); up.isValid(); up = up.parent())
+            tree->expand(up.siblingAtColumn(0));
+        tree->setCurrentIndex(current);
+        tree->scrollTo(current);
+    }
+}
+
+void PriceListPage::searchChanged(int index)
+{
+    QTreeView* tree = m_trees[index];
+    m_currentId[index] = tree->currentIndex().siblingAtColumn(PriceListModel::ColId).data().toInt();
+    tree->setUpdatesEnabled(false);
+    m_models[index]->setFilter(m_search[index]->text());
+    restoreView(index);
+    tree->setUpdatesEnabled(true);
+}
+
+bool PriceListPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // From the search box, Down and Enter go on into the tree and Esc empties the box.
+    for (int i = 0; i < 2; ++i) {
+        if (watched != m_search[i] || event->type() != QEvent::KeyPress)
+            continue;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_trees[i]->setFocus();
+            return true;
+        }
+        if (key == Qt::Key_Escape && !m_search[i]->text().isEmpty()) {
+            m_search[i]->clear();
+            return true;
+        }
+    }
+    return QTabWidget::eventFilter(watched, event);
 }
 
 void PriceListPage::setWorkspaceColor(const QColor& color)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QSet>
 #include <QTabWidget>
 
 class PriceListModel;
+class QLineEdit;
 class QTreeView;
 class Td;
 
@@ -16,8 +18,11 @@ public:
     QWidget* tabSheet(int index) const { return m_sheets[index]; }
     QTreeView* tree(int index) const { return m_trees[index]; }
     PriceListModel* model(int index) const { return m_models[index]; }
+    // The box over each tree that filters it as the user types.
+    QLineEdit* searchBox(int index) const { return m_search[index]; }
 
     // Closes both lists and loads the active one; errors of the load reach the caller.
+    // The tree's open groups, its focused node and its filter are kept.
     void reload();
     void setWorkspaceColor(const QColor& color);
 
@@ -27,9 +32,20 @@ signals:
 
 private:
     void treeDoubleClicked(int index);
+    void searchChanged(int index);
+    // Opens the remembered groups (every group while filtering) and focuses the
+    // remembered node, else the first one.
+    void restoreView(int index);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Td& m_td;
     QWidget* m_sheets[2];
     QTreeView* m_trees[2];
     PriceListModel* m_models[2];
+    QLineEdit* m_search[2];
+    // What the user opened and focused, by ID, so that loads and tab changes keep it.
+    QSet<int> m_expanded[2];
+    int m_currentId[2] = {0, 0};
+    bool m_seen[2] = {false, false};
+    bool m_restoring = false;
 };

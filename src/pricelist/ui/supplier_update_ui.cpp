@@ -58,6 +58,12 @@ bool RunFileUpdate(QWidget* parent, const std::function<void()>& refreshTree)
     return guarded([&] {
         SupplierUpdateOptions options;
         options.refresh = refreshTree;
-        return StartFileUpdate(*d, path, options);
+        SupplierUpdateOutcome outcome = SupplierUpdateOutcome::Failed;
+        const bool started = StartFileUpdate(*d, path, options, &outcome);
+        // A file import has no download to watch, so its end is said in words.
+        if (outcome == SupplierUpdateOutcome::Imported)
+            ui().message(QStringLiteral("Обновяването от файл завърши: импортирани са %1 елемента.")
+                             .arg(CurrentSupplierElementCount(*d)));
+        return started;
     });
 }

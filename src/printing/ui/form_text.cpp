@@ -10,6 +10,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QDesktopServices>
+#include <QDir>
+#include <QGraphicsView>
+#include <QScrollBar>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -71,6 +75,12 @@ TformText::TformText(QWidget *parent)
     m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->setZoomMode(QPrintPreviewWidget::FitToWidth);
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &TformText::paintPages);
+    // Each re-fit to a new width keeps the view's centre, which scrolls the page's top,
+    // the company header, out of sight; until the user scrolls, the view stays at the top.
+    if (m_pageView = m_preview->findChild<QGraphicsView *>(); m_pageView) {
+        m_pageView->installEventFilter(this);
+        m_pageView->viewport()->installEventFilter(this);
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -82,10 +92,11 @@ TformText::TformText(QWidget *parent)
         QPrintDialog dialog(&printer, this);
         return dialog.exec() == QDialog::Accepted;
     };
-    m_openFile = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_openFile = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 }
 
 TformText::~TformText() {
+    m_pageView = nullptr;
     delete m_preview; // it paints on the printer, so it goes first
     m_preview = nullptr;
     delete m_previewPrinter;
@@ -170,11 +181,13 @@ void TformText::btnCopyClick() {
     printMarked(2);
 }
 
-void TformText::exportDone(bool ok, const QString &error, const QString &openPath) {
+void TformText::exportDone(bool ok, const QString &error, const QStringList &files, bool open) {
+    // Without a viewer showing the file, the user is told where it went.
     if (!ok)
         ui().error(error);
-    else if (!openPath.isEmpty())
-        m_openFile(openPath);
+    else if (!open || files.isEmpty() || !m_openFile(files.first()))
+        ui().message(QStringLiteral("Файлът е записан в ") +
+                     QDir::toNativeSeparators(files.join(QStringLiteral("\r"))));
     prepareAndShow();
 }
 
@@ -185,7 +198,7 @@ void TformText::btnWordClick() {
         return;
     QString error;
     const bool ok = m_engine.exportRtf(path, &error);
-    exportDone(ok, error, path);
+    exportDone(ok, error, {path}, true);
 }
 
 void TformText::btnPdfClick() {
@@ -195,7 +208,7 @@ void TformText::btnPdfClick() {
         return;
     QString error;
     const bool ok = m_engine.exportPdf(path, &error);
-    exportDone(ok, error, path);
+    exportDone(ok, error, {path}, true);
 }
 
 void TformText::btnJpgClick() {
@@ -204,8 +217,8 @@ void TformText::btnJpgClick() {
     if (path.isEmpty())
         return;
     QString error;
-    const bool ok = !m_engine.exportJpeg(path, &error).isEmpty();
-    exportDone(ok, error, QString());
+    const QStringList pages = m_engine.exportJpeg(path, &error);
+    exportDone(!pages.isEmpty(), error, pages, false);
 }
 
 void TformText::btnExitClick() {
@@ -223,6 +236,26 @@ void TformText::openDesigner() {
 }
 
 bool TformText::eventFilter(QObject *watched, QEvent *event) {
+    if (m_pageView && (watched == m_pageView || watched == m_pageView->viewport())) {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Show:
+            if (!m_userScrolled)
+                QTimer::singleShot(0, this, [this] {
+                    if (m_pageView && !m_userScrolled)
+                        m_pageView->verticalScrollBar()->setValue(m_pageView->verticalScrollBar()->minimum());
+                });
+            break;
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+            m_userScrolled = true;
+            break;
+        default:
+            break;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;

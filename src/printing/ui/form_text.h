@@ -9,6 +9,7 @@
 class QPrinter;
 class QPrintPreviewWidget;
 class QToolBar;
+class QGraphicsView;
 class QToolButton;
 
 // What a paper is printed from.
@@ -43,8 +44,9 @@ public:
     void setPrinterChooser(std::function<bool(QPrinter &)> chooser) {
         m_choosePrinter = std::move(chooser);
     }
-    // Opens an exported file (the desktop's application for it by default).
-    void setFileOpener(std::function<void(const QString &)> opener) {
+    // Opens an exported file (the desktop's application for it by default); false when
+    // nothing could open it.
+    void setFileOpener(std::function<bool(const QString &)> opener) {
         m_openFile = std::move(opener);
     }
 
@@ -66,7 +68,10 @@ private:
     void prepareAndShow();
     void printMarked(int mode);
     void paintPages(QPrinter *printer);
-    void exportDone(bool ok, const QString &error, const QString &openPath);
+    void exportDone(bool ok, const QString &error, const QStringList &files, bool open);
+
+    QGraphicsView *m_pageView = nullptr; // the preview's own scrolling view
+    bool m_userScrolled = false;
 
     ReportEngine m_engine;
     int m_reportCode = 0;
@@ -76,7 +81,7 @@ private:
     QPrinter *m_previewPrinter = nullptr;
     QPrintPreviewWidget *m_preview = nullptr;
     std::function<bool(QPrinter &)> m_choosePrinter;
-    std::function<void(const QString &)> m_openFile;
+    std::function<bool(const QString &)> m_openFile;
 };
 
 // Shows the report window for a print code and returns when the user closes it; false when

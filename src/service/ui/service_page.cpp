@@ -71,13 +71,17 @@ ServicePage::ServicePage(QWidget* parent)
     filter->addWidget(rxDateEdit31, 1, 0);
     filter->addWidget(new QLabel(QStringLiteral("До дата"), panelFilter3), 0, 1);
     filter->addWidget(rxDateEdit32, 1, 1);
-    filter->addWidget(new QLabel(QStringLiteral("Търси (описание, клиент)"), panelFilter3), 0, 2);
+    auto* searchLabel = new QLabel(QStringLiteral("Търси (описание, клиент)"), panelFilter3);
+    searchLabel->setMinimumWidth(1);
+    filter->addWidget(searchLabel, 0, 2, 1, 3);
     filter->addWidget(rxFilter3, 1, 2);
     filter->addWidget(btnClearFilter3, 1, 3);
     filter->addWidget(btnApplyFilter3, 1, 4);
     filter->setColumnStretch(2, 1);
-    for (QDateEdit* box : {rxDateEdit31, rxDateEdit32})
+    for (QDateEdit* box : {rxDateEdit31, rxDateEdit32}) {
         box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 36);
+        box->installEventFilter(this);
+    }
 
     lvService = new QTreeWidget(this);
     lvService->setObjectName(QStringLiteral("lvService"));
@@ -100,6 +104,9 @@ ServicePage::ServicePage(QWidget* parent)
     QLineEdit* svcInfoNote = infoBox(QStringLiteral("svcInfoNote"), panelService);
     QLineEdit* svcInfoPrc = infoBox(QStringLiteral("svcInfoPrc"), panelService);
     svcInfoNum->setMaximumWidth(80);
+    // Wide enough for the whole date and time at the window's first size.
+    for (QLineEdit* box : {svcInfoD1, svcInfoD2})
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 16);
     m_infoBoxes = {svcInfoNum,  svcInfoD1,   svcInfoD2,   svcInfoCust, svcInfoComp,
                    svcInfoFail, svcInfoSerN, svcInfoNote, svcInfoPrc};
 
@@ -117,14 +124,16 @@ ServicePage::ServicePage(QWidget* parent)
     info->addWidget(svcInfoComp, 2, 1);
     info->addWidget(rightLabel(QStringLiteral("Повреда"), panelService), 3, 0);
     info->addWidget(svcInfoFail, 3, 1);
-    info->addWidget(rightLabel(QStringLiteral("Сериен #"), panelService), 0, 2);
-    info->addWidget(svcInfoSerN, 0, 3);
-    info->addWidget(rightLabel(QStringLiteral("Забележка"), panelService), 1, 2);
-    info->addWidget(svcInfoNote, 1, 3);
-    info->addWidget(rightLabel(QStringLiteral("Цена"), panelService), 2, 2);
-    info->addWidget(svcInfoPrc, 2, 3);
+    // One column of fields: beside the dates, a second column left its boxes a few
+    // letters wide at the window's first size.
+    info->addWidget(rightLabel(QStringLiteral("Сериен #"), panelService), 4, 0);
+    info->addWidget(svcInfoSerN, 4, 1);
+    info->addWidget(rightLabel(QStringLiteral("Забележка"), panelService), 5, 0);
+    info->addWidget(svcInfoNote, 5, 1);
+    info->addWidget(rightLabel(QStringLiteral("Цена"), panelService), 6, 0);
+    info->addWidget(svcInfoPrc, 6, 1, Qt::AlignLeft);
+    svcInfoPrc->setMinimumWidth(svcInfoPrc->fontMetrics().horizontalAdvance(QStringLiteral("000000.00")) + 16);
     info->setColumnStretch(1, 1);
-    info->setColumnStretch(3, 1);
 
     popService = new QMenu(this);
     popService->setObjectName(QStringLiteral("popService"));
@@ -186,8 +195,7 @@ void ServicePage::reload()
     }
     if (const int count = lvService->topLevelItemCount(); count > 0) {
         QTreeWidgetItem* last = lvService->topLevelItem(count - 1);
-        lvService->setCurrentItem(last);
-        lvService->scrollToItem(last);
+        SelectListRow(lvService, last);
     }
     lvService->setFocus();
 }
@@ -220,6 +228,14 @@ bool ServicePage::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             popSvcEditClick();
+            return true;
+        }
+    }
+    // Enter in a date box of the filter applies it, as in the search box.
+    if ((watched == rxDateEdit31 || watched == rxDateEdit32) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btnApplyFilter3Click();
             return true;
         }
     }
@@ -265,8 +281,11 @@ void ServicePage::lvServiceSelectionChanged(const QItemSelection& selected)
 void ServicePage::showInfo(int id)
 {
     const QStringList texts = ReadServiceInfo(*d, id);
-    for (int i = 0; i < texts.size() && i < m_infoBoxes.size(); ++i)
+    for (int i = 0; i < texts.size() && i < m_infoBoxes.size(); ++i) {
         m_infoBoxes.at(i)->setText(texts.at(i));
+        // A long text shows from its start, not scrolled to its end.
+        m_infoBoxes.at(i)->setCursorPosition(0);
+    }
 }
 
 void ServicePage::popSvcEditClick()
@@ -301,8 +320,7 @@ void ServicePage::popSvcAddClick()
     row->setText(colCust, QString());
     row->setText(colComp, QString());
     lvService->addTopLevelItem(row);
-    lvService->setCurrentItem(row);
-    lvService->scrollToItem(row);
+    SelectListRow(lvService, row);
     popSvcEditClick();
 }
 

@@ -1,0 +1,194 @@
+#include "data/ui/layout_memory.h"
+
+#include "data/ui/listview.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QSettings>
+#include <QSplitter>
+#include <QToolTip>
+#include <QTreeWidget>
+
+#include <numeric>
+
+namespace {
+
+QSettings store()
+{
+    return QSettings(QStringLiteral("QUB"), QStringLiteral("qub"));
+}
+
+QString windowKey(const QWidget* window)
+{
+    const QString name = window->objectName();
+    return name.isEmpty() ? QString::fromLatin1(window->metaObject()->className()) : name;
+}
+
+QString columnKey(const QTreeWidget* list, const QString& caption)
+{
+    return QStringLiteral("columns/%1/%2/%3").arg(windowKey(list->window()), list->objectName(), caption);
+}
+
+constexpr int kNarrowestText = 40;
+
+// Keeps one list's columns laid out and remembers the user's drags.
+class ColumnFitter final : public QObject {
+public:
+    explicit ColumnFitter(QTreeWidget* list) : QObject(list), m_list(list)
+    {
+        setObjectName(QStringLiteral("columnFitter"));
+        list->viewport()->installEventFilter(this);
+        list->header()->viewport()->installEventFilter(this);
+        list->header()->setSectionResizeMode(QHeaderView::Interactive);
+        list->setTextElideMode(Qt::ElideRight);
+        connect(list->header(), &QHeaderView::sectionResized, this, [this](int, int, int) {
+            if (!m_fitting)
+                m_dragged = true;
+        });
+        ShowElidedTextTips(list);
+    }
+
+    void fit()
+    {
+        QTreeWidget* list = m_list;
+        const QTreeWidgetItem* header = list->headerItem();
+        QSettings settings = store();
+        m_fitting = true;
+        QList<int> textColumns;
+        QList<int> weights;
+        int fixed = 0;
+        for (int c = 0; c < list->columnCount(); ++c) {
+            if (list->isColumnHidden(c))
+                continue;
+            const QString caption = header->text(c);
+            const int captionWidth = list->header()->fontMetrics().horizontalAdvance(caption) + 16;
+            const int stored = settings.value(columnKey(list, caption)).toInt();
+            if (header->data(c, Qt::UserRole).toInt() == ColumnText) {
+                textColumns << c;
+                const int design = header->data(c, Qt::UserRole + 2).toInt();
+                weights << std::max(1, stored > 0 ? stored : std::max(design, captionWidth));
+                continue;
+            }
+            // Figures are never cut: at least as wide as the widest one shown.
+            const int width =
+                std::max({static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), captionWidth, stored});
+            list->setColumnWidth(c, width);
+            fixed += width;
+        }
+        const int available = list->viewport()->width() - fixed;
+        const int total = std::accumulate(weights.begin(), weights.end(), 0);
+        int used = 0;
+        for (int i = 0; i < textColumns.size(); ++i) {
+            const bool last = i + 1 == textColumns.size();
+            const int share = last ? available - used : int(qint64(available) * weights.at(i) / std::max(total, 1));
+            const int width = std::max(kNarrowestText, share);
+            list->setColumnWidth(textColumns.at(i), width);
+            used += width;
+        }
+        m_fitting = false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+            fit();
+        } else if (watched == m_list->header()->viewport() && event->type() == QEvent::MouseButtonRelease &&
+                   m_dragged) {
+            m_dragged = false;
+            remember();
+            fit();
+        }
+        return false;
+    }
+
+private:
+    // Every visible column's width as the user left it, so the proportions of the text
+    // columns come back together.
+    void remember()
+    {
+        QSettings settings = store();
+        for (int c = 0; c < m_list->columnCount(); ++c)
+            if (!m_list->isColumnHidden(c))
+                settings.setValue(columnKey(m_list, m_list->headerItem()->text(c)), m_list->columnWidth(c));
+    }
+
+    QTreeWidget* m_list;
+    bool m_fitting = false;
+    bool m_dragged = false;
+};
+
+class ElidedTextTips final : public QObject {
+public:
+    explicit ElidedTextTips(QAbstractItemView* view) : QObject(view), m_view(view)
+    {
+        setObjectName(QStringLiteral("elidedTextTips"));
+        view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = m_view->indexAt(help->pos());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QRect cell = m_view->visualRect(index);
+        int needed = m_view->fontMetrics().horizontalAdvance(text) + 12;
+        if (!index.data(Qt::DecorationRole).isNull())
+            needed += m_view->iconSize().isValid() ? m_view->iconSize().width() + 4 : 20;
+        if (!index.isValid() || text.isEmpty() || needed <= cell.width()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), text, m_view->viewport(), cell);
+        return true;
+    }
+
+private:
+    QAbstractItemView* m_view;
+};
+
+} // namespace
+
+bool RestoreWindowGeometry(QWidget* window)
+{
+    const QByteArray geometry = store().value(windowKey(window) + QStringLiteral("/geometry")).toByteArray();
+    return !geometry.isEmpty() && window->restoreGeometry(geometry);
+}
+
+void SaveWindowGeometry(const QWidget* window)
+{
+    store().setValue(windowKey(window) + QStringLiteral("/geometry"), window->saveGeometry());
+}
+
+bool RestoreSplitter(const QWidget* window, QSplitter* splitter)
+{
+    const QByteArray state =
+        store().value(windowKey(window) + QLatin1Char('/') + splitter->objectName()).toByteArray();
+    return !state.isEmpty() && splitter->restoreState(state);
+}
+
+void SaveSplitter(const QWidget* window, const QSplitter* splitter)
+{
+    store().setValue(windowKey(window) + QLatin1Char('/') + splitter->objectName(), splitter->saveState());
+}
+
+void FitColumns(QTreeWidget* list)
+{
+    // Found by name: the helper classes carry no meta-object of their own.
+    auto* fitter = static_cast<ColumnFitter*>(
+        list->findChild<QObject*>(QStringLiteral("columnFitter"), Qt::FindDirectChildrenOnly));
+    if (!fitter)
+        fitter = new ColumnFitter(list);
+    fitter->fit();
+}
+
+void ShowElidedTextTips(QAbstractItemView* view)
+{
+    if (!view->findChild<QObject*>(QStringLiteral("elidedTextTips"), Qt::FindDirectChildrenOnly))
+        new ElidedTextTips(view);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+class QAbstractItemView;
+class QSplitter;
+class QTreeWidget;
+class QWidget;
+
+// The user's own arrangement of the windows between runs: window size and position,
+// splitter positions and list column widths. They are preferences of the person at the
+// screen, not shop data, so they live in the Qt settings store and not in CONFIG.
+
+// Puts the window where it was when it last closed; false when nothing is stored.
+bool RestoreWindowGeometry(QWidget* window);
+void SaveWindowGeometry(const QWidget* window);
+// Splitters are stored by object name, within the window's object name.
+bool RestoreSplitter(const QWidget* window, QSplitter* splitter);
+void SaveSplitter(const QWidget* window, const QSplitter* splitter);
+
+// Lays out the columns of a list filled by FillListView: number and date columns fit
+// their figures, so they never hide at the window's first size; text columns share the
+// rest of the width in the proportions the user last gave them (their design widths
+// until then) and elide, showing the whole text in a tooltip. The layout follows
+// every resize of the list; the user's drags are remembered by the list's object name.
+void FitColumns(QTreeWidget* list);
+
+// Shows the whole text of an elided cell in a tooltip.
+void ShowElidedTextTips(QAbstractItemView* view);

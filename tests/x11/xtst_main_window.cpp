@@ -1,0 +1,261 @@
+// The real main window on a real X display with a window manager, driven by real key and
+// mouse events (xdotool through the XTest extension). Focus comes and goes here as it
+// does at the shop's desk, which the offscreen platform of the other tests never shows.
+// scripts/test.sh starts the display and names it in QUB_TEST_DISPLAY.
+#include "app/ui/form_main.h"
+#include "app/ui/main_shell.h"
+#include "data/td.h"
+#include "data/ui/qt_interaction.h"
+#include "documents/ui/form_item.h"
+#include "pricelist/ui/pricelist_model.h"
+#include "pricelist/ui/pricelist_page.h"
+
+#include "../documents/document_fixtures.h"
+#include "testdb.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs xdotool and lets the program handle the events while it works.
+bool xdo(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForStarted(5000))
+        return false;
+    QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 10000);
+    if (p.exitCode() != 0)
+        qWarning("xdotool %s: %s", qPrintable(args.join(QLatin1Char(' '))), p.readAllStandardError().constData());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool clickAt(const QPoint& global)
+{
+    return xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool clickRow(QTreeWidget* list, QTreeWidgetItem* row)
+{
+    list->scrollToItem(row);
+    return clickAt(list->viewport()->mapToGlobal(list->visualItemRect(row).center()));
+}
+
+bool key(const QString& keys)
+{
+    return xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
+                QStringLiteral("60"), keys});
+}
+
+// Acts on the next modal window once it is on screen and has the focus. The box runs its
+// own event loop, so the test can only answer it from here.
+class ModalWatch : public QObject {
+public:
+    explicit ModalWatch(std::function<void(QWidget*)> act) : m_act(std::move(act))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || !modal->isActiveWindow())
+                return;
+            m_timer.stop();
+            ++seen;
+            m_act(modal);
+        });
+        m_timer.start(50);
+    }
+    int seen = 0;
+
+private:
+    std::function<void(QWidget*)> m_act;
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestXMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void deleteDocumentWithCtrlDel();
+    void arrowsAfterItemEditor();
+    void treeSearchFiltersAsTyped();
+
+private:
+    TmainForm* window() const { return m_shell->window(); }
+
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<QtInteraction> m_ui;
+    std::unique_ptr<MainShell> m_shell;
+    int m_offer = 0;
+};
+
+void TestXMainWindow::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("no X display: QUB_TEST_DISPLAY names the one scripts/test.sh starts");
+    QVERIFY2(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}) == 0, "xdotool is missing");
+}
+
+void TestXMainWindow::init()
+{
+    m_db = std::make_unique<TestDb>(true);
+    Td& td = m_db->open();
+    // The newest offer, so that the window selects it at start: four items to move in.
+    m_offer = insertDocument(td, 0, 900, QStringLiteral("Оферта за клавиатурата"),
+                             {ItemData{1, 10, 1.8, 18}, ItemData{2, 20, 1.8, 72}, ItemData{3, 30, 1.8, 162},
+                              ItemData{4, 40, 1.8, 288}});
+    m_ui = std::make_unique<QtInteraction>();
+    SetInteraction(m_ui.get());
+    m_shell = std::make_unique<MainShell>(td);
+    m_shell->start();
+    TmainForm* w = window();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // The window manager may still be starting: activation waits for it.
+    const QString id = QString::number(w->winId());
+    QVERIFY(QTest::qWaitFor([&] { return xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}); },
+                            15000));
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(w->CurrentDocId, m_offer);
+}
+
+void TestXMainWindow::cleanup()
+{
+    m_shell.reset();
+    SetInteraction(nullptr);
+    m_ui.reset();
+    m_db.reset();
+}
+
+void TestXMainWindow::deleteDocumentWithCtrlDel()
+{
+    TmainForm* w = window();
+    QTreeWidget* list = w->lvDoc1;
+    const int rows = list->topLevelItemCount();
+    QTreeWidgetItem* row = list->currentItem();
+    QVERIFY(row);
+    QCOMPARE(row->text(0).toInt(), m_offer);
+    QVERIFY(clickRow(list, row));
+    QTRY_VERIFY(list->hasFocus());
+
+    // "Да" is clicked with the mouse, as the user does.
+    QString asked;
+    ModalWatch answer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return;
+        asked = box->text();
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        clickAt(yes->mapToGlobal(yes->rect().center()));
+    });
+    QVERIFY(key(QStringLiteral("ctrl+Delete")));
+    QTRY_COMPARE_WITH_TIMEOUT(answer.seen, 1, 10000);
+    QCOMPARE(asked, QStringLiteral("Сигурен ли сте, че искате да изтриете избрания документ ?"));
+    QTRY_COMPARE_WITH_TIMEOUT(count(*d, QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ID=%1").arg(m_offer)), 0,
+                              10000);
+    QTRY_COMPARE(list->topLevelItemCount(), rows - 1);
+}
+
+void TestXMainWindow::arrowsAfterItemEditor()
+{
+    TmainForm* w = window();
+    QTreeWidget* items = w->lvItem1;
+    QTRY_COMPARE(items->topLevelItemCount(), 4);
+    QVERIFY(clickRow(items, items->topLevelItem(1)));
+    QTRY_VERIFY(items->hasFocus());
+    QCOMPARE(items->currentItem(), items->topLevelItem(1));
+
+    // Enter opens the editor on the row; Esc leaves it unchanged.
+    QList<int> edited;
+    ModalWatch escape([&](QWidget* modal) {
+        if (auto* editor = qobject_cast<TformItem*>(modal); editor && editor->row())
+            edited << editor->row()->value(QStringLiteral("ID")).toInt();
+        key(QStringLiteral("Escape"));
+    });
+    QVERIFY(key(QStringLiteral("Return")));
+    QTRY_COMPARE_WITH_TIMEOUT(escape.seen, 1, 10000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(edited, QList<int>{items->topLevelItem(1)->text(0).toInt()});
+
+    // The arrow moves on from the row that was edited, selection and focus frame together.
+    QTRY_VERIFY(items->hasFocus());
+    QVERIFY(key(QStringLiteral("Down")));
+    QTRY_COMPARE(items->currentItem(), items->topLevelItem(2));
+    QCOMPARE(items->selectedItems(), QList<QTreeWidgetItem*>{items->topLevelItem(2)});
+
+    // Enter now opens that same row.
+    ModalWatch again([&](QWidget* modal) {
+        if (auto* editor = qobject_cast<TformItem*>(modal); editor && editor->row())
+            edited << editor->row()->value(QStringLiteral("ID")).toInt();
+        key(QStringLiteral("Escape"));
+    });
+    QVERIFY(key(QStringLiteral("Return")));
+    QTRY_COMPARE_WITH_TIMEOUT(again.seen, 1, 10000);
+    QCOMPARE(edited.value(1), items->topLevelItem(2)->text(0).toInt());
+}
+
+void TestXMainWindow::treeSearchFiltersAsTyped()
+{
+    TmainForm* w = window();
+    auto* page = qobject_cast<PriceListPage*>(w->PagePriceList);
+    QVERIFY(page);
+    QLineEdit* box = page->searchBox(0);
+    QTreeView* tree = w->cxDBTL0;
+    auto* model = qobject_cast<PriceListModel*>(tree->model());
+    const int groups = model->rowCount(model->index(0, 0));
+    QVERIFY(groups >= 3);
+
+    QVERIFY(clickAt(box->mapToGlobal(box->rect().center())));
+    QTRY_VERIFY(box->hasFocus());
+    // Each key narrows the tree at once; the matches' groups open. (Cyrillic and case
+    // folding are the model's own tests: typing them through xdotool's key remapping
+    // loses letters.)
+    const QModelIndex top = model->index(0, 0);
+    QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("gb")}));
+    QTRY_COMPARE(box->text(), QStringLiteral("gb"));
+    QTRY_COMPARE(model->rowCount(top), 2); // the computers and the accessories
+    for (int g = 0; g < 2; ++g)
+        QVERIFY(tree->isExpanded(model->index(g, 0, top)));
+    QVERIFY(xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral(", 256")}));
+    QTRY_COMPARE(model->rowCount(top), 1);
+    const QModelIndex group = model->index(0, 0, top);
+    QCOMPARE(group.siblingAtColumn(PriceListModel::ColText).data().toString(), QStringLiteral("Компютърни системи"));
+    QCOMPARE(model->rowCount(group), 1);
+    QVERIFY(model->index(0, PriceListModel::ColText, group).data().toString().contains(QStringLiteral("SSD")));
+    QVERIFY(tree->isExpanded(group));
+
+    // Esc in the box brings every row back.
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_COMPARE(model->rowCount(top), groups);
+}
+
+int main(int argc, char** argv)
+{
+    const QByteArray display = qgetenv("QUB_TEST_DISPLAY");
+    if (display.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("DISPLAY", display);
+    }
+    QApplication app(argc, argv);
+    TestXMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "xtst_main_window.moc"

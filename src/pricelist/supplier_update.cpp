@@ -2,10 +2,10 @@
 
 #include "data/interaction.h"
 #include "data/log.h"
+#include "data/side_files.h"
 #include "data/td.h"
 #include "pricelist/http_get.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -43,7 +43,7 @@ bool refuseWhenBusy(Td& td, SupplierUpdateOutcome* outcome)
 
 QString fileDirectory(const SupplierUpdateOptions& options)
 {
-    return options.directory.isEmpty() ? QCoreApplication::applicationDirPath() : options.directory;
+    return options.directory.isEmpty() ? SideFileFolder() : options.directory;
 }
 
 QString settingOr(Td& td, const QString& override, const QString& keyword, const char* fallback)

@@ -6,6 +6,7 @@
 #include "app/workspace_color.h"
 #include "data/format.h"
 #include "data/interaction.h"
+#include "data/side_files.h"
 #include "data/td.h"
 #include "data/ui/listview.h"
 #include "documents/ui/date_box.h"
@@ -14,7 +15,6 @@
 #include "pricelist/ui/pricelist_page.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
 #include <QLabel>
@@ -314,7 +314,7 @@ void TmainForm::FormShow()
 
 void TmainForm::closeEvent(QCloseEvent* event)
 {
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    QDir::setCurrent(SideFileFolder());
     event->accept();
 }
 

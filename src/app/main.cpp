@@ -1,13 +1,17 @@
 #include "data/process.h"
 #include "app/regional.h"
 #include "app/ui/main_shell.h"
+#include "data/side_files.h"
 #include "data/td.h"
 #include "data/ui/form_login.h"
 #include "data/ui/qt_interaction.h"
 #include "db/fb.h"
+#include "db/schema.h"
 #include "maintenance/backup.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -39,6 +43,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", DisplayText(text).toUtf8().constData());
         interaction.error(text);
         return 1;
+    }
+
+    // Installed, there is no set-up script: the default database is made with the demo
+    // shop on the first start, so the login has something to open. It is made under a
+    // second name first, so an interrupted start leaves no half-made database behind.
+    if (app.arguments().value(1).isEmpty() && SideFilesInUserFolder() && !QFileInfo::exists(CurrentDatabase)) {
+        const QString fresh = CurrentDatabase + QStringLiteral(".new");
+        try {
+            QFile::remove(fresh);
+            CreateDatabase(fresh, {}, true);
+            if (!QFile::rename(fresh, CurrentDatabase))
+                throw fb::Error(QStringLiteral("не мога да преименувам ") + fresh);
+        } catch (const fb::Error& e) {
+            const QString text = QStringLiteral("Не мога да създам базата данни %1:\r\n%2").arg(CurrentDatabase, e.message());
+            std::fprintf(stderr, "%s\n", DisplayText(text).toUtf8().constData());
+            interaction.error(text);
+            return 1;
+        }
     }
 
     int status = 0;

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "data/process.h"
 #include "db/schema.h"
 #include "printing/default_templates.h"
 
@@ -9,9 +10,9 @@ namespace {
 
 int createDatabase(const CommandLine& cl)
 {
-    if (cl.positional.size() != 1)
-        return Fail(QStringLiteral("usage: create-database FILE [--demo]"));
-    const QString file = cl.positional.first();
+    if (cl.positional.size() > 1)
+        return Fail(QStringLiteral("usage: create-database [FILE] [--demo]"));
+    const QString file = cl.positional.value(0, CurrentDatabase);
     if (QFileInfo::exists(file))
         return Fail(QStringLiteral("%1 already exists; it is left as it is").arg(file));
     try {
@@ -25,7 +26,7 @@ int createDatabase(const CommandLine& cl)
 
 const bool registered = [] {
     RegisterCommand(QStringLiteral("create-database"),
-                    {.usage = QStringLiteral("create-database FILE [--demo]   a new database, with a demo shop on request"),
+                    {.usage = QStringLiteral("create-database [FILE] [--demo]   a new database (default: the desktop program's), with a demo shop on request"),
                      .flagOptions = {QStringLiteral("--demo")},
                      .maxPositional = 1,
                      .run = createDatabase});

@@ -1,11 +1,10 @@
 #include "cli/commands.h"
 
+#include "data/side_files.h"
 #include "data/td.h"
 #include "printing/report_data.h"
 #include "printing/report_engine.h"
 #include "printing/template_store.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -55,7 +54,7 @@ int print(const CommandLine &cl) {
             return Fail(QStringLiteral("no document with id %1").arg(id));
         }
         // The same templates and picture as the desktop program beside it.
-        const QString dir = QCoreApplication::applicationDirPath();
+        const QString dir = SideFileFolder();
         ReportEngine engine;
         LoadTemplate(td, engine, code, dir);
         engine.setData(data);

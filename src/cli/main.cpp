@@ -2,6 +2,7 @@
 
 #include "data/process.h"
 #include "cli/commands.h"
+#include "data/side_files.h"
 #include "maintenance/backup.h"
 
 #include <QCoreApplication>
@@ -22,9 +23,8 @@ int main(int argc, char** argv)
     // The batch program shares the desktop program's files: qub.dba, qub.log.
     InitProcessValues({});
     InstallSchemaSafetyBackup();
-    const QString dir = QCoreApplication::applicationDirPath();
-    CurrentDatabase = dir + QStringLiteral("/qub.dba");
-    LogFileName = dir + QStringLiteral("/qub.log");
+    CurrentDatabase = SideFilePath(QStringLiteral("qub.dba"));
+    LogFileName = SideFilePath(QStringLiteral("qub.log"));
 
     QStringList args = app->arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {

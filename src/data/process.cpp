@@ -1,5 +1,7 @@
 #include "data/process.h"
 
+#include "data/side_files.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
@@ -19,8 +21,7 @@ std::uint32_t TickCount()
 
 QString ExecutableSibling(const QString& extension)
 {
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + extension;
+    return SideFilePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + extension);
 }
 
 void InitProcessValues(const QStringList& arguments)

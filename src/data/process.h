@@ -13,7 +13,8 @@ extern std::uint32_t LastLogTick;
 // Milliseconds of a steady clock, wrapping like a 32-bit tick count.
 std::uint32_t TickCount();
 
-// The executable's full path with its extension replaced, e.g. ".log", ".dba".
+// The side file named like the executable with this extension, e.g. ".log", ".dba": beside
+// the executable, or in the user's data folder when installed (data/side_files.h).
 QString ExecutableSibling(const QString& extension);
 
 // Sets the values above from the program's arguments: the first one, when present and

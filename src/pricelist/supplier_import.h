@@ -20,7 +20,7 @@ enum class SupplierUpdateOutcome {
 };
 
 struct SupplierUpdateOptions {
-    // Folder of "most.csv" and "most.csv.tag"; empty means the executable's folder.
+    // Folder of "most.csv" and "most.csv.tag"; empty means the side-file folder.
     QString directory;
     // Server and path for this run only; empty takes CONFIG "update" and the defaults.
     QString host;

@@ -2,11 +2,11 @@
 
 #include "data/interaction.h"
 #include "data/log.h"
+#include "data/side_files.h"
 #include "data/td.h"
 #include "pricelist/http_get.h"
 #include "pricelist/supplier_update_state.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -44,7 +44,7 @@ bool refuseWhenBusy(Td&, SupplierUpdateOutcome* outcome)
 
 QString fileDirectory(const SupplierUpdateOptions& options)
 {
-    return options.directory.isEmpty() ? QCoreApplication::applicationDirPath() : options.directory;
+    return options.directory.isEmpty() ? SideFileFolder() : options.directory;
 }
 
 QString settingOr(Td& td, const QString& override, const QString& keyword, const char* fallback)

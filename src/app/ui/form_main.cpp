@@ -6,6 +6,7 @@
 #include "app/workspace_color.h"
 #include "data/format.h"
 #include "data/interaction.h"
+#include "data/side_files.h"
 #include "data/td.h"
 #include "data/ui/layout_memory.h"
 #include "data/ui/listview.h"
@@ -15,8 +16,8 @@
 #include "pricelist/ui/pricelist_page.h"
 
 #include <QCloseEvent>
-#include <QResizeEvent>
 #include <QCoreApplication>
+#include <QResizeEvent>
 #include <QDir>
 #include <QIcon>
 #include <QLabel>
@@ -356,7 +357,7 @@ void TmainForm::keepPaneLimits()
 void TmainForm::closeEvent(QCloseEvent* event)
 {
     saveLayout();
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    QDir::setCurrent(SideFileFolder());
     event->accept();
 }
 

@@ -1,11 +1,11 @@
 #include "pricelist/ui/supplier_update_ui.h"
 
 #include "data/interaction.h"
+#include "data/side_files.h"
 #include "data/td.h"
 #include "pricelist/supplier_import.h"
 #include "pricelist/supplier_update_state.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -49,7 +49,7 @@ bool RunFileUpdate(QWidget* parent, const std::function<void()>& refreshTree)
     QString path;
     for (;;) {
         path = ui().openFileName(QStringLiteral("Обновяване от файл"),
-            QStringLiteral("CSV файлове (*.csv);;Всички файлове (*)"), QCoreApplication::applicationDirPath());
+            QStringLiteral("CSV файлове (*.csv);;Всички файлове (*)"), SideFileFolder());
         if (path.isEmpty())
             return true;
         if (QFileInfo(path).isFile())

@@ -2,11 +2,11 @@
 
 #include "data/process.h"
 #include "data/interaction.h"
+#include "data/side_files.h"
 #include "data/td.h"
 #include "printing/template_store.h"
 #include "printing/ui/form_design.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QDesktopServices>
@@ -43,7 +43,7 @@ void setupPrinter(QPrinter &printer) {
 
 TformText::TformText(QWidget *parent)
     : QDialog(parent)
-    , m_templateDir(QCoreApplication::applicationDirPath())
+    , m_templateDir(SideFileFolder())
     , m_pictureFile(ExecutableSibling(QStringLiteral(".jpg"))) {
     setObjectName(QStringLiteral("formText"));
     setWindowTitle(QStringLiteral("Печат"));

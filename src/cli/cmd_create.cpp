@@ -26,9 +26,11 @@ int createDatabase(const CommandLine& cl)
 const bool registered = [] {
     RegisterCommand(QStringLiteral("create-database"),
                     {.usage = QStringLiteral("create-database FILE [--demo]   a new database, with a demo shop on request"),
+                     .valueOptions = {},
                      .flagOptions = {QStringLiteral("--demo")},
                      .maxPositional = 1,
-                     .run = createDatabase});
+                     .run = createDatabase,
+                     .needsGui = false});
     return true;
 }();
 

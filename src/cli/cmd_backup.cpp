@@ -96,20 +96,24 @@ const bool registered = [] {
                      .valueOptions = {QStringLiteral("--database")},
                      .flagOptions = {QStringLiteral("--overwrite")},
                      .maxPositional = 1,
-                     .run = backup});
+                     .run = backup,
+                     .needsGui = false});
     RegisterCommand(QStringLiteral("restore"),
                     {.usage = QStringLiteral("restore [--database DB] FILE     replaces the database with a backup, "
                                     "only once the backup restored and checked"),
                      .valueOptions = {QStringLiteral("--database")},
+                     .flagOptions = {},
                      .maxPositional = 1,
-                     .run = restore});
+                     .run = restore,
+                     .needsGui = false});
     RegisterCommand(QStringLiteral("service"),
                     {.usage = QStringLiteral("service backup|restore ...        one run of a Firebird service (used by backup "
                                     "and restore)"),
                      .valueOptions = {QStringLiteral("--server"), QStringLiteral("--database")},
                      .flagOptions = {QStringLiteral("--replace")},
                      .maxPositional = 2,
-                     .run = service});
+                     .run = service,
+                     .needsGui = false});
     return true;
 }();
 

@@ -27,9 +27,11 @@ int createDatabase(const CommandLine& cl)
 const bool registered = [] {
     RegisterCommand(QStringLiteral("create-database"),
                     {.usage = QStringLiteral("create-database [FILE] [--demo]   a new database (default: the desktop program's), with a demo shop on request"),
+                     .valueOptions = {},
                      .flagOptions = {QStringLiteral("--demo")},
                      .maxPositional = 1,
-                     .run = createDatabase});
+                     .run = createDatabase,
+                     .needsGui = false});
     return true;
 }();
 

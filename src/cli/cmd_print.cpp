@@ -77,8 +77,9 @@ const bool registered = [] {
                      .valueOptions = {QStringLiteral("--database"), QStringLiteral("--code"),
                       QStringLiteral("--id"), QStringLiteral("--pdf")},
                      .flagOptions = {QStringLiteral("--original"), QStringLiteral("--copy")},
-                     .run = print};
-    info.needsGui = true;
+                     .maxPositional = 0,
+                     .run = print,
+                     .needsGui = true};
     RegisterCommand(QStringLiteral("print"), std::move(info));
     return true;
 }();

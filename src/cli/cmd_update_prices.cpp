@@ -93,7 +93,7 @@ const bool registered = [] {
         {.usage = QStringLiteral("update-prices --database DB [--url URL | --file FILE] [--yes]   "
                         "the supplier's MOST list; without --yes only both dates are shown"),
             .valueOptions = {QStringLiteral("--database"), QStringLiteral("--url"), QStringLiteral("--file")},
-            .flagOptions = {QStringLiteral("--yes")}, .run = updatePrices});
+            .flagOptions = {QStringLiteral("--yes")}, .maxPositional = 0, .run = updatePrices, .needsGui = false});
     return true;
 }();
 

@@ -360,7 +360,7 @@ void TestSupplierImport::fileUpdateFromMenu()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     // Stamped in GMT like an online version, whatever the file's zone.
-    QVERIFY(file.setFileTime(QDateTime(QDate(2008, 3, 15), QTime(12, 20, 30, 700), QTimeZone::fromSecondsAheadOfUtc(7200)),
+    QVERIFY(file.setFileTime(QDateTime(QDate(2008, 3, 15), QTime(12, 20, 30, 700), QTimeZone(7200)),
         QFileDevice::FileModificationTime));
     file.close();
     int refreshed = 0;
@@ -493,6 +493,7 @@ void TestSupplierImport::awkwardLists()
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(body);
+        QVERIFY(f.flush()); // written before it is dated
         QVERIFY(f.setFileTime(date, QFileDevice::FileModificationTime));
     }
     LocalHttpServer server;

@@ -68,8 +68,10 @@ void InsertDemoData(fb::Connection& db, const QDate& euroSince)
     }
     const QDate levaDays[] = {QDate(2025, 11, 3), QDate(2025, 12, 1)};
     const double levaDayRates[] = {1.68420, 1.67015};
+    // The leva past exists only once the euro is in force.
+    const bool euroInForce = today >= euroSince;
     for (int i = 0; i < 2; ++i)
-        if (levaDays[i] < today.addDays(-60))
+        if (euroInForce && levaDays[i] < today.addDays(-60) && levaDays[i] < euroSince)
             db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD) VALUES (?, ?)"), {levaDays[i], levaDayRates[i]});
 
     // The shop's own list: prices in leva, euro or dollars.
@@ -244,6 +246,8 @@ void InsertDemoData(fb::Connection& db, const QDate& euroSince)
          QDate(2025, 12, 9)},
     };
     for (const Document& doc : documents) {
+        if (doc.on.isValid() && !(euroInForce && doc.on < euroSince && doc.on < today.addDays(-60)))
+            continue;
         const QDate date = doc.on.isValid() ? doc.on : today.addDays(-doc.daysAgo);
         const int r = std::min(4, (60 - doc.daysAgo) / 15);
         const bool euro = date >= euroSince;

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 // The shop's leva past and its euro present side by side: a database made before
 // documents recorded their currency, its papers, euro papers and the switch between.

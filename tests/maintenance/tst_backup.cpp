@@ -581,15 +581,25 @@ void TestBackup::serverWrongPassword()
 
     const QByteArray wrong = "wrong-" + s.server.password.toUtf8();
     qputenv("QUB_SERVER_PASSWORD", wrong);
+    // The settings file that holds the right password is passed over: others may read it.
+    const QString settings = s.dir.filePath(QStringLiteral("qub.conf"));
+    QVERIFY(writeFile(settings, "ServerPassword=" + s.server.password.toUtf8() + '\n'));
+    QVERIFY(QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const QByteArray settingsBefore = qgetenv("QUB_SETTINGS");
+    qputenv("QUB_SETTINGS", QFile::encodeName(settings));
+    qunsetenv("QUB_SERVER_PASSWORD");
     MainWindowProbe window{&s.td, {}};
     ScriptedInteraction ui;
     const QString file = s.dir.filePath(QStringLiteral("x.dbk"));
     ui.fileAnswers << file << good;
     BackupDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    qputenv("QUB_SERVER_PASSWORD", wrong);
     RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    qputenv("QUB_SETTINGS", settingsBefore);
+    QVERIFY2(ui.shown.first().contains(settings), qPrintable(ui.shown.first()));
     QCOMPARE(firstLines(ui.shown), (QStringList{QStringLiteral("Backup failed : ") + file, QStringLiteral("Restore database failed")}));
     // Each says why.
-    QVERIFY2(ui.shown.first().contains(QLatin1String("Your user name and password are not defined")), qPrintable(ui.shown.first()));
+    QVERIFY2(ui.shown.value(1).contains(QLatin1String("Your user name and password are not defined")), qPrintable(ui.shown.value(1)));
     QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open"),
                                          QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
     QVERIFY(!QFileInfo::exists(file));

@@ -1,5 +1,6 @@
 #include "app/ui/form_main.h"
 #include "data/td.h"
+#include "data/ui/listview.h"
 #include "main_window_driver.h"
 #include "pricelist/ui/pricelist_model.h"
 #include "pricelist/ui/pricelist_page.h"
@@ -27,6 +28,7 @@ private slots:
     void soldDocumentIsRefused();
     void withoutDollarRate();
     void splitterLimits();
+    void layoutAtFirstSizeAndRemembered();
     void workspaceColor();
     void warrantyDefaultsAndAbout();
 };
@@ -317,6 +319,42 @@ void TestFormMain::splitterLimits()
                       Qt::NoModifier);
     QCoreApplication::sendEvent(handle, &move2);
     QCOMPARE(form.lvItem1->height(), 100);
+}
+
+void TestFormMain::layoutAtFirstSizeAndRemembered()
+{
+    Shown shown;
+    TmainForm& form = *shown.form;
+    QCOMPARE(form.size(), QSize(1016, 722));
+    // Every column of both lists of the offers tab fits beside the others, and no figure
+    // or date is cut.
+    QTRY_VERIFY(form.lvItem1->topLevelItemCount() > 0);
+    for (QTreeWidget* list : {form.lvDoc1, form.lvItem1}) {
+        int total = 0;
+        for (int c = 0; c < list->columnCount(); ++c) {
+            if (list->isColumnHidden(c))
+                continue;
+            total += list->columnWidth(c);
+            const bool text = list->headerItem()->data(c, Qt::UserRole).toInt() == ColumnText;
+            for (int r = 0; r < list->topLevelItemCount() && !text; ++r) {
+                const QString figure = list->topLevelItem(r)->text(c);
+                QVERIFY2(list->fontMetrics().horizontalAdvance(figure) < list->columnWidth(c),
+                         qPrintable(list->objectName() + QLatin1Char(' ') + figure));
+            }
+        }
+        QVERIFY2(total <= list->viewport()->width(), qPrintable(list->objectName()));
+    }
+
+    // Size and splitters come back in the next window.
+    form.resize(1100, 760);
+    form.Splitter0->setSizes({350, 745});
+    const QList<int> sizes = form.Splitter0->sizes();
+    form.close();
+    TmainForm again(*shown.td);
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.size(), QSize(1100, 760));
+    QCOMPARE(again.Splitter0->sizes(), sizes);
 }
 
 void TestFormMain::workspaceColor()

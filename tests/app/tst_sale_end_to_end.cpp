@@ -279,7 +279,10 @@ void TestSaleEndToEnd::typicalSale()
                     auto* form = qobject_cast<TformText*>(report);
                     QVERIFY(form);
                     QCOMPARE(form->reportCode(), 102);
-                    form->setFileOpener([&](const QString& path) { opened = path; });
+                    form->setFileOpener([&](const QString& path) {
+                        opened = path;
+                        return true;
+                    });
                     ui.fileAnswers.enqueue(pdf);
                     child<QToolButton>(form, "btnPdf")->click();
                     child<QToolButton>(form, "btnExit")->click();

@@ -150,8 +150,13 @@ void TestFormCust::nextNumber() {
 void TestFormCust::addCustomers() {
     TformCust form;
     form.show();
+    QCOMPARE(form.windowTitle(), QStringLiteral("Клиенти (0 записа)"));
+    QVERIFY(!form.findChild<QAction *>(QStringLiteral("mnuDel"))->isEnabled());
     form.mnuAddClick();
     form.findChild<QAction *>(QStringLiteral("mnuAdd"))->trigger();
+    // The caption counts the new rows; the new row is selected, so it can be deleted.
+    QCOMPARE(form.windowTitle(), QStringLiteral("Клиенти (2 записа)"));
+    QVERIFY(form.findChild<QAction *>(QStringLiteral("mnuDel"))->isEnabled());
     QCOMPARE(d->QueryList(QStringLiteral("SELECT NUM FROM CUST ORDER BY ID"), true).texts,
              (QStringList{"9999", "10000"}));
     // The newest is listed, selected and in the editor.
@@ -210,8 +215,9 @@ void TestFormCust::deleteCustomer() {
     QCOMPARE(d->QueryValue(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE ID=10")).toInt(), 0);
     QCOMPARE(form.windowTitle(), QStringLiteral("Клиенти (2 записа)"));
 
-    // Nothing selected: nothing happens.
+    // Nothing selected: the command is disabled and does nothing.
     listOf(form)->clearSelection();
+    QVERIFY(!form.findChild<QAction *>(QStringLiteral("mnuDel"))->isEnabled());
     form.mnuDelClick();
     QCOMPARE(m_ui->questions.size(), 2);
 }

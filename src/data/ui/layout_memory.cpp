@@ -70,9 +70,13 @@ public:
                 weights << std::max(1, stored > 0 ? stored : std::max(design, captionWidth));
                 continue;
             }
-            // Figures are never cut: at least as wide as the widest one shown.
-            const int width =
-                std::max({static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), captionWidth, stored});
+            // Figures are never cut: at least as wide as the widest one shown; dates keep
+            // their design width, so an empty list shows where they will stand.
+            const int floor = header->data(c, Qt::UserRole).toInt() == ColumnDate
+                                  ? header->data(c, Qt::UserRole + 2).toInt()
+                                  : 0;
+            const int width = std::max(
+                {static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), captionWidth, stored, floor});
             list->setColumnWidth(c, width);
             fixed += width;
         }

@@ -4,6 +4,7 @@
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/log.h"
+#include "db/schema.h"
 
 Td* d = nullptr;
 
@@ -47,6 +48,11 @@ bool Td::ConnectDatabase(const QString& name)
         }
         db.open(name, m_credentials);
         if (CheckSchemaVersion()) {
+            try {
+                UpdateStoredProcedures(db);
+            } catch (const fb::Error& e) {
+                WriteLog(QStringLiteral("DOC_ITEMS not updated: ") + e.message());
+            }
             CurrentDatabase = name;
             Tag = 1;
             return true;

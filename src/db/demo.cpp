@@ -85,27 +85,27 @@ void InsertDemoData(fb::Connection& db)
     // One supplier version, yesterday morning; two dollar price columns.
     const QDateTime version(today.addDays(-1), QTime(8, 30));
     const QList<Group> most = {
-        {"01: Процесори",
+        {"01:Процесори",
          {{"CPU AMD Ryzen 5 7600 AM5 BOX", 189.00, 179.50, 0},
           {"CPU AMD Ryzen 7 7800X3D AM5 TRAY", 399.00, 385.00, 0},
           {"CPU Intel Core i5-14400F LGA1700 BOX", 205.00, 196.00, 0},
           {"CPU Intel Core i7-14700K LGA1700 BOX", 389.00, 372.00, 0}}},
-        {"02: Дънни платки",
+        {"02:Дънни платки",
          {{"MB ASUS PRIME B650M-A AM5", 165.00, 158.00, 0},
           {"MB Gigabyte B760M DS3H LGA1700", 118.00, 112.50, 0},
           {"MB MSI PRO H610M-E DDR4", 79.00, 75.00, 0}}},
-        {"03: Памети",
+        {"03:Памети",
          {{"DDR5 16GB 5600MHz Kingston Fury Beast", 52.00, 49.00, 0},
           {"DDR5 32GB (2x16GB) 6000MHz G.Skill", 105.00, 99.00, 0},
           {"DDR4 8GB 3200MHz Crucial", 19.50, 18.20, 0}}},
-        {"04: Твърди дискове и SSD",
+        {"04:Твърди дискове и SSD",
          {{"SSD 1TB Samsung 990 EVO NVMe", 78.00, 74.00, 0},
           {"SSD 500GB Kingston NV2 NVMe", 38.00, 35.90, 0},
           {"HDD 2TB Seagate Barracuda 7200rpm", 62.00, 59.00, 0}}},
-        {"05: Видеокарти",
+        {"05:Видеокарти",
          {{"VGA NVIDIA GeForce RTX 4060 8GB Gigabyte", 305.00, 292.00, 0},
           {"VGA AMD Radeon RX 7800 XT 16GB Sapphire", 515.00, 498.00, 0}}},
-        {"06: Монитори",
+        {"06:Монитори",
          {{"LCD 24\" Dell P2422H IPS", 175.00, 168.00, 0}, {"LCD 27\" LG 27GP850 Nano IPS 165Hz", 329.00, 315.00, 0}}},
     };
     for (const Group& g : most) {
@@ -125,10 +125,10 @@ void InsertDemoData(fb::Connection& db)
         double proc;
     };
     const Category categories[] = {
-        {"Процесори", "01: Процесори~", 8},
-        {"Дънни платки и памети", "02: Дънни платки~03: Памети~", 10},
-        {"Дискове", "04: Твърди дискове и SSD~", 12},
-        {"Видео и монитори", "05: Видеокарти~06: Монитори~", 9},
+        {"Процесори", "01:Процесори~", 8},
+        {"Дънни платки и памети", "02:Дънни платки~03:Памети~", 10},
+        {"Дискове", "04:Твърди дискове и SSD~", 12},
+        {"Видео и монитори", "05:Видеокарти~06:Монитори~", 9},
         {"Системи и услуги", "Компютърни системи~Услуги~", 0},
     };
     for (const Category& c : categories) {

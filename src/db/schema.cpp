@@ -239,14 +239,15 @@ BEGIN
   END
 END)sql";
 
-const char* const kDocItems = R"sql(CREATE PROCEDURE DOC_ITEMS (PDOCID INTEGER)
+// The category is the element's category of today (GET_ITEM_CAT), not the one stored
+// with the item, so lists, papers and the item editor agree after categories change.
+const char* const kDocItems = R"sql(CREATE OR ALTER PROCEDURE DOC_ITEMS (PDOCID INTEGER)
 RETURNS (ID INTEGER, TID INTEGER, CID INTEGER, PAYID INTEGER, DELIVDOCID INTEGER,
          NAME VARCHAR(192), CATEGORY VARCHAR(192),
          KTQTY DOUBLE PRECISION, KTPRC DOUBLE PRECISION, KTRAT DOUBLE PRECISION, KTBGL DOUBLE PRECISION,
          DTQTY DOUBLE PRECISION, DTPRC DOUBLE PRECISION, DTRAT DOUBLE PRECISION, DTBGL DOUBLE PRECISION,
          SERIAL VARCHAR(64), NOTE VARCHAR(128), WR1 VARCHAR(16), WR2 VARCHAR(16))
 AS
-DECLARE VARIABLE CATID INTEGER;
 BEGIN
   FOR SELECT ID, TID, CID, PAYID, DELIVDOCID, KTQTY, KTPRC, KTRAT, KTBGL, DTQTY, DTPRC, DTRAT, DTBGL,
              SERIAL, NOTE, WR1, WR2
@@ -257,11 +258,8 @@ BEGIN
     NAME = NULL;
     SELECT FIRST 1 NAME FROM GET_ITEM_NAME(:TID) INTO :NAME;
     NAME = COALESCE(NAME, '');
-    CATID = CID;
-    IF (CATID IS NULL) THEN
-      SELECT FIRST 1 ID FROM GET_ITEM_CAT(:TID) INTO :CATID;
     CATEGORY = NULL;
-    SELECT NM FROM CAT WHERE ID = :CATID INTO :CATEGORY;
+    SELECT FIRST 1 CATEGORY FROM GET_ITEM_CAT(:TID) INTO :CATEGORY;
     CATEGORY = COALESCE(CATEGORY, '');
     SUSPEND;
   END
@@ -314,6 +312,27 @@ QStringList SchemaStatements()
         << QString::fromUtf8(kItemTrigger) << QString::fromUtf8(kRatioTrigger) << QString::fromUtf8(kFilesTrigger)
         << QString::fromUtf8(kDocDeleteTrigger);
     return out;
+}
+
+void UpdateStoredProcedures(fb::Connection& db)
+{
+    // Only a procedure whose text differs is replaced; the body is what the server keeps.
+    const QString create = QString::fromUtf8(kDocItems);
+    const QString body = create.mid(create.indexOf(QStringLiteral("\nAS\n")) + 4).trimmed();
+    fb::Cursor c = db.query(QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'DOC_ITEMS'"));
+    const QString stored = c.next() ? c.value(0).toString().trimmed() : QString();
+    c.close();
+    if (stored == body)
+        return;
+    try {
+        db.commitRetaining();
+        db.execute(create);
+        db.commitRetaining();
+    } catch (const fb::Error&) {
+        // In use by another workstation, say: the old text serves until the next opening.
+        db.rollbackRetaining();
+        throw;
+    }
 }
 
 void CreateDatabase(const QString& database, const fb::Credentials& credentials, bool demo)

@@ -1,10 +1,12 @@
 #include "documents/doc_operations.h"
 
 #include "data/format.h"
+#include "data/money.h"
 #include "data/interaction.h"
 #include "data/log.h"
 #include "data/sqltext.h"
 #include "data/td.h"
+#include "documents/doc_record.h"
 #include "documents/sequences.h"
 
 #include <QDate>
@@ -100,6 +102,37 @@ bool DeleteDocument(Td &td, int docId) {
     return td.ExecSql(QStringLiteral("DELETE FROM DOC WHERE ID=") + QString::number(docId), true);
 }
 
+QString DocumentDeletionRefusal(Td &td, int docId) {
+    try {
+        fb::Cursor c = td.db.query(QStringLiteral("SELECT FSALE, NINV, NCCB1, NCCB2 FROM DOC "
+                                                  "WHERE ID=? AND DOCTYPE=0"),
+                                   {docId});
+        if (!c.next())
+            return {}; // deliveries and unknown ids are deleted as before
+        const char *const papers[] = {"Фактура", "Фактура 20%", "Фактура 80%"};
+        for (int i = 0; i < 3; ++i) {
+            const int number = c.value(i + 1).toInt();
+            if (number > 0)
+                return QStringLiteral(
+                           "Документът не може да бъде изтрит: по него е издадена %1 № %2. "
+                           "Издадената фактура остава в базата и номерът ѝ не се дава отново; "
+                           "ако сделката се отменя, оформете това с кредитно известие.")
+                    .arg(QString::fromUtf8(papers[i]).toLower())
+                    .arg(number);
+        }
+        if (c.value(0).toInt() != 0)
+            return QStringLiteral(
+                "Документът не може да бъде изтрит: отбелязан е като продаден. Ако продажбата "
+                "наистина не е станала, първо свалете отметката за продажба (десен бутон върху "
+                "долния панел на „Номера и дати на документи“ при натиснати Ctrl, Alt и Shift), "
+                "после изтрийте документа.");
+        return {};
+    } catch (const std::exception &e) {
+        // Unsure what the document holds: it stays.
+        return QString::fromUtf8(e.what());
+    }
+}
+
 bool IsDocumentSold(Td &td, int docId) {
     try {
         return td.QueryValue(QStringLiteral("SELECT FSALE FROM DOC WHERE ID=") +
@@ -126,12 +159,12 @@ bool MarkAsSold(Td &td, int docId) {
         }
         const bool dollars = td.pricePolicy.payCurrency == 0;
         const QString currency = dollars ? QStringLiteral("USD") : QStringLiteral("BGN");
+        // In leva the sum is the tax base the papers print.
         const double sum =
-            td.QueryValue((dollars
-                               ? QStringLiteral("SELECT SUM(KTQTY*KTPRC) FROM ITEM WHERE DOCID=")
-                               : QStringLiteral("SELECT SUM (KTBGL) FROM ITEM WHERE DOCID=")) +
-                          id)
-                .toDouble();
+            dollars ? RoundMoney(
+                          td.QueryValue(QStringLiteral("SELECT SUM(KTQTY*KTPRC) FROM ITEM WHERE DOCID=") + id)
+                              .toDouble())
+                    : static_cast<double>(DocNetAmount(td, docId));
         // The sum stored is the one the user confirmed, to the stotinka.
         const QString shown = FormatFloat(QStringLiteral("0.00"), sum);
         if (!ui().question(
@@ -157,13 +190,32 @@ void ClearSoldMark(Td &td, int docId) {
 }
 
 bool RecalculateWithRate(Td &td, int docId, long double rate) {
-    // The new rate is written on both sides: the right-hand KTRAT would be the old one.
-    const QString r = exactNumber(rate);
-    return td.ExecSql(QStringLiteral("UPDATE ITEM SET KTRAT=%1, KTBGL=KTQTY*%1*KTPRC WHERE "
-                                     "DOCID=%2 AND KTRAT<>0 AND KTQTY<>0")
-                          .arg(r)
-                          .arg(docId),
-                      true);
+    // Line by line, so each amount is rounded to the stotinka as every other writer does;
+    // all lines or none.
+    const QString select = QStringLiteral(
+        "SELECT ID, KTQTY, KTPRC FROM ITEM WHERE DOCID=%1 AND KTRAT<>0 AND KTQTY<>0").arg(docId);
+    try {
+        td.commitRetaining();
+        QList<QVariantList> rows;
+        {
+            fb::Cursor c = td.db.query(select);
+            while (c.next())
+                rows << QVariantList{c.value(0), c.value(1), c.value(2)};
+        }
+        for (const QVariantList &row : rows)
+            td.db.execute(QStringLiteral("UPDATE ITEM SET KTRAT=?, KTBGL=? WHERE ID=?"),
+                          {static_cast<double>(rate),
+                           LineAmount(row.at(1).toDouble(), row.at(2).toDouble(), rate), row.at(0)});
+        td.commitRetaining();
+        return true;
+    } catch (const std::exception &) {
+        WriteLog(select);
+        try {
+            td.db.rollbackRetaining();
+        } catch (const std::exception &) {
+        }
+        return false;
+    }
 }
 
 ItemDeletion DeleteItem(Td &td, int docId, int itemId) {

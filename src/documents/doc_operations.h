@@ -22,6 +22,9 @@ int CreateDeliveryFromOffer(Td &td, int sourceId, const QString &number);
 
 // Deletes the document; the database removes its items with it.
 bool DeleteDocument(Td &td, int docId);
+// Why the document may not be deleted (a sold sale, or one with an issued invoice
+// number), with what to do instead; empty when it may.
+QString DocumentDeletionRefusal(Td &td, int docId);
 
 // The sold mark of a document; false for an unknown document or a failed query.
 bool IsDocumentSold(Td &td, int docId);
@@ -33,7 +36,8 @@ bool MarkAsSold(Td &td, int docId);
 void ClearSoldMark(Td &td, int docId);
 
 // Reprices the items that have a quantity and a rate with the given leva-per-dollar
-// rate: the rate is stored in full and the line amount is quantity x new rate x price.
+// rate: the rate is stored in full and the line amount is quantity x new rate x price
+// rounded to 0.01. All items or none; false (and a log line) when it failed.
 bool RecalculateWithRate(Td &td, int docId, long double rate);
 
 // Deletes one item without asking; refuses, with its message, when the document is

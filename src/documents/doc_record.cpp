@@ -3,6 +3,7 @@
 #include "data/money.h"
 #include "data/td.h"
 #include "documents/customers.h"
+#include "documents/sequences.h"
 #include "printing/amount_in_words.h"
 
 namespace {
@@ -43,19 +44,22 @@ const QStringList &EditableDocColumns() {
 }
 
 DocTotals CalcDocTotals(long double net, int taxRatio) {
-    const long double r = static_cast<long double>(taxRatio) / 100.0L;
     DocTotals t;
-    t.bgl = RoundMoney(net);
-    t.dds = RoundMoney(t.bgl * r);
-    t.all = t.bgl + t.dds;
+    const TaxedAmount whole = WithVat(net, taxRatio);
+    t.bgl = whole.base;
+    t.dds = whole.vat;
+    t.all = whole.total;
     t.slovom = AmountInWords(t.all);
-    t.bgl20 = RoundMoney(t.bgl * 0.2L);
-    t.dds20 = RoundMoney(t.bgl20 * r);
-    t.all20 = t.bgl20 + t.dds20;
+    const TaxedAmount advance = WithVat(RoundMoney(t.bgl * 0.2L), taxRatio);
+    t.bgl20 = advance.base;
+    t.dds20 = advance.vat;
+    t.all20 = advance.total;
     t.slovom20 = AmountInWords(t.all20);
-    t.bgl80 = t.bgl - t.bgl20;
-    t.dds80 = RoundMoney(t.bgl80 * r);
-    t.all80 = t.bgl80 + t.dds80;
+    // The rest of the base, so the two bases add up to the whole.
+    const TaxedAmount rest = WithVat(static_cast<long double>(t.bgl) - t.bgl20, taxRatio);
+    t.bgl80 = rest.base;
+    t.dds80 = rest.vat;
+    t.all80 = rest.total;
     t.slovom80 = AmountInWords(t.all80);
     return t;
 }
@@ -70,10 +74,12 @@ QList<QPair<QString, QVariant>> DocTotalsFields(const DocTotals &t) {
 }
 
 long double DocNetAmount(Td &td, int docId) {
-    const QVariant v =
-        td.QueryValue(QStringLiteral("SELECT SUM (KTQTY*KTPRC*KTRAT) FROM ITEM WHERE DOCID=") +
-                      QString::number(docId));
-    return v.isNull() ? 0.0L : static_cast<long double>(v.toDouble());
+    // Each line as it is printed, so the lines of a paper add up to its base.
+    long double sum = 0;
+    fb::Cursor c = td.db.query(QStringLiteral("SELECT KTBGL FROM ITEM WHERE DOCID=?"), {docId});
+    while (c.next())
+        sum += RoundMoney(c.value(0).toDouble());
+    return RoundMoney(sum);
 }
 
 std::optional<DocRecord> ReadDocRecord(Td &td, int docId) {
@@ -111,6 +117,49 @@ void SaveDocRecord(Td &td, const DocRecord &record) {
     td.db.execute(
         QStringLiteral("UPDATE DOC SET %1 WHERE ID=?").arg(sets.join(QStringLiteral(", "))),
         params);
+}
+
+QString SaveDocRecordChecked(Td &td, const DocRecord &record) {
+    if (record.number(QStringLiteral("DOCTYPE")) != 0) {
+        SaveDocRecord(td, record); // a delivery carries its supplier's numbers
+        return {};
+    }
+    td.commitRetaining();
+    try {
+        LockInvoiceNumbering(td);
+        const QStringList columns = {QStringLiteral("NINV"), QStringLiteral("NCCB1"),
+                                     QStringLiteral("NCCB2")};
+        QVariantList stored;
+        {
+            fb::Cursor c = td.db.query(
+                QStringLiteral("SELECT NINV, NCCB1, NCCB2 FROM DOC WHERE ID=?"), {record.id()});
+            if (c.next())
+                stored = {c.value(0), c.value(1), c.value(2)};
+        }
+        QString refusal;
+        for (int i = 0; i < columns.size() && refusal.isEmpty(); ++i) {
+            const QVariant v = record.value(columns.at(i));
+            if (v.isNull() || (i < stored.size() && !stored.at(i).isNull() &&
+                               stored.at(i).toInt() == v.toInt()))
+                continue; // no number, or the one it had
+            refusal = InvoiceNumberRefusal(td, record.id(), columns.at(i), v.toInt());
+            for (int j = 0; j < columns.size() && refusal.isEmpty(); ++j)
+                if (j != i && record.number(columns.at(j)) == v.toInt())
+                    refusal = QStringLiteral("Номер %1 е даден на две фактури на този документ.")
+                                  .arg(v.toInt());
+        }
+        if (refusal.isEmpty()) {
+            SaveDocRecord(td, record);
+            return {};
+        }
+        td.db.rollbackRetaining();
+        return refusal;
+    } catch (const std::exception &e) {
+        td.db.rollbackRetaining();
+        if (IsConcurrentWriteConflict(e))
+            return InvoiceNumberingConflictText();
+        throw;
+    }
 }
 
 QList<QVariantMap> ReadDocItems(Td &td, int docId) {

@@ -19,7 +19,7 @@ struct DocTotals {
     QString slovom80;
 };
 
-// net: the sum of quantity x dollar price x rate of the items; taxRatio: VAT percent.
+// net: the tax base, the sum of the items' line amounts; taxRatio: VAT percent.
 DocTotals CalcDocTotals(long double net, int taxRatio);
 // The calculated fields of a paper by name: "_BGL", "_DDS", "_ALL", "_SLOVOM" and their
 // "_20" and "_80" counterparts.
@@ -45,7 +45,14 @@ std::optional<DocRecord> ReadDocRecord(Td &td, int docId);
 // Writes the columns the numbers dialog edits (numbers, dates, texts, customer, paid,
 // payment ways); never the sold mark or the sale sum. Errors reach the caller.
 void SaveDocRecord(Td &td, const DocRecord &record);
-// The sum of quantity x dollar price x rate over the document's items; 0 without items.
+// SaveDocRecord for the numbers dialog: on a sale document the invoice numbers that
+// differ from the stored ones are first checked as AssignInvoiceNumber checks them and
+// under its lock, which the caller's commit releases. Work pending before is committed
+// first. Returns the refusal (then nothing is written) or empty; other database errors
+// reach the caller.
+QString SaveDocRecordChecked(Td &td, const DocRecord &record);
+// The tax base: the sum of the items' line amounts in leva, each to 0.01 (as the papers
+// print them); 0 without items. Errors reach the caller.
 long double DocNetAmount(Td &td, int docId);
 
 // The document's items as the printed papers list them, ordered by category and name.

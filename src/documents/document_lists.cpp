@@ -5,6 +5,8 @@
 #include "data/money.h"
 #include "data/sqltext.h"
 #include "data/td.h"
+#include "documents/doc_record.h"
+#include "pricelist/pricelist_rows.h"
 
 #include <QLocale>
 
@@ -97,22 +99,29 @@ int DocumentType(Td& td, int docId)
 StatusBarTotals ComputeDocumentTotals(Td& td, int docId)
 {
     StatusBarTotals totals;
-    const long double vat = (td.pricePolicy.taxRatio + 100.0L) / 100.0L;
     double withVat = 0;
     try {
-        const double sum = numberOr0(
-            td.QueryValue(QStringLiteral("SELECT SUM (KTBGL) FROM ITEM WHERE DOCID=") + QString::number(docId)));
-        withVat = RoundMoney(vat * sum);
+        // The base and total the papers print.
+        const TaxedAmount t = WithVat(DocNetAmount(td, docId), td.pricePolicy.taxRatio);
+        const double sum = t.base;
+        withVat = t.total;
         totals.net = QStringLiteral("цена ") + FormatFloat(QStringLiteral("0.00"), sum);
         totals.gross = QStringLiteral("цена/ДДС ") + FormatFloat(QStringLiteral("0.00"), withVat);
     } catch (const std::exception&) {
         totals.net = totals.gross = QStringLiteral("<0>");
     }
     try {
-        const double dollars = numberOr0(
-            td.QueryValue(QStringLiteral("SELECT SUM (KTQTY*KTPRC) FROM ITEM WHERE DOCID=") + QString::number(docId)));
-        const long double atToday = vat * dollars;
-        const double change = RoundMoney(withVat - atToday * td.TodayUsdRate);
+        // The total the document would have after "recalculate with today's rate": the
+        // same lines repriced and rounded, so the figure is 0.00 right after it.
+        long double base = 0;
+        fb::Cursor c = td.db.query(QStringLiteral("SELECT KTQTY, KTPRC, KTRAT, KTBGL FROM ITEM WHERE DOCID=?"), {docId});
+        while (c.next()) {
+            const double qty = numberOr0(c.value(0));
+            const bool repriced = qty != 0 && numberOr0(c.value(2)) != 0;
+            base += repriced ? LineAmount(qty, numberOr0(c.value(1)), td.TodayUsdRate) : RoundMoney(numberOr0(c.value(3)));
+        }
+        const double atToday = WithVat(base, td.pricePolicy.taxRatio).total;
+        const double change = RoundMoney(static_cast<long double>(withVat) - atToday);
         totals.change = FormatFloat(QStringLiteral(" 0.00"), change);
     } catch (const std::exception&) {
         totals.change = QStringLiteral("<err>");
@@ -122,11 +131,21 @@ StatusBarTotals ComputeDocumentTotals(Td& td, int docId)
 
 int AddElementItem(Td& td, int docId, int plId)
 {
-    const int textId = td.QueryValue(QStringLiteral("SELECT TID FROM PL WHERE ID=") + QString::number(plId)).toInt();
-    const long double rate = td.TodayUsdRate;
-    const double price = td.ElementPrice(textId);
-    // The rate keeps its full precision, so the stored rate and the line amount agree.
-    const double amount = RoundMoney(price * rate);
+    // Priced by its own row, as the tree shows it: rows of one name may differ.
+    int listNn = 0;
+    const std::optional<PriceListRow> row = ReadElementRow(td, plId, &listNn);
+    if (!row)
+        return 0;
+    const PriceListRates rates = CurrentPriceListRates(td, listNn);
+    const std::optional<ItemPrice> priced =
+        listNn == 0 ? CustomRowItemPrice(*row, rates) : SupplierRowItemPrice(*row, rates);
+    if (!priced)
+        throw fb::Error(QStringLiteral("Няма валутен курс на долара за днес; цената не може да се изчисли."));
+    const int textId = row->tid;
+    // The rate keeps its full precision; the line amount is the leva amount shown.
+    const long double rate = priced->rate;
+    const double price = priced->usd;
+    const double amount = priced->leva;
     const QString sql = QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, WR1, WR2) VALUES "
                                        "(%1, %2, 1, %3, %4, %5, %6, %7)")
                             .arg(docId)

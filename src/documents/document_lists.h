@@ -34,8 +34,8 @@ struct StatusBarTotals {
 };
 StatusBarTotals ComputeDocumentTotals(Td& td, int docId);
 
-// Adds an element of a price list to a document as one new item priced in dollars at
-// today's rate, with the default warranties. Returns the new item's id, 0 when the
-// insert failed (the statement is logged). A price that cannot be made (a leva or euro
-// element without a dollar rate) throws fb::Error.
+// Adds the element of a price-list row (PL.ID) to a document as one new item, priced
+// from that row exactly as the tree shows it, with the default warranties. Returns the
+// new item's id, 0 when plId is no element or the insert failed (the statement is
+// logged). Without the dollar rate no element can be priced: that throws fb::Error.
 int AddElementItem(Td& td, int docId, int plId);

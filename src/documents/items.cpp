@@ -1,6 +1,7 @@
 #include "documents/items.h"
 
 #include "data/format.h"
+#include "data/money.h"
 #include "data/td.h"
 
 const QStringList &ItemColumns() {
@@ -33,7 +34,10 @@ void SaveItem(Td &td, const ItemRow &item) {
         if (c == QLatin1String("ID"))
             continue;
         sets << c + QStringLiteral("=?");
-        params << item.value(c);
+        const QVariant v = item.value(c);
+        // A line amount is kept to the stotinka, however it was typed.
+        params << (c == QLatin1String("KTBGL") && !v.isNull() ? QVariant(RoundMoney(v.toDouble()))
+                                                              : v);
     }
     params << item.value(QStringLiteral("ID"));
     td.db.execute(

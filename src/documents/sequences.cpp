@@ -8,7 +8,6 @@
 #include <QDateTime>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 namespace {
@@ -41,13 +40,34 @@ int lastNumber(Td &td, const char *first, const char *fallback) {
     return integerOf(valueOf(td, QString::fromLatin1(fallback)));
 }
 
-// A paper date for comparison; no date is older than any date.
-qint64 dateKey(const std::optional<QVariant> &v) {
-    if (!v)
-        return std::numeric_limits<qint64>::min();
-    const QDateTime dt =
-        v->typeId() == QMetaType::QDate ? QDateTime(v->toDate(), QTime(0, 0)) : v->toDateTime();
-    return dt.isValid() ? dt.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+// Every invoice number of the sale documents, voided ones included: document id,
+// document number, the column that holds it (K) and the number (N).
+const char *const kInvoiceNumbers =
+    "SELECT ID, DOCNUM, 'NINV' AS K, NINV AS N FROM DOC WHERE DOCTYPE=0 "
+    "UNION ALL SELECT ID, DOCNUM, 'NCCB1', NCCB1 FROM DOC WHERE DOCTYPE=0 "
+    "UNION ALL SELECT ID, DOCNUM, 'NCCB2', NCCB2 FROM DOC WHERE DOCTYPE=0";
+
+// Errors reach the caller.
+int largestInvoiceNumber(Td &td) {
+    const QVariant v = td.QueryValue(
+        QStringLiteral("SELECT MAX(N) FROM (%1) X").arg(QLatin1String(kInvoiceNumbers)));
+    return v.isNull() ? 0 : std::max(0, v.toInt());
+}
+
+// The caption of an invoice paper by its number column; empty for any other column.
+QString paperCaption(const QString &column) {
+    if (column == QLatin1String("NINV"))
+        return QStringLiteral("Фактура");
+    if (column == QLatin1String("NCCB1"))
+        return QStringLiteral("Фактура 20%");
+    if (column == QLatin1String("NCCB2"))
+        return QStringLiteral("Фактура 80%");
+    return {};
+}
+
+QString dateColumnOf(const QString &column) {
+    return column == QLatin1String("NINV") ? QStringLiteral("DINV")
+                                           : QStringLiteral("D") + column.mid(1);
 }
 
 } // namespace
@@ -79,48 +99,100 @@ int LastProtocolNumber(Td &td) {
 }
 
 int LastInvoiceNumber(Td &td) {
-    auto q = [&td](const char *sql) { return valueOf(td, QString::fromLatin1(sql)); };
-    const qint64 a = dateKey(q("SELECT FIRST 1 DINV  FROM DOC  WHERE (DOCTYPE=0) AND (DOCVOID=0) "
-                               "ORDER BY DINV  DESC,ID DESC"));
-    const qint64 b = dateKey(q("SELECT FIRST 1 DCCB1 FROM DOC  WHERE (DOCTYPE=0) AND (DOCVOID=0) "
-                               "ORDER BY DCCB1 DESC,ID DESC"));
-    const qint64 c = dateKey(q("SELECT FIRST 1 DCCB2 FROM DOC  WHERE (DOCTYPE=0) AND (DOCVOID=0) "
-                               "ORDER BY DCCB2 DESC,ID DESC"));
-    int x = integerOf(q("SELECT FIRST 1 NINV  FROM DOC  WHERE (DOCTYPE=0) AND (DOCVOID=0) ORDER BY "
-                        "DINV  DESC,ninv DESC"));
-    int y = integerOf(q("SELECT FIRST 1 NCCB1 FROM DOC  WHERE (DOCTYPE=0) AND (DOCVOID=0) ORDER BY "
-                        "DCCB1 DESC,nccb1 DESC"));
-    int z = integerOf(q("SELECT FIRST 1 NCCB2 FROM DOC  WHERE (DOCTYPE=0) AND (DOCVOID=0) ORDER BY "
-                        "DCCB2 DESC,nccb2 DESC"));
-    // The column whose latest date is the newest supplies the number; on a tie the
-    // largest of the tied numbers wins.
-    if (a > b || c > b)
-        y = 0;
-    if (a > c || b > c)
-        z = 0;
-    if (b > a || c > a)
-        x = 0;
-    return std::max({x, y, z});
+    try {
+        return largestInvoiceNumber(td);
+    } catch (const std::exception &) {
+        return 0;
+    }
 }
 
 QString FindDuplicateInvoiceNumbers(Td &td) {
-    const QString pattern = QStringLiteral("SELECT :par1, COUNT(*) FROM DOC WHERE (:par1>0) AND "
-                                           "(:par1 IS NOT NULL) AND (EXTRACT (YEAR FROM :par2) = "
-                                           ":par3)GROUP BY :par1 HAVING (COUNT(*)>1)");
-    const QString year = QString::number(QDate::currentDate().year());
-    const std::pair<const char *, const char *> columns[] = {
-        {"NINV", "DINV"}, {"NCCB1", "DCCB1"}, {"NCCB2", "DCCB2"}};
     QString result;
-    for (const auto &[number, date] : columns) {
-        QString sql =
-            ReplacePlaceholder(pattern, QStringLiteral(":par1"), QString::fromLatin1(number));
-        sql = ReplacePlaceholder(sql, QStringLiteral(":par2"), QString::fromLatin1(date));
-        sql = ReplacePlaceholder(sql, QStringLiteral(":par3"), year);
-        try {
-            for (const QString &n : td.QueryList(sql, true).texts)
-                result += n + QStringLiteral("\r\n");
-        } catch (const std::exception &) {
-        }
+    try {
+        const QString sql = QStringLiteral("SELECT N FROM (%1) X WHERE N > 0 GROUP BY N "
+                                           "HAVING COUNT(*) > 1 ORDER BY N")
+                                .arg(QLatin1String(kInvoiceNumbers));
+        for (const QString &n : td.QueryList(sql, true).texts)
+            result += n + QStringLiteral("\r\n");
+    } catch (const std::exception &) {
     }
     return result;
+}
+
+QString InvoiceNumberRefusal(Td &td, int docId, const QString &column, int number) {
+    if (number <= 0)
+        return QStringLiteral("Номерът на фактура трябва да е цяло число, по-голямо от 0.");
+    fb::Cursor holders = td.db.query(
+        QStringLiteral("SELECT ID, DOCNUM, K FROM (%1) X WHERE N = ? ORDER BY ID, K")
+            .arg(QLatin1String(kInvoiceNumbers)),
+        {number});
+    while (holders.next()) {
+        const int id = holders.value(0).toInt();
+        const QString held = holders.value(2).toString().trimmed();
+        if (id == docId && held == column)
+            continue; // the paper keeps its own number
+        return QStringLiteral("Номер %1 вече е даден на „%2“ на документ № %3. Един номер не се "
+                              "дава на две фактури: изберете друг номер.")
+            .arg(number)
+            .arg(paperCaption(held))
+            .arg(holders.value(1).toInt());
+    }
+    return {};
+}
+
+void LockInvoiceNumbering(Td &td) {
+    // One row that every numbering writes: a second writer meets the first one's
+    // uncommitted version and fails at once (no waiting on locks).
+    try {
+        td.db.execute(QStringLiteral(
+            "UPDATE OR INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('lock', 'invoice', "
+            "CAST(CURRENT_TIMESTAMP AS VARCHAR(24))) MATCHING (SECTION, KEYWORD)"));
+    } catch (const fb::Error &e) {
+        // Two first numberings ever insert the row at once: the second meets the key.
+        if (e.sqlState() == QLatin1String("23000"))
+            throw fb::Error(e.message(), QStringLiteral("40001"));
+        throw;
+    }
+}
+
+QString InvoiceNumberingConflictText() {
+    return QStringLiteral("В този момент друго работно място записва номер на фактура. Нищо не е "
+                          "записано: опитайте отново.");
+}
+
+bool IsConcurrentWriteConflict(const std::exception &error) {
+    const auto *e = dynamic_cast<const fb::Error *>(&error);
+    return e && e->sqlState() == QLatin1String("40001");
+}
+
+InvoiceNumbering AssignInvoiceNumber(Td &td, int docId, const QString &column, int number) {
+    if (paperCaption(column).isEmpty())
+        return {0, QStringLiteral("Неизвестна фактура: ") + column};
+    try {
+        // What the caller has pending is its own: a refusal below must not undo it.
+        td.commitRetaining();
+        LockInvoiceNumbering(td);
+        const int n = number == 0 ? largestInvoiceNumber(td) + 1 : number;
+        QString refusal = InvoiceNumberRefusal(td, docId, column, n);
+        if (refusal.isEmpty()) {
+            const QVariantList written = td.db.execute(
+                QStringLiteral("UPDATE DOC SET %1=?, %2=? WHERE ID=? AND DOCTYPE=0 RETURNING ID")
+                    .arg(column, dateColumnOf(column)),
+                {n, QDateTime(QDate::currentDate(), QTime(0, 0)), docId});
+            if (!written.isEmpty() && !written.first().isNull()) {
+                td.commitRetaining();
+                return {n, {}};
+            }
+            refusal = QStringLiteral("Документът не е намерен или не е продажба.");
+        }
+        td.db.rollbackRetaining();
+        return {0, refusal};
+    } catch (const std::exception &e) {
+        try {
+            td.db.rollbackRetaining();
+        } catch (const std::exception &) {
+        }
+        return {0, IsConcurrentWriteConflict(e) ? InvoiceNumberingConflictText()
+                                                : QString::fromUtf8(e.what())};
+    }
 }

@@ -33,38 +33,47 @@ QString PriceCell::text() const
     return pattern ? FormatFloat(*pattern, value) : QString();
 }
 
-void CustomRowPrices(PriceListRow& row, const PriceListRates& rates)
+namespace {
+
+// The leva amount of a custom element; nothing when the rate it needs is missing.
+std::optional<double> customLeva(const PriceListRow& row, const PriceListRates& rates)
 {
-    long double rate = 0;
-    long double amount = 0;
-    row.price1 = {};
     const double p1 = numberOf(row.p1);
     const double p2 = numberOf(row.p2);
     const double p3 = numberOf(row.p3);
-    if (p1 != 0) {
-        row.price1 = {&kLeva, p1};
-        rate = 1;
-        amount = p1;
-    }
-    if (p2 != 0) {
-        rate = rates.eurToday;
-        amount = p2;
-        row.price1 = {&kEuro, p2};
-    }
-    if (p3 != 0) {
-        rate = rates.usdToday;
-        amount = p3;
-        row.price1 = {&kDollars, p3};
-    }
-    row.price2 = {&kPlain, static_cast<double>(rate * amount * (rates.taxRatio + 100.0L) / 100.0L)};
+    if (p3 != 0)
+        return rates.usdToday == 0 ? std::nullopt : std::optional<double>(LineAmount(1, RoundMoney(p3), rates.usdToday));
+    if (p2 != 0)
+        return rates.eurToday == 0 ? std::nullopt : std::optional<double>(RoundMoney(p2 * static_cast<long double>(rates.eurToday)));
+    return RoundMoney(p1);
 }
 
-void SupplierRowPrices(PriceListRow& row, const PriceListRates& rates)
+} // namespace
+
+std::optional<ItemPrice> CustomRowItemPrice(const PriceListRow& row, const PriceListRates& rates)
 {
-    row.price1 = {};
-    row.price2 = {};
+    const std::optional<double> leva = customLeva(row, rates);
+    // Items are priced in dollars: no element goes in without the dollar rate.
+    if (!leva || rates.usdToday == 0)
+        return std::nullopt;
+    ItemPrice item;
+    item.rate = rates.usdToday;
+    item.leva = *leva;
+    const double p3 = numberOf(row.p3);
+    const double p2 = numberOf(row.p2);
+    if (p3 != 0)
+        item.usd = RoundMoney(p3);
+    else if (p2 != 0)
+        item.usd = RoundPrice(p2 * static_cast<long double>(rates.eurToday) / rates.usdToday);
+    else
+        item.usd = RoundPrice(numberOf(row.p1) / rates.usdToday);
+    return item;
+}
+
+std::optional<ItemPrice> SupplierRowItemPrice(const PriceListRow& row, const PriceListRates& rates)
+{
     if (row.p1.isNull())
-        return;
+        return std::nullopt;
     double base = 0;
     switch (rates.supplierColumn) {
     case 0:
@@ -81,12 +90,47 @@ void SupplierRowPrices(PriceListRow& row, const PriceListRates& rates)
     }
     long double p = (numberOf(row.proc) + 100.0L) / 100.0L * base;
     p = (rates.supplierInterest + 100.0L) / 100.0L * p;
-    const double price = RoundMoney(p);
-    row.price1 = {&kDollars, price};
-    row.price2 = {&kPlain, static_cast<double>(price * rates.todayUsdRate * (rates.taxRatio + 100.0L) / 100.0L)};
+    if (rates.todayUsdRate == 0)
+        return std::nullopt;
+    ItemPrice item;
+    item.usd = RoundMoney(p);
+    item.rate = rates.todayUsdRate;
+    item.leva = LineAmount(1, item.usd, item.rate);
+    return item;
 }
 
-QList<PriceListRow> LoadPriceList(Td& td, int listNn)
+void CustomRowPrices(PriceListRow& row, const PriceListRates& rates)
+{
+    row.price1 = {};
+    row.price2 = {};
+    const double p1 = numberOf(row.p1);
+    const double p2 = numberOf(row.p2);
+    const double p3 = numberOf(row.p3);
+    if (p3 != 0)
+        row.price1 = {&kDollars, p3};
+    else if (p2 != 0)
+        row.price1 = {&kEuro, p2};
+    else if (p1 != 0)
+        row.price1 = {&kLeva, p1};
+    const std::optional<double> leva = customLeva(row, rates);
+    row.price2 = {&kPlain, leva ? WithVat(*leva, rates.taxRatio).total : 0.0};
+}
+
+void SupplierRowPrices(PriceListRow& row, const PriceListRates& rates)
+{
+    row.price1 = {};
+    row.price2 = {};
+    if (row.p1.isNull())
+        return;
+    row.outsideCategories = row.proc.isNull();
+    PriceListRates dollars = rates;
+    dollars.todayUsdRate = 1; // the dollar price is shown even without a rate
+    row.price1 = {&kDollars, SupplierRowItemPrice(row, dollars)->usd};
+    const std::optional<ItemPrice> item = SupplierRowItemPrice(row, rates);
+    row.price2 = {&kPlain, item ? WithVat(item->leva, rates.taxRatio).total : 0.0};
+}
+
+PriceListRates CurrentPriceListRates(Td& td, int listNn)
 {
     PriceListRates rates;
     rates.taxRatio = td.pricePolicy.taxRatio;
@@ -99,6 +143,41 @@ QList<PriceListRow> LoadPriceList(Td& td, int listNn)
         rates.usdToday = td.UsdRateAt(today);
         rates.eurToday = td.EurRateAt(today);
     }
+    return rates;
+}
+
+std::optional<PriceListRow> ReadElementRow(Td& td, int plId, int* listNn)
+{
+    // The element with its group's category markup, as PRICELIST gives them.
+    fb::Cursor c = td.db.query(
+        QStringLiteral("SELECT E.NN, E.TID, T.TEXT, E.P1, E.P2, E.P3, E.PID, "
+                       "(SELECT FIRST 1 PROC FROM CAT WHERE POSITION('~' || GT.TEXT || '~' IN '~' || GRP) > 0 "
+                       "ORDER BY ID) FROM PL E JOIN PL G ON G.ID = E.PID "
+                       "LEFT JOIN TXT T ON T.ID = E.TID LEFT JOIN TXT GT ON GT.ID = G.TID "
+                       "WHERE E.ID = ? AND E.PID <> 0"),
+        {plId});
+    if (!c.next())
+        return std::nullopt;
+    PriceListRow row;
+    *listNn = c.value(0).toInt();
+    row.id = plId;
+    row.tid = c.value(1).toInt();
+    row.text = c.value(2).toString();
+    row.p1 = c.value(3);
+    row.p2 = c.value(4);
+    row.p3 = c.value(5);
+    row.pid = c.value(6).toInt();
+    if (*listNn != 0) {
+        row.proc = c.value(7);
+        if (row.p1.isNull())
+            row.p1 = 0.0;
+    }
+    return row;
+}
+
+QList<PriceListRow> LoadPriceList(Td& td, int listNn)
+{
+    const PriceListRates rates = CurrentPriceListRates(td, listNn);
 
     fb::Cursor cursor = td.db.query(QStringLiteral("SELECT * FROM PRICELIST(%1)").arg(listNn));
     const QList<fb::Field>& fields = cursor.fields();

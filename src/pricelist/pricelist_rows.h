@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 class Td;
 
 // A calculated price: its value and the number format it is shown in. The value is
@@ -23,7 +25,9 @@ struct PriceListRow {
     QVariant p1, p2, p3; // null on group and top rows
     QVariant proc;       // the category markup of a supplier element
     PriceCell price1;    // in the list's currency
-    PriceCell price2;    // in leva with VAT
+    PriceCell price2;    // in leva with VAT: the item's line amount with its VAT
+    // A supplier element whose group is in no category: priced with markup 0.
+    bool outsideCategories = false;
 };
 
 // The rates and settings the calculated prices of one load are made with.
@@ -36,11 +40,32 @@ struct PriceListRates {
     int supplierInterest = 0;
 };
 
-// Calculated prices of a custom-list row: a later non-zero column wins; the leva cell
-// is blank when the rate it needs is missing.
+// What an element row costs as a document item of quantity 1: the dollar unit price,
+// the dollar rate and the line amount in leva. The tree shows the same amount.
+struct ItemPrice {
+    double usd = 0;
+    long double rate = 0;
+    double leva = 0;
+};
+// Custom list: a later non-zero column wins; a leva amount stays as it is, a dollar price
+// derived from it is kept to 0.001. Supplier list: the dollar price marked up by category
+// (0 outside every category) and list, to 0.01. Nothing when the price needs the dollar
+// rate (or, for euro, the euro rate) and it is missing.
+std::optional<ItemPrice> CustomRowItemPrice(const PriceListRow& row, const PriceListRates& rates);
+std::optional<ItemPrice> SupplierRowItemPrice(const PriceListRow& row, const PriceListRates& rates);
+
+// Calculated prices of a custom-list row; the leva cell is blank when the rate it needs
+// is missing.
 void CustomRowPrices(PriceListRow& row, const PriceListRates& rates);
 // Calculated prices of a supplier row: its dollar price marked up by category and list.
 void SupplierRowPrices(PriceListRow& row, const PriceListRates& rates);
+
+// The rates and settings a load of list listNn is priced with, as of now.
+PriceListRates CurrentPriceListRates(Td& td, int listNn);
+
+// The element row of the list version that holds the PL row plId, as the tree has it;
+// nothing when plId is not an element. Errors reach the caller.
+std::optional<PriceListRow> ReadElementRow(Td& td, int plId, int* listNn);
 
 // Runs "SELECT * FROM PRICELIST(n)" and calculates each row's prices as it is fetched.
 // Errors of the statement reach the caller.

@@ -120,11 +120,15 @@ bool LoadDocumentData(Td &td, int docId, ReportData *data) {
         for (const char *f : kBlankZeroFields)
             row.formats.insert(QString::fromLatin1(f), QStringLiteral("0.00;; "));
         row.set(QStringLiteral("_LINE"), ++line);
-        // The unit price in leva, as derived prices are kept: to 0.001.
-        const long double price =
-            static_cast<long double>(row.value(QStringLiteral("KTPRC")).toDouble()) *
-            row.value(QStringLiteral("KTRAT")).toDouble();
-        row.set(QStringLiteral("_PRICE"), RoundPrice(price));
+        // The line amount as it counts in the base; the unit price in leva derived from it,
+        // with the decimals (up to 4) that make quantity x price give the line back.
+        const QVariant stored = row.value(QStringLiteral("KTBGL"));
+        const double amount = RoundMoney(stored.toDouble());
+        if (!stored.isNull())
+            row.set(QStringLiteral("KTBGL"), amount);
+        row.set(QStringLiteral("_PRICE"),
+                PrintedUnitPrice(amount, row.value(QStringLiteral("KTQTY")).toDouble()),
+                QStringLiteral("0.00##"));
         data->detail << row;
     }
     data->who = LoadWhoAmI(td);

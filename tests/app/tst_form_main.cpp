@@ -200,7 +200,7 @@ void TestFormMain::firstShowAndTypicalSale()
     QCOMPARE(statusPanel(form, 5), QStringLiteral("цена/ДДС 1622.23"));
 
     // A group adds nothing, and neither does an element while the service tab shows.
-    doubleClickNode(form.cxDBTL1, findNode(form.cxDBTL1->model(), QStringLiteral("03: Памети")));
+    doubleClickNode(form.cxDBTL1, findNode(form.cxDBTL1->model(), QStringLiteral("03:Памети")));
     QCOMPARE(itemCount(td, offer), 4);
     const QString countAll = QStringLiteral("SELECT COUNT(*) FROM ITEM");
     const int before = td.QueryValue(countAll).toInt();

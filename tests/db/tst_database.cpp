@@ -27,6 +27,7 @@ private slots:
     void docListFilters();
     void pricelistTree();
     void itemCategoryFilledOnInsert();
+    void docItemsShowTodaysCategory();
 };
 
 void TestDatabase::schemaHasEverything()
@@ -305,6 +306,42 @@ void TestDatabase::itemCategoryFilledOnInsert()
              QStringLiteral("Дискове"));
     QCOMPARE(td.QueryList(QStringLiteral("SELECT NAME, CATEGORY FROM DOC_ITEMS(2) WHERE TID = %1").arg(tid), false).texts,
              QStringList({"SSD 1TB Samsung 990 EVO NVMe", "Дискове"}));
+}
+
+// Lists and papers show an item's category of today, like the item editor; a database
+// made before gets the procedure's new text when it is opened.
+void TestDatabase::docItemsShowTodaysCategory()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    const int tid = td.QueryValue("SELECT ID FROM TXT WHERE TEXT = 'SSD 1TB Samsung 990 EVO NVMe'").toInt();
+    QVERIFY(td.ExecSql(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY) VALUES (2, %1, 1)").arg(tid), true));
+    const QString category = QStringLiteral("SELECT CATEGORY FROM DOC_ITEMS(2) WHERE TID = %1").arg(tid);
+    // The disks move to another category; the stored CID stays as it was.
+    QVERIFY(td.ExecSql("UPDATE CAT SET GRP = '04:Твърди дискове и SSD~' WHERE NM = 'Процесори'", true));
+    QVERIFY(td.ExecSql("UPDATE CAT SET GRP = '' WHERE NM = 'Дискове'", true));
+    QCOMPARE(td.QueryValue(category).toString(), QStringLiteral("Процесори"));
+    QCOMPARE(td.QueryValue(category).toString(),
+             td.QueryValue(QStringLiteral("SELECT CATEGORY FROM GET_ITEM_CAT(%1)").arg(tid)).toString());
+    // Outside every category: empty, as GET_ITEM_CAT gives no row.
+    QVERIFY(td.ExecSql("UPDATE CAT SET GRP = ''", true));
+    QCOMPARE(td.QueryValue(category).toString(), QString());
+
+    // An older text of the procedure is replaced on opening.
+    td.db.execute(QStringLiteral(
+        "CREATE OR ALTER PROCEDURE DOC_ITEMS (PDOCID INTEGER) RETURNS (ID INTEGER, TID INTEGER, CID INTEGER, "
+        "PAYID INTEGER, DELIVDOCID INTEGER, NAME VARCHAR(192), CATEGORY VARCHAR(192), KTQTY DOUBLE PRECISION, "
+        "KTPRC DOUBLE PRECISION, KTRAT DOUBLE PRECISION, KTBGL DOUBLE PRECISION, DTQTY DOUBLE PRECISION, "
+        "DTPRC DOUBLE PRECISION, DTRAT DOUBLE PRECISION, DTBGL DOUBLE PRECISION, SERIAL VARCHAR(64), "
+        "NOTE VARCHAR(128), WR1 VARCHAR(16), WR2 VARCHAR(16)) AS BEGIN FOR SELECT ID, TID FROM ITEM "
+        "WHERE DOCID = :PDOCID INTO :ID, :TID DO BEGIN CATEGORY = 'стара'; SUSPEND; END END"));
+    td.db.commit();
+    QCOMPARE(td.QueryValue(category).toString(), QStringLiteral("стара"));
+    Td& reopened = db.open();
+    QCOMPARE(reopened.QueryValue(category).toString(), QString());
+    QVERIFY(reopened.ExecSql("UPDATE CAT SET GRP = '04:Твърди дискове и SSD~' WHERE NM = 'Дискове'", true));
+    QCOMPARE(reopened.QueryValue(category).toString(), QStringLiteral("Дискове"));
+    QVERIFY(!db.logText().contains(QStringLiteral("DOC_ITEMS not updated")));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

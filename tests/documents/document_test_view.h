@@ -9,6 +9,7 @@
 #include "data/sqltext.h"
 #include "data/td.h"
 #include "data/ui/listview.h"
+#include "documents/document_lists.h"
 #include "documents/ui/document_view.h"
 
 #include <QApplication>
@@ -158,19 +159,11 @@ public:
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (list->topLevelItem(i)->text(0).toInt() == itemId)
                 list->setCurrentItem(list->topLevelItem(i));
-        const double s =
-            d->QueryValue(QStringLiteral("SELECT SUM (KTBGL) FROM ITEM WHERE DOCID=%1").arg(docId))
-                .toDouble();
-        const long double ratio = (d->pricePolicy.taxRatio + 100) / 100.0L;
-        const double t = RoundMoney(ratio * s);
-        priceText = QStringLiteral("цена ") + FormatFloat(QStringLiteral("0.00"), s);
-        priceVatText = QStringLiteral("цена/ДДС ") + FormatFloat(QStringLiteral("0.00"), t);
-        const double u =
-            d->QueryValue(
-                 QStringLiteral("SELECT SUM (KTQTY*KTPRC) FROM ITEM WHERE DOCID=%1").arg(docId))
-                .toDouble();
-        const long double v = ratio * u;
-        m_change = FormatFloat(QStringLiteral(" 0.00"), RoundMoney(t - v * d->TodayUsdRate));
+        // The main window's status-bar figures.
+        const StatusBarTotals totals = ComputeDocumentTotals(*d, docId);
+        priceText = totals.net;
+        priceVatText = totals.gross;
+        m_change = totals.change;
     }
 
     QTreeWidget *documentList() const override { return m_type < 2 ? docs[m_type] : nullptr; }

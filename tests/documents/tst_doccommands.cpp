@@ -1,3 +1,4 @@
+#include "data/money.h"
 #include "documents/doc_operations.h"
 #include "documents/sequences.h"
 #include "documents/ui/doc_commands.h"
@@ -67,6 +68,8 @@ private slots:
     void recalculateDeclinedOrSold();
     void deliveryFromOffer();
     void deleteDocument();
+    void deleteRefused_data();
+    void deleteRefused();
     void editDocumentKeys();
     void deleteItem();
 
@@ -313,8 +316,9 @@ void TestDocCommands::recalculate_data() {
     QTest::addColumn<QString>("change");
     // VAT 20, 100 dollars at 1.50000 while today's rate is 1.40000: 180.00 - 168.00.
     QTest::newRow("change 12.00") << 1.4 << " 12.00";
-    // The rate is stored in full, and the amount follows the new rate.
-    QTest::newRow("five decimals and more") << 1.6625437 << " -19.51";
+    // The rate is stored in full, and the amount follows the new rate, to the stotinka:
+    // 166.25 + 33.25 VAT against 150.00 + 30.00.
+    QTest::newRow("five decimals and more") << 1.6625437 << " -19.50";
 }
 
 void TestDocCommands::recalculate() {
@@ -338,7 +342,7 @@ void TestDocCommands::recalculate() {
     fb::Cursor c = td.db.query(items);
     QVERIFY(c.next());
     QCOMPARE(c.value(0).toDouble(), todayRate); // not cut to two decimals
-    QCOMPARE(c.value(1).toDouble(), 1 * todayRate * 100.00);
+    QCOMPARE(c.value(1).toDouble(), RoundMoney(1 * todayRate * 100.00));
     QVERIFY(c.next()); // quantity 0: untouched
     QCOMPARE(c.value(0).toDouble(), 1.5);
     QCOMPARE(c.value(1).toDouble(), 0.0);
@@ -436,6 +440,50 @@ void TestDocCommands::deleteDocument() {
     pane.view.docs[0]->setFocus();
     pane.commands.mnuDocDel1Click();
     QCOMPARE(m_ui->questions.size(), 2);
+}
+
+void TestDocCommands::deleteRefused_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariantMap>("columns");
+    QTest::addColumn<QString>("refusal"); // its beginning; empty: deleted
+    const QString invoice =
+        QStringLiteral("Документът не може да бъде изтрит: по него е издадена %1 № %2. Издадената "
+                       "фактура остава в базата и номерът ѝ не се дава отново");
+    QTest::newRow("sold") << 0 << QVariantMap{{"FSALE", 1}}
+                          << QStringLiteral("Документът не може да бъде изтрит: отбелязан е като "
+                                            "продаден. Ако продажбата наистина не е станала, първо "
+                                            "свалете отметката за продажба");
+    QTest::newRow("invoice") << 0 << QVariantMap{{"FSALE", 1}, {"NINV", 12}}
+                             << invoice.arg(QStringLiteral("фактура")).arg(12);
+    QTest::newRow("invoice 20%") << 0 << QVariantMap{{"NCCB1", 13}}
+                                 << invoice.arg(QStringLiteral("фактура 20%")).arg(13);
+    QTest::newRow("invoice 80%, sold mark cleared")
+        << 0 << QVariantMap{{"NCCB2", 14}} << invoice.arg(QStringLiteral("фактура 80%")).arg(14);
+    QTest::newRow("unsold, numbered offer and warranty")
+        << 0 << QVariantMap{{"NOFF", 5}, {"NWAR", 6}} << QString();
+    QTest::newRow("delivery with its supplier's invoice")
+        << 1 << QVariantMap{{"NINV", 15}} << QString();
+}
+
+void TestDocCommands::deleteRefused() {
+    QFETCH(int, type);
+    QFETCH(QVariantMap, columns);
+    QFETCH(QString, refusal);
+    Td &td = *d;
+    const int id =
+        insertDocument(td, type, 96, QStringLiteral("изтриване"), {ItemData{1, 1, 1, 1}}, columns);
+    Pane pane(type);
+    pane.view.selectDocument(type, id);
+    m_ui->answers << true;
+    pane.commands.mnuDocDel1Click();
+    const bool refused = !refusal.isEmpty();
+    QCOMPARE(m_ui->messages.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(m_ui->messages.first().startsWith(refusal), qPrintable(m_ui->messages.first()));
+    QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ID=%1").arg(id)),
+             refused ? 1 : 0);
+    QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(id)),
+             refused ? 1 : 0);
 }
 
 void TestDocCommands::editDocumentKeys() {

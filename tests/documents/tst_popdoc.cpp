@@ -76,6 +76,8 @@ private slots:
     void printOtherPapers();
     void customerChoice();
     void okAndCancel();
+    void typedInvoiceNumber_data();
+    void typedInvoiceNumber();
     void deliveryDocument();
     void hiddenReset();
 
@@ -389,6 +391,53 @@ void TestPopupDoc::okAndCancel() {
         QCOMPARE(m_ui->errors.size(), 1);
         QCOMPARE(dialog.result(), 0);
         QVERIFY(dialog.editing());
+    }
+}
+
+void TestPopupDoc::typedInvoiceNumber_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // empty: stored
+    const QString taken = QStringLiteral("Номер %1 вече е даден на „%2“ на документ № 601. Един "
+                                         "номер не се дава на две фактури: изберете друг номер.");
+    QTest::newRow("invoice: a 20% invoice's number")
+        << "rxbN13" << "8101" << taken.arg(8101).arg(QStringLiteral("Фактура 20%"));
+    QTest::newRow("80%: an invoice's number")
+        << "rxbN17" << "8100" << taken.arg(8100).arg(QStringLiteral("Фактура"));
+    QTest::newRow("20%: a voided invoice's number")
+        << "rxbN16" << "8102" << taken.arg(8102).arg(QStringLiteral("Фактура 80%"));
+    QTest::newRow("zero") << "rxbN13" << "0"
+                          << "Номерът на фактура трябва да е цяло число, по-голямо от 0.";
+    QTest::newRow("negative") << "rxbN16" << "-3"
+                              << "Номерът на фактура трябва да е цяло число, по-голямо от 0.";
+    QTest::newRow("free number") << "rxbN13" << "9100" << "";
+}
+
+void TestPopupDoc::typedInvoiceNumber() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    Td &td = *d;
+    td.ExecSql(QStringLiteral("DELETE FROM DOC WHERE DOCNUM=601"), true);
+    insertDocument(td, 0, 601, QStringLiteral("издадени"), {},
+                   {{"NINV", 8100}, {"NCCB1", 8101}, {"NCCB2", 8102}, {"DOCVOID", 1}});
+    const int id = soldDocument();
+    const QString column = box == QLatin1String("rxbN13")   ? QStringLiteral("NINV")
+                           : box == QLatin1String("rxbN16") ? QStringLiteral("NCCB1")
+                                                            : QStringLiteral("NCCB2");
+    TpopupDoc dialog(id);
+    typeInto(dialog, box, typed);
+    press(dialog, QStringLiteral("btnOK"));
+    if (refusal.isEmpty()) {
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(committed(id, column).toInt(), typed.toInt());
+        QVERIFY(m_ui->messages.isEmpty());
+    } else {
+        // Refused with its reason; the dialog stays open with what was typed.
+        QCOMPARE(m_ui->messages, QStringList{refusal});
+        QCOMPARE(dialog.result(), 0);
+        QVERIFY(dialog.editing());
+        QVERIFY(committed(id, column).isNull());
     }
 }
 

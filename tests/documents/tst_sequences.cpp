@@ -86,7 +86,9 @@ private slots:
     void latestNumber();
     void duplicates_data();
     void duplicates();
-    void redatedInvoiceReissuesNumber();
+    void assignInvoiceNumber_data();
+    void assignInvoiceNumber();
+    void assignWhileAnotherWorkstationNumbers();
 
 private:
     // One database for all cases; each case starts without documents.
@@ -143,16 +145,16 @@ void TestSequences::latestNumber_data() {
         3);
     row("invoice: 20% same day as invoice", "invoice",
         {"ninv=10 dinv=2024-03-01", "nccb1=11 dccb1=2024-03-01"}, 11);
-    row("invoice: newest column supplies", "invoice",
-        {"ninv=20 dinv=2024-03-01", "nccb2=15 dccb2=2024-03-05"}, 15);
-    row("invoice: older 80% column ignored", "invoice",
-        {"ninv=20 dinv=2024-03-05", "nccb2=25 dccb2=2024-03-01"}, 20);
-    row("invoice: time of day counts", "invoice",
-        {"ninv=5 dinv=2024-03-01T10:00", "nccb1=9 dccb1=2024-03-01T09:00"}, 5);
+    row("invoice: largest, not newest dated", "invoice",
+        {"ninv=20 dinv=2024-03-01", "nccb2=15 dccb2=2024-03-05"}, 20);
+    row("invoice: older 80% column counts", "invoice",
+        {"ninv=20 dinv=2024-03-05", "nccb2=25 dccb2=2024-03-01"}, 25);
+    row("invoice: date moved back", "invoice",
+        {"ninv=5 dinv=2024-03-01T10:00", "nccb1=9 dccb1=2024-02-01T09:00"}, 9);
     row("invoice: same date, largest number", "invoice",
         {"ninv=3 dinv=2024-01-01", "ninv=7 dinv=2024-01-01", "ninv=5 dinv=2024-01-01"}, 7);
-    row("invoice: void left out", "invoice",
-        {"ninv=3 dinv=2024-01-01", "ninv=8 dinv=2024-02-01 void=1"}, 3);
+    row("invoice: voided newest keeps its number", "invoice",
+        {"ninv=3 dinv=2024-01-01", "ninv=8 dinv=2024-02-01 void=1"}, 8);
     row("invoice: deliveries do not count", "invoice", {"doctype=1 ninv=9 dinv=2024-01-01"}, 0);
 }
 
@@ -172,16 +174,19 @@ void TestSequences::duplicates_data() {
     QTest::newRow("none") << QStringList{"ninv=1 dinv=t", "ninv=2 dinv=t"} << QString();
     QTest::newRow("twice this year")
         << QStringList{"ninv=4 dinv=t", "ninv=4 dinv=Y-01-01"} << QStringLiteral("4\r\n");
-    QTest::newRow("other year not reported")
-        << QStringList{"ninv=4 dinv=t", "ninv=4 dinv=2001-01-01"} << QString();
-    QTest::newRow("columns each by itself")
-        << QStringList{"ninv=4 dinv=t", "nccb1=4 dccb1=t"} << QString();
+    QTest::newRow("other years too")
+        << QStringList{"ninv=4 dinv=t", "ninv=4 dinv=2001-01-01"} << QStringLiteral("4\r\n");
+    QTest::newRow("across columns")
+        << QStringList{"ninv=4 dinv=t", "nccb1=4 dccb1=t"} << QStringLiteral("4\r\n");
     QTest::newRow("20% and 80% in order")
         << QStringList{"nccb2=7 dccb2=t", "nccb1=6 dccb1=t", "nccb1=6 dccb1=t", "nccb2=7 dccb2=t"}
         << QStringLiteral("6\r\n7\r\n");
-    QTest::newRow("void and deliveries counted")
-        << QStringList{"ninv=4 dinv=t void=1", "doctype=1 ninv=4 dinv=t"}
-        << QStringLiteral("4\r\n");
+    QTest::newRow("one document, two papers")
+        << QStringList{"ninv=5 nccb2=5 dinv=t"} << QStringLiteral("5\r\n");
+    QTest::newRow("void counted")
+        << QStringList{"ninv=4 dinv=t void=1", "nccb2=4 dccb2=t"} << QStringLiteral("4\r\n");
+    QTest::newRow("a delivery's supplier number is not ours")
+        << QStringList{"doctype=1 ninv=4 dinv=t", "ninv=4 dinv=t"} << QString();
     QTest::newRow("0 is no number") << QStringList{"ninv=0 dinv=t", "ninv=0 dinv=t"} << QString();
 }
 
@@ -194,17 +199,94 @@ void TestSequences::duplicates() {
     QCOMPARE(FindDuplicateInvoiceNumbers(td), expected);
 }
 
-void TestSequences::redatedInvoiceReissuesNumber() {
+void TestSequences::assignInvoiceNumber_data() {
+    QTest::addColumn<QStringList>("docs"); // the last one is given the number
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("number"); // 0: the next one
+    QTest::addColumn<int>("given");  // 0: refused
+    QTest::addColumn<QString>("refusal");
+    auto row = [](const char *tag, QStringList docs, const char *column, int number, int given,
+                  const QString &refusal = {}) {
+        QTest::newRow(tag) << docs << QString::fromLatin1(column) << number << given << refusal;
+    };
+    const QString taken = QStringLiteral("Номер %1 вече е даден на „%2“ на документ № %3. Един "
+                                         "номер не се дава на две фактури: изберете друг номер.");
+    const QString notPositive =
+        QStringLiteral("Номерът на фактура трябва да е цяло число, по-голямо от 0.");
+    row("next after a date moved back",
+        {"ninv=5 dinv=Y-01-10", "ninv=6 dinv=Y-01-05", "docnum=3"}, "NINV", 0, 7);
+    row("next after the voided newest", {"ninv=5 dinv=Y-01-10", "ninv=6 void=1", "docnum=3"},
+        "NINV", 0, 7);
+    row("20% follows the invoice", {"ninv=3 dinv=t", "docnum=3"}, "NCCB1", 0, 4);
+    row("80% follows the 20% of the same document", {"docnum=3 nccb1=8"}, "NCCB2", 0, 9);
+    row("typed number free", {"ninv=3", "docnum=3"}, "NINV", 10, 10);
+    row("typed number of an 80% invoice", {"docnum=12 nccb2=3", "docnum=3"}, "NINV", 3, 0,
+        taken.arg(3).arg(QStringLiteral("Фактура 80%")).arg(12));
+    row("typed number of a voided invoice", {"docnum=14 ninv=9 void=1", "docnum=3"}, "NCCB2", 9,
+        0, taken.arg(9).arg(QStringLiteral("Фактура")).arg(14));
+    row("another paper of the same document", {"docnum=3 ninv=6"}, "NCCB1", 6, 0,
+        taken.arg(6).arg(QStringLiteral("Фактура")).arg(3));
+    row("the paper's own number", {"docnum=3 nccb1=6"}, "NCCB1", 6, 6);
+    row("a delivery's supplier number", {"doctype=1 ninv=5", "docnum=3"}, "NINV", 5, 5);
+    row("first number ever", {"docnum=3"}, "NINV", 0, 1);
+    row("negative", {"docnum=3"}, "NINV", -2, 0, notPositive);
+}
+
+void TestSequences::assignInvoiceNumber() {
+    QFETCH(QStringList, docs);
+    QFETCH(QString, column);
+    QFETCH(int, number);
+    QFETCH(int, given);
+    QFETCH(QString, refusal);
     Td &td = *d;
-    insertDoc(td, QStringLiteral("ninv=5 dinv=Y-01-10"));
-    insertDoc(td, QStringLiteral("ninv=6 dinv=Y-01-11"));
-    QCOMPARE(LastInvoiceNumber(td), 6);
-    // Invoice 6 dated back by hand: the sequence continues from 5 and issues 6 again.
-    td.db.execute(QStringLiteral("UPDATE DOC SET DINV=? WHERE NINV=6"),
-                  {dateValue(QStringLiteral("Y-01-05"), true)});
-    QCOMPARE(LastInvoiceNumber(td), 5);
-    insertDoc(td, QStringLiteral("ninv=6 dinv=Y-01-12"));
-    QCOMPARE(FindDuplicateInvoiceNumbers(td), QStringLiteral("6\r\n"));
+    for (const QString &doc : docs)
+        insertDoc(td, doc);
+    const int id = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC")).toInt();
+    const QVariant before = td.QueryValue(QStringLiteral("SELECT %1 FROM DOC WHERE ID=%2").arg(column).arg(id));
+    const InvoiceNumbering r = AssignInvoiceNumber(td, id, column, number);
+    QCOMPARE(r.refusal, refusal);
+    QCOMPARE(r.number, given);
+    // What was written is committed: a rollback keeps it.
+    td.db.rollbackRetaining();
+    const QString date = column == QLatin1String("NINV") ? QStringLiteral("DINV")
+                                                         : QStringLiteral("D") + column.mid(1);
+    fb::Cursor c = td.db.query(
+        QStringLiteral("SELECT %1, %2 FROM DOC WHERE ID=?").arg(column, date), {id});
+    QVERIFY(c.next());
+    if (given) {
+        QCOMPARE(c.value(0).toInt(), given);
+        QCOMPARE(c.value(1).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    } else {
+        QCOMPARE(c.value(0), before);
+    }
+    if (number != 0)
+        QCOMPARE(InvoiceNumberRefusal(td, id, column, number), given ? QString() : refusal);
+}
+
+void TestSequences::assignWhileAnotherWorkstationNumbers() {
+    Td &td = *d;
+    insertDoc(td, QStringLiteral("ninv=4 dinv=t"));
+    insertDoc(td, QStringLiteral("docnum=3"));
+    const int id = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC")).toInt();
+    // A second attachment in the middle of its own numbering.
+    Td other;
+    other.db.open(m_db->path(), {QStringLiteral("SYSDBA"), QString()});
+    LockInvoiceNumbering(other);
+    const InvoiceNumbering loser = AssignInvoiceNumber(td, id, QStringLiteral("NINV"));
+    QCOMPARE(loser.refusal, InvoiceNumberingConflictText());
+    QCOMPARE(loser.number, 0);
+    QVERIFY(td.QueryValue(QStringLiteral("SELECT NINV FROM DOC WHERE ID=%1").arg(id)).isNull());
+    // The other one gives 5 and commits; the retry gets 6.
+    other.db.execute(QStringLiteral("UPDATE DOC SET NCCB1=5 WHERE NINV=4"));
+    other.db.commitRetaining();
+    const InvoiceNumbering retry = AssignInvoiceNumber(td, id, QStringLiteral("NINV"));
+    QCOMPARE(retry.refusal, QString());
+    QCOMPARE(retry.number, 6);
+    // A number asked for meets the same lock.
+    LockInvoiceNumbering(other);
+    const InvoiceNumbering typed = AssignInvoiceNumber(td, id, QStringLiteral("NCCB2"), 20);
+    QCOMPARE(typed.refusal, InvoiceNumberingConflictText());
+    other.db.rollback();
 }
 
 QTEST_GUILESS_MAIN(TestSequences)

@@ -162,8 +162,8 @@ void TestCategories::groupListSortedWithoutEmpty()
     d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'')"), true);
     d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (1,1,'аудио')"), true);
     d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'Услуги')"), true);
-    const QStringList expected{"01: Процесори", "02: Дънни платки", "03: Памети", "04: Твърди дискове и SSD", "05: Видеокарти",
-                               "06: Монитори",  "Аксесоари",        "аудио",      "Компютърни системи",       "Услуги"};
+    const QStringList expected{"01:Процесори", "02:Дънни платки", "03:Памети", "04:Твърди дискове и SSD", "05:Видеокарти",
+                               "06:Монитори",  "Аксесоари",        "аудио",      "Компютърни системи",       "Услуги"};
     QCOMPARE(CategoryGroupTexts(*d), expected);
 }
 
@@ -192,24 +192,24 @@ void TestCategories::groupMarksStoredOnSelectionAndOnClose()
         Dialog dlg;
         // The first category's groups show at once.
         QCOMPARE(dlg.vle->item(0, 0)->text(), QStringLiteral("Процесори"));
-        QCOMPARE(dlg.checked(), QStringList{QStringLiteral("01: Процесори")});
+        QCOMPARE(dlg.checked(), QStringList{QStringLiteral("01:Процесори")});
 
         dlg.setChecked(QStringLiteral("Аксесоари"), true);
-        QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)), QStringLiteral("01: Процесори~"));
+        QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)), QStringLiteral("01:Процесори~"));
         // Another cell of the same row stores them.
         dlg.vle->setCurrentCell(0, 1);
         QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)),
-                 QStringLiteral("01: Процесори~Аксесоари~"));
+                 QStringLiteral("01:Процесори~Аксесоари~"));
 
         dlg.vle->setCurrentCell(dlg.row(QStringLiteral("Дънни платки и памети")), 0);
-        QCOMPARE(dlg.checked(), (QStringList{QStringLiteral("02: Дънни платки"), QStringLiteral("03: Памети")}));
-        dlg.setChecked(QStringLiteral("03: Памети"), false);
-        dlg.setChecked(QStringLiteral("06: Монитори"), true);
+        QCOMPARE(dlg.checked(), (QStringList{QStringLiteral("02:Дънни платки"), QStringLiteral("03:Памети")}));
+        dlg.setChecked(QStringLiteral("03:Памети"), false);
+        dlg.setChecked(QStringLiteral("06:Монитори"), true);
         dlg.form.reject();
     }
     // Closing, even by "Отказ", keeps the marks of the category still selected.
     QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(boards)),
-             QStringLiteral("02: Дънни платки~06: Монитори~"));
+             QStringLiteral("02:Дънни платки~06:Монитори~"));
 }
 
 void TestCategories::groupEndingAnotherShowsChecked()
@@ -343,7 +343,7 @@ void TestCategories::hiddenReassignmentOfItemCategories()
     QVERIFY(items > 0);
     Dialog dlg;
     d->ExecSql(QStringLiteral("UPDATE CAT SET GRP='' WHERE ID=%1").arg(cpu), true);
-    d->ExecSql(QStringLiteral("UPDATE CAT SET GRP='01: Процесори~' WHERE ID=%1").arg(disks), true);
+    d->ExecSql(QStringLiteral("UPDATE CAT SET GRP='01:Процесори~' WHERE ID=%1").arg(disks), true);
     QCOMPARE(queryInt(cpuItems.arg(cpu)), items);
     auto* panel = dlg.form.findChild<QWidget*>("panelBottom");
     QTest::mouseDClick(panel, Qt::LeftButton);

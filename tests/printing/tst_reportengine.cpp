@@ -150,15 +150,15 @@ void TestReportEngine::demoInvoiceAsPdf() {
     QVERIFY(engine.exportPdf(pdf));
     const QString text = pdfText(pdf);
 
-    // Totals computed here from the items, not from the engine's record.
+    // Totals computed here from the items, not from the engine's record: the base is the
+    // sum of the line amounts as printed.
     long double net = 0;
     QStringList names;
     fb::Cursor items =
-        td.db.query(QStringLiteral("SELECT KTQTY, KTPRC, KTRAT, NAME FROM DOC_ITEMS(?)"), {id});
+        td.db.query(QStringLiteral("SELECT KTBGL, NAME FROM DOC_ITEMS(?)"), {id});
     while (items.next()) {
-        net += static_cast<long double>(items.value(0).toDouble()) * items.value(1).toDouble() *
-               items.value(2).toDouble();
-        names << items.value(3).toString();
+        net += RoundMoney(items.value(0).toDouble());
+        names << items.value(1).toString();
     }
     QVERIFY(names.size() >= 2);
     const double bgl = RoundMoney(net);

@@ -173,6 +173,10 @@ void DocumentCommands::mnuDocDel1Click() {
     QTreeWidget *list = focusedList(lists);
     QTreeWidgetItem *row = selectedRow(list);
     const int id = row ? row->text(0).toInt() : 0;
+    if (const QString refusal = DocumentDeletionRefusal(*d, id); !refusal.isEmpty()) {
+        ui().message(refusal);
+        return;
+    }
     if (DeleteDocument(*d, id) && row)
         delete row;
 }

@@ -60,6 +60,10 @@ QString col(const char *name) {
     return QString::fromLatin1(name);
 }
 
+bool isInvoice(int tag) {
+    return tag == 102 || tag == 105 || tag == 106;
+}
+
 QDateTime today() {
     return QDateTime(QDate::currentDate(), QTime(0, 0));
 }
@@ -320,7 +324,11 @@ bool TpopupDoc::save() {
     if (!m_record)
         return false;
     try {
-        SaveDocRecord(*d, *m_record);
+        const QString refusal = SaveDocRecordChecked(*d, *m_record);
+        if (!refusal.isEmpty()) {
+            ui().message(refusal);
+            return false;
+        }
     } catch (const std::exception &e) {
         ui().error(QString::fromUtf8(e.what()));
         return false;
@@ -358,8 +366,18 @@ void TpopupDoc::numberButton(int tag) {
         reread();
         return;
     }
-    m_editing = true;
     const int number = m_record->number(col(p.number));
+    if (number == 0 && isInvoice(tag)) {
+        // Taken, checked and written at once, so no other paper gets it meanwhile.
+        if (m_editing && !save())
+            return;
+        const InvoiceNumbering given = AssignInvoiceNumber(*d, m_docId, col(p.number));
+        if (!given.refusal.isEmpty())
+            ui().message(given.refusal);
+        reread();
+        return;
+    }
+    m_editing = true;
     const int last = p.last(*d);
     QVariantMap &v = m_record->values;
     if (number == 0) {
@@ -410,10 +428,23 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button) {
         const int next = p.last(*d) + 1;
         if (ui().question(
                 QString::fromUtf8(p.question).arg(next).arg(FormatDate(QDate::currentDate())))) {
-            m_record->values.insert(col(p.number), next);
-            m_record->values.insert(col(p.date), today());
-            if (!saveCommitReread())
-                return;
+            if (!isInvoice(tag)) {
+                m_record->values.insert(col(p.number), next);
+                m_record->values.insert(col(p.date), today());
+                if (!saveCommitReread())
+                    return;
+            } else {
+                // The number asked about, or none if another paper took it meanwhile.
+                const InvoiceNumbering given =
+                    AssignInvoiceNumber(*d, m_docId, col(p.number), next);
+                reread();
+                if (!given.refusal.isEmpty()) {
+                    ui().message(given.refusal);
+                    return;
+                }
+                if (!m_record)
+                    return;
+            }
         }
     }
     if (tag == 102 && wasEmpty) {

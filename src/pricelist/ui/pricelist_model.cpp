@@ -1,5 +1,6 @@
 #include "pricelist/ui/pricelist_model.h"
 
+#include <QBrush>
 #include <QHash>
 
 PriceListModel::PriceListModel(int listNn, QObject* parent) : QAbstractItemModel(parent), m_listNn(listNn)
@@ -158,6 +159,15 @@ QVariant PriceListModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole:
         if (index.column() == ColText)
             return iconFor(level(index));
+        return {};
+    // An element outside every category is priced without a category markup: marked.
+    case Qt::ForegroundRole:
+        if (row->outsideCategories)
+            return QBrush(Qt::darkRed);
+        return {};
+    case Qt::ToolTipRole:
+        if (row->outsideCategories)
+            return QStringLiteral("Групата не е в нито една категория: цена без надценка за категория");
         return {};
     case Qt::TextAlignmentRole:
         if (index.column() == ColPrice1 || index.column() == ColPrice2)

@@ -23,20 +23,23 @@ add_custom_command(OUTPUT ${qub_changelog}
 add_custom_target(qub_changelog ALL DEPENDS ${qub_changelog})
 install(FILES ${PROJECT_SOURCE_DIR}/dist/copyright ${qub_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# Installing and packaging take the programs as built; they do not build the tests first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qub)
 set(CPACK_PACKAGE_VENDOR "QUB")
 set(CPACK_PACKAGE_CONTACT "QUB developers <qub@example.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "offers, sales and price lists of a small computer shop")
 set(CPACK_PACKAGE_DESCRIPTION
-    "QUB keeps the price lists of a computer shop (its own and a supplier's, downloaded\n"
-    "as CSV), builds customer offers from them, turns an offer into a sale with\n"
-    "invoice, warranty card and hand-over protocol, prints those papers, and keeps\n"
-    "customers, deliveries, exchange rates and service protocols. Its interface is\n"
-    "in Bulgarian. The data lives in a Firebird 3 database: a local file opened by\n"
-    "the embedded engine, or a database on a Firebird server shared by several\n"
-    "workstations. qubctl runs the routine jobs (backup, restore, supplier update,\n"
-    "printing to PDF) from scripts.")
+    "QUB keeps the price lists of a computer shop (its own and a supplier's,\n"
+    "downloaded as CSV), builds customer offers from them, turns an offer into a\n"
+    "sale with invoice, warranty card and hand-over protocol, prints those\n"
+    "papers, and keeps customers, deliveries, exchange rates and service\n"
+    "protocols. Its interface is in Bulgarian. The data lives in a Firebird 3\n"
+    "database: a local file opened by the embedded engine, or a database on a\n"
+    "Firebird server shared by several workstations. qubctl runs the routine jobs\n"
+    "(backup, restore, supplier update, printing to PDF) from scripts.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -1,0 +1,185 @@
+// The installed programs as a user runs them: installed with DESTDIR into a temporary
+// prefix, started with HOME in a temporary folder. Their own files go to the user's data
+// folder; the install tree stays as it was installed.
+
+#include "db/fb.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestInstall : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void installedFiles_data();
+    void installedFiles();
+    void batchJobsWriteToDataFolder();
+    void firstStartMakesDemoDatabase();
+
+private:
+    QProcessEnvironment userEnvironment(const QString& home) const;
+    QString bin(const QString& program) const { return m_root + QStringLiteral("/usr/bin/") + program; }
+    // Every file of the install tree with its size and modification time.
+    QStringList installTree() const;
+
+    QTemporaryDir m_dir;
+    QString m_root;
+    QStringList m_installed;
+};
+
+namespace {
+
+int run(const QString& program, const QStringList& args, const QProcessEnvironment& env, QString* err = nullptr)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(300000))
+        return -1;
+    if (err)
+        *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QVariant firstValue(fb::Connection& db, const QString& sql)
+{
+    fb::Cursor cursor = db.query(sql);
+    return cursor.next() ? cursor.value(0) : QVariant();
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+} // namespace
+
+QProcessEnvironment TestInstall::userEnvironment(const QString& home) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QUB_BIN_DIR", "FIREBIRD"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+QStringList TestInstall::installTree() const
+{
+    QStringList files;
+    QDirIterator it(m_root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        files << QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(
+            info.lastModified().toMSecsSinceEpoch());
+    }
+    files.sort();
+    return files;
+}
+
+void TestInstall::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_root = m_dir.filePath(QStringLiteral("root"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DESTDIR"), m_root);
+    QString err;
+    const int status = run(QStringLiteral(QUB_CMAKE_COMMAND),
+        {QStringLiteral("--install"), QStringLiteral(QUB_BUILD_DIR), QStringLiteral("--prefix"), QStringLiteral("/usr")},
+        env, &err);
+    QVERIFY2(status == 0, qPrintable(err));
+    m_installed = installTree();
+}
+
+void TestInstall::installedFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("executable");
+    QTest::newRow("qub") << "usr/bin/qub" << true;
+    QTest::newRow("qubctl") << "usr/bin/qubctl" << true;
+    QTest::newRow("invoice template") << "usr/share/qub/templates/00000102.frx" << false;
+    QTest::newRow("service template") << "usr/share/qub/templates/00000031.frx" << false;
+    QTest::newRow("demo price list") << "usr/share/qub/demo/most.csv" << false;
+    QTest::newRow("menu entry") << "usr/share/applications/qub.desktop" << false;
+    QTest::newRow("icon") << "usr/share/icons/hicolor/scalable/apps/qub.svg" << false;
+    QTest::newRow("copyright") << "usr/share/doc/qub/copyright" << false;
+}
+
+void TestInstall::installedFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, executable);
+    const QFileInfo info(m_root + QLatin1Char('/') + file);
+    QVERIFY2(info.isFile() && info.size() > 0, qPrintable(file));
+    QCOMPARE(info.isExecutable(), executable);
+}
+
+void TestInstall::batchJobsWriteToDataFolder()
+{
+    const QString home = m_dir.filePath(QStringLiteral("home1"));
+    QVERIFY(QDir().mkpath(home));
+    const QProcessEnvironment env = userEnvironment(home);
+    const QString data = home + QStringLiteral("/.local/share/qub");
+
+    QString err;
+    QCOMPARE(run(bin(QStringLiteral("qubctl")), {QStringLiteral("create-database"), QStringLiteral("--demo")}, env, &err), 0);
+    const QString database = data + QStringLiteral("/qub.dba");
+    QVERIFY2(QFileInfo(database).isFile(), qPrintable(err));
+
+    int offer = 0;
+    {
+        fb::Connection db;
+        db.open(database, {QStringLiteral("SYSDBA"), QString()});
+        offer = firstValue(db, QStringLiteral("SELECT MIN(ID) FROM DOC WHERE DOCTYPE = 0")).toInt();
+        db.close();
+    }
+    QVERIFY(offer > 0);
+
+    // The default database, as the desktop program beside it would open it.
+    const QString pdf = m_dir.filePath(QStringLiteral("offer.pdf"));
+    QCOMPARE(run(bin(QStringLiteral("qubctl")),
+                 {QStringLiteral("print"), QStringLiteral("--code"), QStringLiteral("101"), QStringLiteral("--id"),
+                  QString::number(offer), QStringLiteral("--pdf"), pdf},
+                 env, &err),
+             0);
+    QVERIFY2(pdfText(pdf).contains(QStringLiteral("ОФЕРТА"), Qt::CaseInsensitive), qPrintable(err));
+    // The first print writes the template file that the designer edits.
+    QVERIFY(QFileInfo(data + QStringLiteral("/00000101.frx")).isFile());
+
+    QCOMPARE(installTree(), m_installed);
+}
+
+void TestInstall::firstStartMakesDemoDatabase()
+{
+    const QString home = m_dir.filePath(QStringLiteral("home2"));
+    QVERIFY(QDir().mkpath(home));
+    QProcessEnvironment env = userEnvironment(home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString database = home + QStringLiteral("/.local/share/qub/qub.dba");
+
+    // The program makes the database, then waits in the login dialog; that is far enough.
+    QProcess qub;
+    qub.setProcessEnvironment(env);
+    qub.start(bin(QStringLiteral("qub")));
+    QVERIFY(qub.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(database) || qub.state() == QProcess::NotRunning, 120000);
+    const QString err = QString::fromUtf8(qub.readAllStandardError());
+    QVERIFY2(qub.state() == QProcess::Running, qPrintable(err));
+    qub.kill();
+    qub.waitForFinished();
+
+    fb::Connection db;
+    db.open(database, {QStringLiteral("SYSDBA"), QString()});
+    QVERIFY(firstValue(db, QStringLiteral("SELECT COUNT(*) FROM DOC")).toInt() > 0);
+    db.close();
+    QCOMPARE(installTree(), m_installed);
+}
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"

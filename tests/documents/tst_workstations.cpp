@@ -1,0 +1,151 @@
+// Two workstations on one Firebird server, each with its own attachment, as two counters
+// of a shop would be: invoice numbers taken at the same moment are each taken once, the
+// counter that came second is told to try again, and no write is lost.
+
+#include "data/process.h"
+#include "data/td.h"
+#include "db/schema.h"
+#include "documents/sequences.h"
+#include "testdb.h"
+
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestWorkstations : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void invoiceNumbersTakenOnce();
+    void documentSavedWhileAnotherNumbersIt();
+
+private:
+    int newSaleDocument(const QString& text);
+    QVariant committedValue(const QString& sql);
+
+    TestServer m_server = testServer();
+    QTemporaryDir m_dir;
+    QString m_name;
+    std::unique_ptr<Td> m_counter1;
+    std::unique_ptr<Td> m_counter2;
+};
+
+namespace {
+
+std::unique_ptr<Td> workstation(const QString& name, const QString& password)
+{
+    auto td = std::make_unique<Td>();
+    td->setCredentials({QStringLiteral("SYSDBA"), password});
+    if (!td->ConnectDatabase(name))
+        return {};
+    return td;
+}
+
+} // namespace
+
+void TestWorkstations::init()
+{
+    if (!m_server.available())
+        QSKIP("no Firebird server for tests (scripts/test.sh starts one)");
+    LogFileName = m_dir.filePath(QStringLiteral("qub.log"));
+    m_name = m_server.host + QLatin1Char(':') + m_server.dir
+        + QStringLiteral("/counters-%1.fdb").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    CreateDatabase(m_name, {QStringLiteral("SYSDBA"), m_server.password}, false);
+    m_counter1 = workstation(m_name, m_server.password);
+    m_counter2 = workstation(m_name, m_server.password);
+    QVERIFY(m_counter1 && m_counter2);
+}
+
+void TestWorkstations::cleanup()
+{
+    m_counter1.reset();
+    m_counter2.reset();
+    if (m_name.isEmpty())
+        return;
+    fb::Connection db;
+    db.open(m_name, {QStringLiteral("SYSDBA"), m_server.password});
+    db.drop();
+    m_name.clear();
+}
+
+int TestWorkstations::newSaleDocument(const QString& text)
+{
+    Td& td = *m_counter1;
+    const QVariantList id = td.db.execute(
+        QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCTEXT, DOCDATE, DOCNUM) VALUES (0, ?, CURRENT_DATE, 1) RETURNING ID"),
+        {text});
+    td.commitRetaining();
+    return id.value(0).toInt();
+}
+
+// What a third workstation opening the database now would read.
+QVariant TestWorkstations::committedValue(const QString& sql)
+{
+    fb::Connection db;
+    db.open(m_name, {QStringLiteral("SYSDBA"), m_server.password});
+    fb::Cursor c = db.query(sql);
+    return c.next() ? c.value(0) : QVariant();
+}
+
+void TestWorkstations::invoiceNumbersTakenOnce()
+{
+    const QString conflict = InvoiceNumberingConflictText();
+    QSet<int> numbers;
+    const int rounds = 6;
+    for (int round = 0; round < rounds; ++round) {
+        // Each round both counters number an invoice at once; the first one to get
+        // there alternates.
+        Td& first = round % 2 ? *m_counter2 : *m_counter1;
+        Td& second = round % 2 ? *m_counter1 : *m_counter2;
+        const int firstDoc = newSaleDocument(QStringLiteral("първа %1").arg(round));
+        const int secondDoc = newSaleDocument(QStringLiteral("втора %1").arg(round));
+
+        LockInvoiceNumbering(first); // the first one is in the middle of its numbering
+        const InvoiceNumbering refused = AssignInvoiceNumber(second, secondDoc, QStringLiteral("NINV"));
+        QCOMPARE(refused.refusal, conflict);
+        QCOMPARE(refused.number, 0);
+        const InvoiceNumbering given = AssignInvoiceNumber(first, firstDoc, QStringLiteral("NINV"));
+        QCOMPARE(given.refusal, QString());
+        const InvoiceNumbering retried = AssignInvoiceNumber(second, secondDoc, QStringLiteral("NINV"));
+        QCOMPARE(retried.refusal, QString());
+
+        for (const auto& [doc, number] : {std::pair{firstDoc, given.number}, std::pair{secondDoc, retried.number}}) {
+            QVERIFY2(!numbers.contains(number), qPrintable(QString::number(number)));
+            numbers.insert(number);
+            QCOMPARE(committedValue(QStringLiteral("SELECT NINV FROM DOC WHERE ID=%1").arg(doc)).toInt(), number);
+        }
+    }
+    // One sequence without gaps or doubles, as both counters see it.
+    QCOMPARE(numbers.size(), 2 * rounds);
+    QCOMPARE(*std::max_element(numbers.begin(), numbers.end()), 2 * rounds);
+    QCOMPARE(FindDuplicateInvoiceNumbers(*m_counter1), QString());
+    QCOMPARE(FindDuplicateInvoiceNumbers(*m_counter2), QString());
+}
+
+void TestWorkstations::documentSavedWhileAnotherNumbersIt()
+{
+    const int doc = newSaleDocument(QStringLiteral("оферта"));
+    // Counter 1 saves the document's text and has not committed yet when counter 2
+    // gives the same document its invoice number.
+    m_counter1->db.execute(QStringLiteral("UPDATE DOC SET DOCTEXT=? WHERE ID=?"), {QStringLiteral("продажба на каса 1"), doc});
+    const InvoiceNumbering refused = AssignInvoiceNumber(*m_counter2, doc, QStringLiteral("NINV"));
+    QCOMPARE(refused.refusal, InvoiceNumberingConflictText());
+    QCOMPARE(refused.number, 0);
+    QVERIFY(committedValue(QStringLiteral("SELECT NINV FROM DOC WHERE ID=%1").arg(doc)).isNull());
+
+    m_counter1->commitRetaining();
+    const InvoiceNumbering retried = AssignInvoiceNumber(*m_counter2, doc, QStringLiteral("NINV"));
+    QCOMPARE(retried.refusal, QString());
+    QCOMPARE(retried.number, 1);
+
+    // Both writes are there: the text of counter 1 and the number of counter 2.
+    QCOMPARE(committedValue(QStringLiteral("SELECT DOCTEXT FROM DOC WHERE ID=%1").arg(doc)).toString(),
+             QStringLiteral("продажба на каса 1"));
+    QCOMPARE(committedValue(QStringLiteral("SELECT NINV FROM DOC WHERE ID=%1").arg(doc)).toInt(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestWorkstations)
+#include "tst_workstations.moc"

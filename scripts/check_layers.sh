@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a source file includes from a layer above its own. The layers, bottom up:
 #
-#   db  ->  data  ->  pricelist, rates, documents, service, maintenance  ->  printing  ->  app  ->  cli
+#   db  ->  data  ->  pricelist, rates  ->  documents, service, maintenance  ->  printing  ->  app  ->  cli
+#
+# Documents take their items from the price lists, so the price lists sit below them.
 #
 # A subsystem's windows (<folder>/ui) sit just above the subsystem and may use it and
 # everything below; the subsystem's own code never includes its windows. Subsystems of
@@ -18,12 +20,14 @@ rank() {
     db) echo 0 ;;
     data) echo 2 ;;
     data/ui) echo 3 ;;
-    pricelist | rates | documents | service | maintenance) echo 4 ;;
-    pricelist/ui | rates/ui | documents/ui | service/ui | maintenance/ui) echo 5 ;;
-    printing) echo 6 ;;
-    printing/ui) echo 7 ;;
-    app | app/ui) echo 8 ;;
-    cli) echo 10 ;;
+    pricelist | rates) echo 4 ;;
+    pricelist/ui | rates/ui) echo 5 ;;
+    documents | service | maintenance) echo 6 ;;
+    documents/ui | service/ui | maintenance/ui) echo 7 ;;
+    printing) echo 8 ;;
+    printing/ui) echo 9 ;;
+    app | app/ui) echo 10 ;;
+    cli) echo 12 ;;
     *) echo "" ;;
   esac
 }

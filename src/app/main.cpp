@@ -8,6 +8,7 @@
 #include "db/fb.h"
 #include "db/schema.h"
 #include "maintenance/backup.h"
+#include "printing/default_templates.h"
 
 #include <QApplication>
 #include <QFile>
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
         const QString fresh = CurrentDatabase + QStringLiteral(".new");
         try {
             QFile::remove(fresh);
-            CreateDatabase(fresh, {}, true);
+            CreateDatabase(fresh, {}, true, DefaultTemplates());
             if (!QFile::rename(fresh, CurrentDatabase))
                 throw fb::Error(QStringLiteral("не мога да преименувам ") + fresh);
         } catch (const fb::Error& e) {

@@ -6,12 +6,13 @@
 #include "data/td.h"
 #include "db/schema.h"
 #include "documents/sequences.h"
+#include "printing/default_templates.h"
 #include "testdb.h"
 
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class TestWorkstations : public QObject {
     Q_OBJECT
@@ -53,7 +54,7 @@ void TestWorkstations::init()
     LogFileName = m_dir.filePath(QStringLiteral("qub.log"));
     m_name = m_server.host + QLatin1Char(':') + m_server.dir
         + QStringLiteral("/counters-%1.fdb").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    CreateDatabase(m_name, {QStringLiteral("SYSDBA"), m_server.password}, false);
+    CreateDatabase(m_name, {QStringLiteral("SYSDBA"), m_server.password}, false, DefaultTemplates());
     m_counter1 = workstation(m_name, m_server.password);
     m_counter2 = workstation(m_name, m_server.password);
     QVERIFY(m_counter1 && m_counter2);

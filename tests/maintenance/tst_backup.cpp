@@ -675,7 +675,7 @@ void TestBackup::qubctlBackupTargets()
         // "shop#2.fdb" beside "shop": a comment sign in databases.conf would make it "shop".
         database = db.dir() + QStringLiteral("/shop#2.fdb");
         QVERIFY(QFile::rename(db.path(), database));
-        CreateDatabase(db.dir() + QStringLiteral("/shop"), {QStringLiteral("SYSDBA"), QString()}, false);
+        CreateDatabase(db.dir() + QStringLiteral("/shop"), {QStringLiteral("SYSDBA"), QString()}, false, DefaultTemplates());
         extra.clear();
     }
     const QByteArray before = sha(database);

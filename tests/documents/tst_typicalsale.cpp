@@ -92,7 +92,7 @@ void TestTypicalSale::typicalSale() {
     QCOMPARE(td.pricePolicy.payCurrency, 1); // the shop is paid in leva
     // The paper asked for shows up among the messages.
     TpopupDoc::setPrintHandler([](TpopupDoc &, int code) {
-        ui().message(QStringLiteral("Печат на документ с код %1").arg(code));
+        ::ui().message(QStringLiteral("Печат на документ с код %1").arg(code));
     });
     const auto noPrinting = qScopeGuard([] { TpopupDoc::setPrintHandler({}); });
 

@@ -367,11 +367,12 @@ void TestService::printCodeAndPanelClick()
     page.show();
     page.reload();
 
-    trigger(page, "popSvcPrint");
-    QCOMPARE(ui.messages, QStringList{"31"});
-
     QList<std::pair<int, int>> printed;
     page.setPrintHandler([&](int code, int serviceId) { printed.append({code, serviceId}); });
+    trigger(page, "popSvcPrint");
+    QCOMPARE(printed, (QList<std::pair<int, int>>{{31, id}}));
+    QVERIFY(ui.shown.isEmpty());
+    printed.clear();
     auto* panel = child<QWidget>(&page, "panelService");
     QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(3, 3));
     QTest::mouseClick(child<QLineEdit>(&page, "svcInfoCust"), Qt::LeftButton);

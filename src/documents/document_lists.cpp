@@ -61,16 +61,16 @@ QString DocumentRowSql(int type, int id)
 
 QString DocumentItemsSql(int type, int docId)
 {
-    // Rounded doubles show as two-decimal numbers do, and unlike a cast to NUMERIC(10,2)
-    // they never overflow: a row holding a value too large, stored before the editors
-    // refused such values, stays listed so that it can be opened and fixed.
+    // The plain doubles show as two-decimal numbers do (the list's number format rounds
+    // them), and unlike a cast to NUMERIC(10,2) they never overflow: a row holding a value
+    // too large, stored before the editors refused such values, stays listed so that it
+    // can be opened and fixed.
     const QString sql =
-        type == 1 ? QStringLiteral("SELECT ID, NAME AS \"КОМПОНЕНТ\",  ROUND (KTQTY, 2) AS \"к/во\", "
-                                   "ROUND (KTPRC, 2) AS \"USD\", SERIAL AS \"сер.#\", WR1 as \"гар.1\", "
-                                   "WR2 as \"гар.2\"  FROM DOC_ITEMS(:PAR) ORDER BY 2,1")
-                  : QStringLiteral("SELECT ID, CATEGORY AS \"КАТЕГОРИЯ\", NAME AS \"КОМПОНЕНТ\",  ROUND (KTQTY, 2) AS "
-                                   "\"к/во\", ROUND (KTPRC, 2) AS \"USD\", ROUND (KTBGL, 2) AS \"сума\", "
-                                   "ROUND (KTBGL, 2) * 1.2 AS \"сума/ДДС\" "
+        type == 1 ? QStringLiteral("SELECT ID, NAME AS \"КОМПОНЕНТ\",  KTQTY AS \"к/во\", KTPRC AS \"USD\", "
+                                   "SERIAL AS \"сер.#\", WR1 as \"гар.1\", WR2 as \"гар.2\"  FROM DOC_ITEMS(:PAR) "
+                                   "ORDER BY 2,1")
+                  : QStringLiteral("SELECT ID, CATEGORY AS \"КАТЕГОРИЯ\", NAME AS \"КОМПОНЕНТ\",  KTQTY AS \"к/во\", "
+                                   "KTPRC AS \"USD\", KTBGL AS \"сума\", KTBGL * 1.2 AS \"сума/ДДС\" "
                                    "FROM DOC_ITEMS(:PAR) ORDER BY 2,1");
     return ReplacePlaceholder(sql, QStringLiteral(":par"), QString::number(docId));
 }

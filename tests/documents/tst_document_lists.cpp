@@ -212,7 +212,7 @@ void TestDocumentLists::rowTooLargeStillListed()
     TmainForm form(td);
     form.show();
     QCOMPARE(form.CurrentDocId, doc);
-    QCOMPARE(form.lvItem1->topLevelItemCount(), 2);
+    QVERIFY2(form.lvItem1->topLevelItemCount() == 2, qPrintable(ui.shown.join(QLatin1Char('|')) + db.logText()));
     QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.shown.join(QLatin1Char('|'))));
 }
 

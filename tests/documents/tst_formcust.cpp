@@ -77,8 +77,8 @@ private slots:
     void storeOnLeavingPanel();
     void deleteCustomer();
     void choose();
-    void databaseRefuses();
     void characterOutsideTheCodePageToldOnce();
+    void databaseRefuses(); // leaves a table referring to a customer: last
 
 private:
     std::unique_ptr<TestDb> m_db;

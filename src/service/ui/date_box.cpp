@@ -11,9 +11,9 @@ namespace {
 
 const QDate kNoDate(1899, 12, 30);
 
-// A typed date that does not exist (31.02.2026, 00.00.0000) would be corrected or
-// dropped silently when the box is left. Leaving keeps the text as typed instead, so
-// that "ОК" refuses it with a message; Enter in the box refuses it at once.
+// Text in the box that is no date (a year 0000) would be corrected or dropped silently
+// when the box is left. Leaving keeps the text as typed instead, so that "ОК" refuses it
+// with a message; Enter in the box refuses it at once.
 class RefuseNonexistentDate : public QObject {
 public:
     using QObject::QObject;

@@ -268,10 +268,10 @@ void TestFormMain::withoutDollarRate()
     doubleClickNode(form.cxDBTL0, findNode(custom, QStringLiteral("Профилактика и почистване")));
     QCOMPARE(s.ui.errors.size(), 1);
     QCOMPARE(itemCount(*s.td, offer), 2);
-    // A dollar price still goes in, at the rate 0.
+    // Neither does a dollar price: items are priced in dollars at a dollar rate.
     doubleClickNode(form.cxDBTL0, findNode(custom, QStringLiteral("USB флаш памет 64GB")));
-    QCOMPARE(itemCount(*s.td, offer), 3);
-    QCOMPARE(s.ui.errors.size(), 1);
+    QCOMPARE(itemCount(*s.td, offer), 2);
+    QCOMPARE(s.ui.errors.size(), 2);
 }
 
 void TestFormMain::splitterLimits()

@@ -1,7 +1,7 @@
 // A whole sale through the main window as the program builds it, on a fresh demo
 // database: a new offer from the offers tab, elements from both price-list trees, an
 // item edited, the sale confirmed in the payment currency, the invoice numbered today
-// with the duplicate check, and the invoice printed to PDF with its totals in words.
+// past a voided invoice that keeps its number, and the invoice printed to PDF with its totals in words.
 
 #include "app/ui/form_main.h"
 #include "app/ui/main_shell.h"
@@ -134,12 +134,12 @@ void TestSaleEndToEnd::typicalSale()
     TestDb db(true);
     Td& td = db.open();
 
-    // A void document holds the invoice number the sale will get: the sequence passes it
-    // by, the duplicate check must not.
-    const int nextInvoice = LastInvoiceNumber(td) + 1;
+    // A void document keeps its invoice number: the sale gets the one after it.
+    const int voided = LastInvoiceNumber(td) + 1;
+    const int nextInvoice = voided + 1;
     td.db.execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, DOCVOID, NINV, DINV) "
                                  "VALUES (0, 0, ?, 'анулирана', 1, ?, ?)"),
-                  {QDate::currentDate(), nextInvoice, QDate::currentDate()});
+                  {QDate::currentDate(), voided, QDate::currentDate()});
     td.commitRetaining();
 
     MainShell shell(td);
@@ -299,9 +299,7 @@ void TestSaleEndToEnd::typicalSale()
     QVERIFY(popupSeen && reportSeen);
     QCOMPARE(ui.questions.value(1),
              QStringLiteral("Да се създаде ли фактура с номер %1 / %2 ?").arg(nextInvoice).arg(today()));
-    QCOMPARE(ui.messages, QStringList{QStringLiteral("Държа да ви уведомя, че се наблюдават следните дублирани "
-                                                     "номера на фактури:\r\n%1\r\n")
-                                          .arg(nextInvoice)});
+    QVERIFY(ui.messages.isEmpty());
     QCOMPARE(row(td, QStringLiteral("SELECT NINV, DINV, FSALE, PAYCURR, PAYSUM FROM DOC WHERE ID=%1").arg(offer)),
              (QStringList{QString::number(nextInvoice), today(), "1", "BGN", "679.33"}));
     QCOMPARE(w->lvDoc1->currentItem()->text(6), QStringLiteral("%1").arg(nextInvoice, 10, 10, QLatin1Char('0')));

@@ -96,12 +96,12 @@ void TestTypicalSale::typicalSale() {
     });
     const auto noPrinting = qScopeGuard([] { TpopupDoc::setPrintHandler({}); });
 
-    // A void document carries the invoice number the sale will get: the sequence passes
-    // it by, the duplicate check must not.
-    const int nextInvoice = LastInvoiceNumber(td) + 1;
+    // A void document keeps its invoice number: the sale gets the one after it.
+    const int voided = LastInvoiceNumber(td) + 1;
+    const int nextInvoice = voided + 1;
     insertDocument(td, 0, 0, QStringLiteral("анулирана"), {},
                    {{"DOCVOID", 1},
-                    {"NINV", nextInvoice},
+                    {"NINV", voided},
                     {"DINV", QDateTime(QDate::currentDate(), QTime(0, 0))}});
 
     // 1. The offers tab lists the offers and selects the newest.
@@ -243,12 +243,7 @@ void TestTypicalSale::typicalSale() {
     QCOMPARE(
         ui.questions.last(),
         QStringLiteral("Да се създаде ли фактура с номер %1 / %2 ?").arg(nextInvoice).arg(today()));
-    QCOMPARE(ui.messages,
-             (QStringList{QStringLiteral(
-                              "Държа да ви уведомя, че се наблюдават следните дублирани номера на "
-                              "фактури:\r\n%1\r\n")
-                              .arg(nextInvoice),
-                          QStringLiteral("Печат на документ с код 102")}));
+    QCOMPARE(ui.messages, QStringList{QStringLiteral("Печат на документ с код 102")});
     QCOMPARE(
         td.QueryList(QStringLiteral("SELECT NINV, DINV FROM DOC WHERE ID=%1").arg(offer), false)
             .texts,

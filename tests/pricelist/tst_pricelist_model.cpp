@@ -18,6 +18,8 @@ private slots:
     void cells_data();
     void cells();
     void customLeftColumnWins();
+    void filter_data();
+    void filter();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -134,6 +136,60 @@ void TestPriceListModel::levelsAndParents()
     QVERIFY(find(model, "cycle b").isValid());
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(find(model, "element").siblingAtColumn(PriceListModel::ColId).data().toInt(), 11);
+}
+
+// Every shown row's text, depth first, groups and elements alike.
+QStringList shownTexts(const QAbstractItemModel& model, const QModelIndex& parent = {})
+{
+    QStringList texts;
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        texts << model.index(r, PriceListModel::ColText, parent).data().toString();
+        texts << shownTexts(model, model.index(r, 0, parent));
+    }
+    return texts;
+}
+
+void TestPriceListModel::filter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList all = {"Лист", "Процесори", "Intel Core i5", "AMD Ryzen 5", "Памети", "DDR5 памет 32GB",
+                             "Кабел"};
+    QTest::newRow("empty: everything") << "" << all;
+    QTest::newRow("blanks only: everything") << "  " << all;
+    QTest::newRow("Cyrillic, other case") << "ПАМЕТ" << QStringList{"Лист", "Памети", "DDR5 памет 32GB"};
+    QTest::newRow("Latin, other case, mid-word") << "yZe" << QStringList{"Лист", "Процесори", "AMD Ryzen 5"};
+    QTest::newRow("a group brings its elements") << "процес"
+                                                 << QStringList{"Лист", "Процесори", "Intel Core i5", "AMD Ryzen 5"};
+    QTest::newRow("element under the top") << "кабел" << QStringList{"Лист", "Кабел"};
+    QTest::newRow("no match") << "видео" << QStringList{};
+}
+
+void TestPriceListModel::filter()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    PriceListModel model(1);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setRows({row(1, 0, "Лист"), row(2, 1, "Процесори"), row(3, 2, "Intel Core i5"), row(4, 2, "AMD Ryzen 5"),
+                   row(5, 1, "Памети"), row(6, 5, "DDR5 памет 32GB"), row(7, 1, "Кабел")});
+    model.setFilter(text);
+    QCOMPARE(shownTexts(model), shown);
+    // A later load keeps the filter; ids of filtered-out rows give no index.
+    model.setRows({row(1, 0, "Лист"), row(2, 1, "Процесори"), row(3, 2, "Intel Core i5"), row(4, 2, "AMD Ryzen 5"),
+                   row(5, 1, "Памети"), row(6, 5, "DDR5 памет 32GB"), row(7, 1, "Кабел")});
+    QCOMPARE(shownTexts(model), shown);
+    int found = 0;
+    for (int id = 1; id <= 7; ++id) {
+        if (const QModelIndex i = model.indexOfId(id); i.isValid()) {
+            ++found;
+            QVERIFY(shown.contains(model.rowAt(i)->text));
+            QCOMPARE(i.siblingAtColumn(PriceListModel::ColId).data().toInt(), id);
+        }
+    }
+    QCOMPARE(found, shown.size());
+    model.setFilter(QString());
+    QCOMPARE(shownTexts(model).size(), 7);
 }
 
 void TestPriceListModel::cells_data()

@@ -8,9 +8,6 @@
 
 #include <QFile>
 #include <QSettings>
-    // The user's window layout settings stay in the test's folder too.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-    CreateDatabase(m_path, {QStringLiteral("SYSDBA"), QString()}, demo, DefaultTemplates(), euroSince);
 
 TestDb::TestDb(bool demo, const QDate& euroSince)
 {

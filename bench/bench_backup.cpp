@@ -23,13 +23,14 @@ namespace {
 void fill(Td& td)
 {
     fb::Statement text = td.db.prepare(QStringLiteral("INSERT INTO TXT (NN, LVL, TEXT) VALUES (1, ?, ?) RETURNING ID"));
-    fb::Statement row = td.db.prepare(
-        QStringLiteral("INSERT INTO PL (NN, TS, PID, TID, P1, P2) VALUES (1, '2008-03-12 10:00:00', ?, ?, ?, ?) RETURNING ID"));
+    fb::Statement row = td.db.prepare(QStringLiteral(
+        "INSERT INTO PL (NN, TS, PID, TID, P1, P2) VALUES (1, '2008-03-12 10:00:00', ?, ?, ?, ?) RETURNING ID"));
     for (int g = 0; g < 100; ++g) {
         const int gt = text.execute({1, QStringLiteral("Група %1").arg(g)}).value(0).toInt();
         const int gid = row.execute({0, gt, QVariant(), QVariant()}).value(0).toInt();
         for (int e = 0; e < 302; ++e) {
-            const int et = text.execute({3, QStringLiteral("Елемент %1 от група %2, 16GB DDR5").arg(e).arg(g)}).value(0).toInt();
+            const int et =
+                text.execute({3, QStringLiteral("Елемент %1 от група %2, 16GB DDR5").arg(e).arg(g)}).value(0).toInt();
             row.execute({gid, et, 10.0 + e, 9.5 + e});
         }
     }
@@ -60,14 +61,16 @@ int main(int argc, char** argv)
     QElapsedTimer t;
 
     t.start();
-    RunServiceHere({ServiceJob::Action::Backup, QStringLiteral("service_mgr"), db.path(), bare, false}, creds, [](const QString&) {});
+    RunServiceHere({ServiceJob::Action::Backup, QStringLiteral("service_mgr"), db.path(), bare, false}, creds,
+                   [](const QString&) {});
     const double bareBackup = ms(t);
     t.start();
     const bool backedUp = BackupDatabase(td, file, true);
     const double programBackup = ms(t);
 
     t.start();
-    RunServiceHere({ServiceJob::Action::Restore, QStringLiteral("service_mgr"), db.dir() + QStringLiteral("/bare.fdb"), bare, false},
+    RunServiceHere({ServiceJob::Action::Restore, QStringLiteral("service_mgr"), db.dir() + QStringLiteral("/bare.fdb"),
+                    bare, false},
                    creds, [](const QString&) {});
     const double bareRestore = ms(t);
     t.start();

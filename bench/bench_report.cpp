@@ -14,7 +14,8 @@
 
 namespace {
 
-template <typename F> double millis(F &&f, int runs = 5) {
+template <typename F> double millis(F&& f, int runs = 5)
+{
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < runs; ++i)
@@ -22,7 +23,8 @@ template <typename F> double millis(F &&f, int runs = 5) {
     return double(t.nsecsElapsed()) / 1e6 / runs;
 }
 
-void measure(const char *label, const ReportData &data, const QString &dir) {
+void measure(const char* label, const ReportData& data, const QString& dir)
+{
     ReportEngine engine;
     engine.setTemplateText(QString::fromUtf8(DefaultTemplate(102)));
     engine.setData(data);
@@ -37,14 +39,14 @@ void measure(const char *label, const ReportData &data, const QString &dir) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv)
+{
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     TestDb db(true);
-    Td &td = db.open();
+    Td& td = db.open();
     td.LoadPricePolicy();
-    const int id =
-        td.QueryValue(QStringLiteral("SELECT FIRST 1 ID FROM DOC WHERE FSALE=1")).toInt();
+    const int id = td.QueryValue(QStringLiteral("SELECT FIRST 1 ID FROM DOC WHERE FSALE=1")).toInt();
     ReportData data;
     QElapsedTimer t;
     t.start();

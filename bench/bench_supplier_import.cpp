@@ -29,11 +29,7 @@ struct Timing {
 
 class Stopwatch {
 public:
-    Stopwatch()
-        : m_cpu(std::clock())
-    {
-        m_wall.start();
-    }
+    Stopwatch() : m_cpu(std::clock()) { m_wall.start(); }
     Timing elapsed() const
     {
         return {m_wall.nsecsElapsed() / 1e6, 1000.0 * double(std::clock() - m_cpu) / CLOCKS_PER_SEC};
@@ -142,8 +138,8 @@ int main(int argc, char** argv)
     const auto report = [](const char* name, qint64 rows, const Timing& import, const Timing& base) {
         std::printf("%s: %lld rows; import %.0f ms (cpu %.0f ms), baseline %.0f ms (cpu %.0f ms), "
                     "ratio %.2f (cpu %.2f)\n",
-            name, static_cast<long long>(rows), import.wallMs, import.cpuMs, base.wallMs, base.cpuMs,
-            import.wallMs / base.wallMs, import.cpuMs / base.cpuMs);
+                    name, static_cast<long long>(rows), import.wallMs, import.cpuMs, base.wallMs, base.cpuMs,
+                    import.wallMs / base.wallMs, import.cpuMs / base.cpuMs);
     };
     report("first import, texts new   ", firstRows, first, firstBase);
     report("repeat import, texts found", repeatRows, repeat, repeatBase);

@@ -1,6 +1,6 @@
-#include "data/process.h"
 #include "app/regional.h"
 #include "app/ui/main_shell.h"
+#include "data/process.h"
 #include "data/side_files.h"
 #include "data/td.h"
 #include "data/ui/form_login.h"
@@ -57,7 +57,8 @@ int main(int argc, char** argv)
             if (!QFile::rename(fresh, CurrentDatabase))
                 throw fb::Error(QStringLiteral("не мога да преименувам ") + fresh);
         } catch (const fb::Error& e) {
-            const QString text = QStringLiteral("Не мога да създам базата данни %1:\r\n%2").arg(CurrentDatabase, e.message());
+            const QString text =
+                QStringLiteral("Не мога да създам базата данни %1:\r\n%2").arg(CurrentDatabase, e.message());
             std::fprintf(stderr, "%s\n", DisplayText(text).toUtf8().constData());
             interaction.error(text);
             return 1;

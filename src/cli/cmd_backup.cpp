@@ -48,7 +48,9 @@ int restore(const CommandLine& cl)
         return Fail(QStringLiteral("Restore database failed: %1").arg(LastMaintenanceError()));
     std::printf("Restore database done\n");
     if (!LastReplacedDatabaseCopy().isEmpty())
-        std::printf("%s\n", QStringLiteral("The replaced database is kept as %1").arg(LastReplacedDatabaseCopy()).toUtf8().constData());
+        std::printf(
+            "%s\n",
+            QStringLiteral("The replaced database is kept as %1").arg(LastReplacedDatabaseCopy()).toUtf8().constData());
     return 0;
 }
 
@@ -59,13 +61,14 @@ int restore(const CommandLine& cl)
 int service(const CommandLine& cl)
 {
     const QString action = cl.positional.value(0);
-    if (cl.positional.size() != 2
-        || (action != QLatin1String("backup") && action != QLatin1String("restore") && action != QLatin1String("online")))
-        return Fail(QStringLiteral("usage: service backup|restore|online --server SERVICE_MGR --database DB [--replace] FILE"));
+    if (cl.positional.size() != 2 ||
+        (action != QLatin1String("backup") && action != QLatin1String("restore") && action != QLatin1String("online")))
+        return Fail(
+            QStringLiteral("usage: service backup|restore|online --server SERVICE_MGR --database DB [--replace] FILE"));
     ServiceJob job;
     job.action = action == QLatin1String("backup")   ? ServiceJob::Action::Backup
-               : action == QLatin1String("online") ? ServiceJob::Action::Online
-                                                    : ServiceJob::Action::Restore;
+                 : action == QLatin1String("online") ? ServiceJob::Action::Online
+                                                     : ServiceJob::Action::Restore;
     job.serviceManager = cl.option(QStringLiteral("--server"), QStringLiteral("service_mgr"));
     job.database = cl.option(QStringLiteral("--database"));
     job.backupFile = cl.positional.at(1);
@@ -100,20 +103,21 @@ const bool registered = [] {
                      .needsGui = false});
     RegisterCommand(QStringLiteral("restore"),
                     {.usage = QStringLiteral("restore [--database DB] FILE     replaces the database with a backup, "
-                                    "only once the backup restored and checked"),
+                                             "only once the backup restored and checked"),
                      .valueOptions = {QStringLiteral("--database")},
                      .flagOptions = {},
                      .maxPositional = 1,
                      .run = restore,
                      .needsGui = false});
-    RegisterCommand(QStringLiteral("service"),
-                    {.usage = QStringLiteral("service backup|restore ...        one run of a Firebird service (used by backup "
-                                    "and restore)"),
-                     .valueOptions = {QStringLiteral("--server"), QStringLiteral("--database")},
-                     .flagOptions = {QStringLiteral("--replace")},
-                     .maxPositional = 2,
-                     .run = service,
-                     .needsGui = false});
+    RegisterCommand(
+        QStringLiteral("service"),
+        {.usage = QStringLiteral("service backup|restore ...        one run of a Firebird service (used by backup "
+                                 "and restore)"),
+         .valueOptions = {QStringLiteral("--server"), QStringLiteral("--database")},
+         .flagOptions = {QStringLiteral("--replace")},
+         .maxPositional = 2,
+         .run = service,
+         .needsGui = false});
     return true;
 }();
 

@@ -26,7 +26,8 @@ int createDatabase(const CommandLine& cl)
 
 const bool registered = [] {
     RegisterCommand(QStringLiteral("create-database"),
-                    {.usage = QStringLiteral("create-database [FILE] [--demo]   a new database (default: the desktop program's), with a demo shop on request"),
+                    {.usage = QStringLiteral("create-database [FILE] [--demo]   a new database (default: the desktop "
+                                             "program's), with a demo shop on request"),
                      .valueOptions = {},
                      .flagOptions = {QStringLiteral("--demo")},
                      .maxPositional = 1,

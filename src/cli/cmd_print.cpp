@@ -8,16 +8,17 @@
 
 namespace {
 
-const QString kUsage =
-    QStringLiteral("print --database DB --code CODE --id ID --pdf OUT [--original | --copy]");
+const QString kUsage = QStringLiteral("print --database DB --code CODE --id ID --pdf OUT [--original | --copy]");
 
 // The codes a paper can be printed for from here: the six papers of a sale document, their
 // alternative templates, and the service protocol.
-bool printableCode(int code) {
+bool printableCode(int code)
+{
     return (std::abs(code) >= 101 && std::abs(code) <= 106) || code == 31;
 }
 
-int print(const CommandLine &cl) {
+int print(const CommandLine& cl)
+{
     bool codeOk = false, idOk = false;
     const int code = cl.option(QStringLiteral("--code")).toInt(&codeOk);
     const int id = cl.option(QStringLiteral("--id")).toInt(&idOk);
@@ -27,28 +28,24 @@ int print(const CommandLine &cl) {
     if (!codeOk || !idOk || out.isEmpty() || !cl.positional.isEmpty() || (original && copy))
         return Fail(QStringLiteral("usage: ") + kUsage);
     if (!printableCode(code))
-        return Fail(
-            QStringLiteral(
-                "unknown print code %1; the papers are 101 to 106 (negative: their alternative "
-                "templates) and 31 (service protocol)")
-                .arg(code));
+        return Fail(QStringLiteral("unknown print code %1; the papers are 101 to 106 (negative: their alternative "
+                                   "templates) and 31 (service protocol)")
+                        .arg(code));
 
     Td td;
     d = &td;
     struct ResetGlobal {
         ~ResetGlobal() { d = nullptr; }
     } resetGlobal;
-    td.setCredentials({qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")),
-                       qEnvironmentVariable("ISC_PASSWORD")});
+    td.setCredentials(
+        {qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")), qEnvironmentVariable("ISC_PASSWORD")});
     if (!td.ConnectDatabase(DatabaseOption(cl)))
         return 1; // the reason is already on standard error
     try {
         td.LoadPricePolicy();
         ReportData data;
         if (code == 31) {
-            if (!LoadQueryData(
-                    td, QStringLiteral("SELECT * FROM SERVICE WHERE ID=") + QString::number(id),
-                    &data))
+            if (!LoadQueryData(td, QStringLiteral("SELECT * FROM SERVICE WHERE ID=") + QString::number(id), &data))
                 return Fail(QStringLiteral("no service protocol with id %1").arg(id));
         } else if (!LoadDocumentData(td, id, &data)) {
             return Fail(QStringLiteral("no document with id %1").arg(id));
@@ -65,17 +62,16 @@ int print(const CommandLine &cl) {
         if (!engine.exportPdf(out, &error))
             return Fail(error);
         td.commitRetaining();
-    } catch (const fb::Error &e) {
+    } catch (const fb::Error& e) {
         return Fail(e.message());
     }
     return 0;
 }
 
 const bool registered = [] {
-    CommandInfo info{.usage = kUsage +
-                         QStringLiteral("   one paper of a document or service protocol as PDF"),
-                     .valueOptions = {QStringLiteral("--database"), QStringLiteral("--code"),
-                      QStringLiteral("--id"), QStringLiteral("--pdf")},
+    CommandInfo info{.usage = kUsage + QStringLiteral("   one paper of a document or service protocol as PDF"),
+                     .valueOptions = {QStringLiteral("--database"), QStringLiteral("--code"), QStringLiteral("--id"),
+                                      QStringLiteral("--pdf")},
                      .flagOptions = {QStringLiteral("--original"), QStringLiteral("--copy")},
                      .maxPositional = 0,
                      .run = print,

@@ -14,10 +14,7 @@ namespace {
 // output, answered by --yes.
 class BatchInteraction final : public Interaction {
 public:
-    explicit BatchInteraction(bool yes)
-        : m_yes(yes)
-    {
-    }
+    explicit BatchInteraction(bool yes) : m_yes(yes) {}
     void message(const QString& text) override { print(stderr, text); }
     void error(const QString& text) override { print(stderr, text); }
     bool question(const QString& text) override
@@ -28,8 +25,8 @@ public:
     std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
     QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    void showSplash(const QString&) override { }
-    void hideSplash() override { }
+    void showSplash(const QString&) override {}
+    void hideSplash() override {}
 
 private:
     static void print(FILE* to, const QString& text)
@@ -90,10 +87,13 @@ int updatePrices(const CommandLine& cl)
 
 const bool registered = [] {
     RegisterCommand(QStringLiteral("update-prices"),
-        {.usage = QStringLiteral("update-prices --database DB [--url URL | --file FILE] [--yes]   "
-                        "the supplier's MOST list; without --yes only both dates are shown"),
-            .valueOptions = {QStringLiteral("--database"), QStringLiteral("--url"), QStringLiteral("--file")},
-            .flagOptions = {QStringLiteral("--yes")}, .maxPositional = 0, .run = updatePrices, .needsGui = false});
+                    {.usage = QStringLiteral("update-prices --database DB [--url URL | --file FILE] [--yes]   "
+                                             "the supplier's MOST list; without --yes only both dates are shown"),
+                     .valueOptions = {QStringLiteral("--database"), QStringLiteral("--url"), QStringLiteral("--file")},
+                     .flagOptions = {QStringLiteral("--yes")},
+                     .maxPositional = 0,
+                     .run = updatePrices,
+                     .needsGui = false});
     return true;
 }();
 

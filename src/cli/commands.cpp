@@ -23,7 +23,12 @@ void RegisterCommand(const QString& name, CommandInfo info)
 
 int Fail(const QString& text)
 {
-    std::fprintf(stderr, "qubctl: %s\n", QString(text).replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
+    std::fprintf(stderr, "qubctl: %s\n",
+                 QString(text)
+                     .replace(QLatin1Char('\r'), QString())
+                     .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                     .toUtf8()
+                     .constData());
     return 1;
 }
 
@@ -56,7 +61,8 @@ int RunCommand(const QString& name, const QStringList& args)
 {
     const auto it = registry().find(name);
     if (it == registry().end())
-        return UsageError(QStringLiteral("unknown command \"%1\"").arg(name), QStringLiteral("COMMAND [OPTIONS]; see qubctl --help"));
+        return UsageError(QStringLiteral("unknown command \"%1\"").arg(name),
+                          QStringLiteral("COMMAND [OPTIONS]; see qubctl --help"));
     const CommandInfo& info = it->second;
 
     QCommandLineParser parser;

@@ -1,7 +1,7 @@
 // qubctl: the shop's routine jobs without windows, for scripts and nightly runs.
 
-#include "data/process.h"
 #include "cli/commands.h"
+#include "data/process.h"
 #include "data/side_files.h"
 #include "maintenance/backup.h"
 

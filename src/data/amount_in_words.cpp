@@ -13,18 +13,15 @@ constexpr QStringView UNITS[] = {u"нула", u"един", u"два",   u"три
                                  u"пет",  u"шест", u"седем", u"осем", u"девет"};
 
 // Indexed by the units digit of a number whose tens digit is 1.
-constexpr QStringView TEENS[] = {u"десет",         u"единадесет",  u"дванадесет",  u"тринадесет",
-                                 u"четиринадесет", u"петнадесет",  u"шестнадесет", u"седемнадесет",
-                                 u"осемнадесет",   u"деветнадесет"};
+constexpr QStringView TEENS[] = {u"десет",      u"единадесет",  u"дванадесет",   u"тринадесет",  u"четиринадесет",
+                                 u"петнадесет", u"шестнадесет", u"седемнадесет", u"осемнадесет", u"деветнадесет"};
 
 // Indexed by the tens digit directly; 0 and 1 never reach this table.
-constexpr QStringView TENS[] = {
-    u"",         u"",          u"двадесет",   u"тридесет",  u"четиридесет",
-    u"петдесет", u"шестдесет", u"седемдесет", u"осемдесет", u"деветдесет"};
+constexpr QStringView TENS[] = {u"",         u"",          u"двадесет",   u"тридесет",  u"четиридесет",
+                                u"петдесет", u"шестдесет", u"седемдесет", u"осемдесет", u"деветдесет"};
 
-constexpr QStringView HUNDREDS[] = {
-    u"",          u"сто",        u"двеста",      u"триста",     u"четиристотин",
-    u"петстотин", u"шестстотин", u"седемстотин", u"осемстотин", u"деветстотин"};
+constexpr QStringView HUNDREDS[] = {u"",          u"сто",        u"двеста",      u"триста",     u"четиристотин",
+                                    u"петстотин", u"шестстотин", u"седемстотин", u"осемстотин", u"деветстотин"};
 
 // SCALE[group][form]. Forms 0-2 carry the spoken units digit themselves, since "една"/"две"
 // agree with "хиляди" while "един"/"два" agree with the masculine scales:
@@ -43,7 +40,8 @@ constexpr int maxGroup = 4;
 constexpr double limit = 1e15;
 
 // The units of the lowest group in the neuter, as "евро" takes them: "едно", "две".
-QString neuterUnits(QString words, qulonglong whole) {
+QString neuterUnits(QString words, qulonglong whole)
+{
     if (whole % 100 / 10 == 1)
         return words;
     if (whole % 10 == 1 && words.endsWith(u"един"))
@@ -53,7 +51,8 @@ QString neuterUnits(QString words, qulonglong whole) {
     return words;
 }
 
-QString amountWords(double amount, bool euro) {
+QString amountWords(double amount, bool euro)
+{
     if (std::isnan(amount))
         return QStringLiteral("невалидна сума");
     if (std::fabs(amount) >= limit) // also infinities
@@ -94,15 +93,18 @@ QString amountWords(double amount, bool euro) {
 
 } // namespace
 
-QString AmountInWords(double amount) {
+QString AmountInWords(double amount)
+{
     return amountWords(amount, false);
 }
 
-QString AmountInWordsEuro(double amount) {
+QString AmountInWordsEuro(double amount)
+{
     return amountWords(amount, true);
 }
 
-QString IntegerInWords(const QString &digits) {
+QString IntegerInWords(const QString& digits)
+{
     const QString text = digits.trimmed();
     if (text.isEmpty())
         return {};
@@ -131,14 +133,13 @@ QString IntegerInWords(const QString &digits) {
     QString result;
     for (int group = 0; group <= topGroup; ++group) {
         const qsizetype at = padded.size() - 3 * (group + 1);
-        result.prepend(
-            TriadInWords(digitAt(at), digitAt(at + 1), digitAt(at + 2), group, result, topGroup));
+        result.prepend(TriadInWords(digitAt(at), digitAt(at + 1), digitAt(at + 2), group, result, topGroup));
     }
     return result;
 }
 
-QString TriadInWords(int hundreds, int tens, int units, int group, const QString &lower,
-                     int topGroup) {
+QString TriadInWords(int hundreds, int tens, int units, int group, const QString& lower, int topGroup)
+{
     const auto isDigit = [](int d) { return d >= 0 && d <= 9; };
     if (!isDigit(hundreds) || !isDigit(tens) || !isDigit(units) || group < 0 || group > maxGroup)
         return {};

@@ -22,7 +22,7 @@ QString AmountInWordsEuro(double amount);
 // Blank text gives empty text and zero gives "нула". Negative values are preceded by "минус ";
 // text that is not a number gives "невалидно число", a magnitude of 10^15 or more
 // "числото е извън обхвата".
-QString IntegerInWords(const QString &digits);
+QString IntegerInWords(const QString& digits);
 
 // The words of one group of three digits, as IntegerInWords joins them from the lowest group up.
 // hundreds, tens, units: the group's digits, 0-9.
@@ -30,5 +30,4 @@ QString IntegerInWords(const QString &digits);
 // lower: the words already produced for the lower groups (decides the joining blank or "и ").
 // topGroup: the index of the number's highest group.
 // Arguments outside these ranges give empty text.
-QString TriadInWords(int hundreds, int tens, int units, int group, const QString &lower,
-                     int topGroup);
+QString TriadInWords(int hundreds, int tens, int units, int group, const QString& lower, int topGroup);

@@ -9,7 +9,8 @@ const QString kPolicySection = QStringLiteral("PRICE_POLICY");
 
 QString lookupSql(const QString& section, const QString& keyword)
 {
-    return QStringLiteral("SELECT ID FROM CONFIG WHERE SECTION=%1 AND KEYWORD=%2").arg(SqlQuote(section), SqlQuote(keyword));
+    return QStringLiteral("SELECT ID FROM CONFIG WHERE SECTION=%1 AND KEYWORD=%2")
+        .arg(SqlQuote(section), SqlQuote(keyword));
 }
 
 // The eleven keywords, in the order they are read and written.
@@ -23,8 +24,8 @@ QStringList policyKeywords()
 
 std::array<int*, 11> policyMembers(PricePolicy& p)
 {
-    return {&p.taxRatio,    &p.currency,    &p.payCurrency, &p.interest[0], &p.interest[1], &p.interest[2],
-            &p.interest[3], &p.column[0],   &p.column[1],   &p.column[2],   &p.column[3]};
+    return {&p.taxRatio,    &p.currency,  &p.payCurrency, &p.interest[0], &p.interest[1], &p.interest[2],
+            &p.interest[3], &p.column[0], &p.column[1],   &p.column[2],   &p.column[3]};
 }
 
 } // namespace
@@ -35,7 +36,8 @@ QString Td::ConfigGet(const QString& section, const QString& keyword)
         const QVariant id = QueryValue(lookupSql(section, keyword), true);
         if (id.isNull())
             return QString();
-        return VariantText(QueryValue(QStringLiteral("SELECT VALUE1 FROM CONFIG WHERE ID=") + QString::number(id.toLongLong()), true));
+        return VariantText(
+            QueryValue(QStringLiteral("SELECT VALUE1 FROM CONFIG WHERE ID=") + QString::number(id.toLongLong()), true));
     } catch (const std::exception&) {
         return QString();
     }
@@ -53,7 +55,8 @@ void Td::ConfigSet(const QString& section, const QString& keyword, const QString
     try {
         QVariant id = QueryValue(lookupSql(section, keyword), false);
         if (id.isNull()) {
-            ExecSql(QStringLiteral("INSERT INTO CONFIG (SECTION,KEYWORD) VALUES (%1,%2)").arg(SqlQuote(section), SqlQuote(keyword)));
+            ExecSql(QStringLiteral("INSERT INTO CONFIG (SECTION,KEYWORD) VALUES (%1,%2)")
+                        .arg(SqlQuote(section), SqlQuote(keyword)));
             id = QueryValue(lookupSql(section, keyword), false);
         }
     } catch (const std::exception&) {

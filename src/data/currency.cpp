@@ -1,9 +1,9 @@
 #include "data/currency.h"
 
+#include "data/amount_in_words.h"
 #include "data/money.h"
 #include "data/td.h"
 #include "db/schema.h"
-#include "data/amount_in_words.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ QString CurrencyWord(Currency c)
 Currency CurrencyFromCode(const QVariant& code)
 {
     return code.toString().trimmed().compare(QLatin1String("EUR"), Qt::CaseInsensitive) == 0 ? Currency::Euro
-                                                                                              : Currency::Leva;
+                                                                                             : Currency::Leva;
 }
 
 QDate EuroSince(Td& td)

@@ -49,14 +49,16 @@ QString fixedDigits(double value, int decimals)
         ++intDigits;
     }
     std::string intPart = intDigits > 0 ? digits.substr(0, size_t(intDigits)) : std::string("0");
-    std::string frac = intDigits > 0 ? (size_t(intDigits) < digits.size() ? digits.substr(size_t(intDigits)) : std::string())
-                                     : std::string(size_t(-intDigits), '0') + digits;
+    std::string frac = intDigits > 0
+                           ? (size_t(intDigits) < digits.size() ? digits.substr(size_t(intDigits)) : std::string())
+                           : std::string(size_t(-intDigits), '0') + digits;
     if (int(frac.size()) > decimals)
         frac.resize(size_t(decimals));
     if (int(frac.size()) < decimals)
         frac.append(size_t(decimals) - frac.size(), '0');
     const size_t firstNonZero = intPart.find_first_not_of('0');
-    intPart.erase(0, std::min(firstNonZero == std::string::npos ? intPart.size() - 1 : firstNonZero, intPart.size() - 1));
+    intPart.erase(0,
+                  std::min(firstNonZero == std::string::npos ? intPart.size() - 1 : firstNonZero, intPart.size() - 1));
     if (decimals > 0)
         intPart += '.' + frac;
     return QString::fromLatin1(intPart.data(), qsizetype(intPart.size()));
@@ -147,10 +149,12 @@ QString FormatDateTimePattern(const QString& pattern, const QDateTime& value)
             else if (n == 3)
                 out += kShortDays[dow];
             else
-                out += n == 2 ? QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0')) : QString::number(date.day());
+                out += n == 2 ? QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'))
+                              : QString::number(date.day());
         } else if (c == QLatin1Char('m')) {
             n = std::min<qsizetype>(run(c), 2);
-            out += n == 2 ? QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0')) : QString::number(date.month());
+            out += n == 2 ? QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'))
+                          : QString::number(date.month());
         } else if (c == QLatin1Char('y')) {
             n = run(c);
             out += n >= 3 ? QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'))

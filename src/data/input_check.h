@@ -17,7 +17,6 @@ constexpr double kMaxDocumentNumber = 99999999.99;
 
 // Empty when value lies in [minimum, maximum]; otherwise the refusal naming the
 // field: "„Количество“ трябва да е между 0 и 99999999.99".
-QString NumberRangeMessage(const QString& field, double value, double minimum = 0,
-    double maximum = kMaxDocumentNumber);
+QString NumberRangeMessage(const QString& field, double value, double minimum = 0, double maximum = kMaxDocumentNumber);
 // The same for a text a field holds, named in the message: "„Сериен #“: Знакът „😀“ не може да се запише".
 QString FieldTextMessage(const QString& field, const QString& text);

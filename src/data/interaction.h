@@ -30,5 +30,11 @@ Interaction& ui();
 // Installs an implementation (not owned); nullptr restores the standard-error one.
 void SetInteraction(Interaction* interaction);
 
-inline void ShowSplash(const QString& text) { ui().showSplash(text); }
-inline void HideSplash() { ui().hideSplash(); }
+inline void ShowSplash(const QString& text)
+{
+    ui().showSplash(text);
+}
+inline void HideSplash()
+{
+    ui().hideSplash();
+}

@@ -1,7 +1,7 @@
 #include "data/log.h"
 
-#include "data/process.h"
 #include "data/format.h"
+#include "data/process.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -25,7 +25,8 @@ void WriteLog(const QString& message, bool timed)
     static QString narrowed;
     if (narrowed != LogFileName) {
         narrowed = LogFileName;
-        if (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther))
+        if (file.permissions() &
+            (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther))
             file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     file.write(line.toUtf8());

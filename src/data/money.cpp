@@ -43,7 +43,7 @@ TaxedAmount WithVat(long double base, int taxPercent)
     return t;
 }
 
-double PrintedUnitPrice(double amount, double quantity, int *decimals)
+double PrintedUnitPrice(double amount, double quantity, int* decimals)
 {
     if (decimals)
         *decimals = 2;

@@ -28,4 +28,4 @@ TaxedAmount WithVat(long double base, int taxPercent);
 // amount divided by the quantity with the fewest decimals for which quantity x price
 // lies closer than half a stotinka to the line amount, so that it rounds back to it;
 // 4 when none does. 0 without quantity.
-double PrintedUnitPrice(double amount, double quantity, int *decimals = nullptr);
+double PrintedUnitPrice(double amount, double quantity, int* decimals = nullptr);

@@ -1,9 +1,9 @@
 #include "data/td.h"
 
-#include "data/process.h"
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/log.h"
+#include "data/process.h"
 #include "db/schema.h"
 
 Td* d = nullptr;
@@ -57,7 +57,8 @@ bool Td::ConnectDatabase(const QString& name)
             Tag = 1;
             return true;
         }
-        ui().message(QStringLiteral("Несъвместима версия на базата данни ") + ConfigGet(QStringLiteral("db"), QStringLiteral("ver")));
+        ui().message(QStringLiteral("Несъвместима версия на базата данни ") +
+                     ConfigGet(QStringLiteral("db"), QStringLiteral("ver")));
         return false;
     } catch (const fb::Error& e) {
         ui().error(QStringLiteral("не мога да отворя ") + name + QStringLiteral("\r\n") + e.message());

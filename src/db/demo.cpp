@@ -46,9 +46,9 @@ void InsertDemoData(fb::Connection& db, const QDate& euroSince)
     config("PRICE_POLICY", "pp_1_column", QStringLiteral("1"));
     config("params", "wr1", QStringLiteral("24 месеца"));
     config("params", "wr2", QStringLiteral("12 месеца"));
-    const char* const who[] = {"Компютри Люлин ООД", "BG131234567", "131234567", "София 1324, ж.к. Люлин, бл. 412",
-                               "Иван Петров", "Иван Петров", "Мария Георгиева", "Банка ДСК",
-                               "BG80STSA93000012345678", "STSABGSF"};
+    const char* const who[] = {
+        "Компютри Люлин ООД", "BG131234567",     "131234567", "София 1324, ж.к. Люлин, бл. 412", "Иван Петров",
+        "Иван Петров",        "Мария Георгиева", "Банка ДСК", "BG80STSA93000012345678",          "STSABGSF"};
     for (int i = 0; i < 10; ++i)
         config("whoami", QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')).toLatin1().constData(),
                QString::fromUtf8(who[i]));
@@ -84,8 +84,7 @@ void InsertDemoData(fb::Connection& db, const QDate& euroSince)
          {{"Инсталиране на операционна система", 40.00, 0, 0},
           {"Профилактика и почистване", 30.00, 0, 0},
           {"Доставка до адрес в София", 10.00, 0, 0}}},
-        {"Аксесоари",
-         {{"Мрежов кабел UTP Cat.6, 3 m", 6.50, 0, 0}, {"USB флаш памет 64GB", 0, 0, 7.90}}},
+        {"Аксесоари", {{"Мрежов кабел UTP Cat.6, 3 m", 6.50, 0, 0}, {"USB флаш памет 64GB", 0, 0, 7.90}}},
     };
     QHash<QString, int> elementText;
     for (const Group& g : custom) {
@@ -165,13 +164,15 @@ void InsertDemoData(fb::Connection& db, const QDate& euroSince)
     };
     const Customer customers[] = {
         {"1", "Стройинвест ЕООД", "204567891", "BG204567891", "София, бул. България 58", "Петър Стоянов", "0888123456"},
-        {"2", "Аптеки Здраве ООД", "175234987", "BG175234987", "Перник, ул. Кракра 12", "Елена Димитрова", "0877654321"},
+        {"2", "Аптеки Здраве ООД", "175234987", "BG175234987", "Перник, ул. Кракра 12", "Елена Димитрова",
+         "0877654321"},
         {"3", "Георги Николов", "", "", "София, ж.к. Младост 1, бл. 23", "Георги Николов", "0899111222"},
     };
     QList<int> customerIds;
     for (const Customer& c : customers) {
         const int id = db.execute(QStringLiteral("SELECT GEN_ID(GEN_CUST_ID, 1) FROM RDB$DATABASE")).value(0).toInt();
-        db.execute(QStringLiteral("INSERT INTO CUST (ID, NUM, NM, DN, BS, ADDRESS, MOL1, PHONE1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        db.execute(QStringLiteral(
+                       "INSERT INTO CUST (ID, NUM, NM, DN, BS, ADDRESS, MOL1, PHONE1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                    {id, QString::fromUtf8(c.num), QString::fromUtf8(c.name), QString::fromUtf8(c.dn),
                     QString::fromUtf8(c.bs), QString::fromUtf8(c.address), QString::fromUtf8(c.mol),
                     QString::fromUtf8(c.phone)});
@@ -217,33 +218,57 @@ void InsertDemoData(fb::Connection& db, const QDate& euroSince)
         int invoice = 1;
     };
     const QList<Document> documents = {
-        {0, 1, 40, "Офис компютри за счетоводството", 0, true,
+        {0,
+         1,
+         40,
+         "Офис компютри за счетоводството",
+         0,
+         true,
          {{"CPU Intel Core i5-14400F LGA1700 BOX", 2, 211.68, "SRN4101A"},
           {"MB Gigabyte B760M DS3H LGA1700", 2, 136.13, "GB76-0042"},
           {"DDR5 16GB 5600MHz Kingston Fury Beast", 2, 56.60, ""},
           {"SSD 500GB Kingston NV2 NVMe", 2, 42.21, ""},
           {"Инсталиране на операционна система", 2, 23.76, ""}}},
-        {0, 2, 20, "Геймърска система", 2, false,
+        {0,
+         2,
+         20,
+         "Геймърска система",
+         2,
+         false,
          {{"CPU AMD Ryzen 7 7800X3D AM5 TRAY", 1, 436.64, ""},
           {"MB ASUS PRIME B650M-A AM5", 1, 182.49, ""},
           {"DDR5 32GB (2x16GB) 6000MHz G.Skill", 1, 114.35, ""},
           {"VGA AMD Radeon RX 7800 XT 16GB Sapphire", 1, 570.03, ""},
           {"SSD 1TB Samsung 990 EVO NVMe", 1, 87.02, ""}}},
-        {0, 3, 2, "Монитори за аптеките", 1, false,
+        {0,
+         3,
+         2,
+         "Монитори за аптеките",
+         1,
+         false,
          {{"LCD 24\" Dell P2422H IPS", 3, 192.28, ""}, {"Доставка до адрес в София", 1, 6.02, ""}}},
-        {1, 0, 10, "Доставка МОСТ фактура 4410023", -1, false,
+        {1,
+         0,
+         10,
+         "Доставка МОСТ фактура 4410023",
+         -1,
+         false,
          {{"CPU Intel Core i5-14400F LGA1700 BOX", 2, 196.00, "SRN4101A"},
           {"MB Gigabyte B760M DS3H LGA1700", 2, 112.50, "GB76-0042"},
           {"LCD 24\" Dell P2422H IPS", 3, 168.00, "CN0P2422H71"}}},
         // The shop's leva past: papers of 2025 stay leva papers.
-        {0, 4, 0, "Компютър за рецепцията", 1, true,
+        {0,
+         4,
+         0,
+         "Компютър за рецепцията",
+         1,
+         true,
          {{"CPU Intel Core i5-14400F LGA1700 BOX", 1, 205.10, ""},
           {"SSD 500GB Kingston NV2 NVMe", 1, 41.30, ""},
           {"Инсталиране на операционна система", 1, 23.76, ""}},
-         QDate(2025, 11, 18), 2},
-        {0, 5, 0, "Монитор за склада", 2, false,
-         {{"LCD 24\" Dell P2422H IPS", 1, 189.90, ""}},
-         QDate(2025, 12, 9)},
+         QDate(2025, 11, 18),
+         2},
+        {0, 5, 0, "Монитор за склада", 2, false, {{"LCD 24\" Dell P2422H IPS", 1, 189.90, ""}}, QDate(2025, 12, 9)},
     };
     for (const Document& doc : documents) {
         if (doc.on.isValid() && !(euroInForce && doc.on < euroSince && doc.on < today.addDays(-60)))
@@ -257,13 +282,14 @@ void InsertDemoData(fb::Connection& db, const QDate& euroSince)
                                              : rates[r];
         const QString currency = euro ? QStringLiteral("EUR") : QStringLiteral("BGN");
         const int custId = doc.customer >= 0 ? customerIds.at(doc.customer) : 0;
-        const int id = db.execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, CUSTID, NOFF, DOFF, CURR) "
-                                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
-                                  {doc.type, doc.num, date, QString::fromUtf8(doc.text), custId,
-                                   doc.type == 0 ? QVariant(doc.num) : QVariant(),
-                                   doc.type == 0 ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant(), currency})
-                           .value(0)
-                           .toInt();
+        const int id =
+            db.execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, CUSTID, NOFF, DOFF, CURR) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
+                       {doc.type, doc.num, date, QString::fromUtf8(doc.text), custId,
+                        doc.type == 0 ? QVariant(doc.num) : QVariant(),
+                        doc.type == 0 ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant(), currency})
+                .value(0)
+                .toInt();
         double total = 0;
         for (const Line& l : doc.lines) {
             const double bgl = l.qty * l.price * rate;

@@ -82,8 +82,7 @@ QByteArray encodeOrThrow(const QString& text)
     auto bytes = cp1251::tryEncode(text, &bad);
     if (!bytes) {
         // A character beyond the basic plane is a surrogate pair: name it whole.
-        const bool pair =
-            text.at(bad).isHighSurrogate() && bad + 1 < text.size() && text.at(bad + 1).isLowSurrogate();
+        const bool pair = text.at(bad).isHighSurrogate() && bad + 1 < text.size() && text.at(bad + 1).isLowSurrogate();
         const QString c = text.mid(bad, pair ? 2 : 1);
         const char32_t code = pair ? QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1)) : text.at(bad).unicode();
         throw Error(QStringLiteral("Знакът „%1“ (U+%2) не може да се запише в кодовата таблица Windows-1251 на базата")
@@ -298,8 +297,7 @@ struct InputMessage {
     QByteArray buffer;
 };
 
-void buildInput(InputMessage& msg, IStatement* stmt, const QVariantList& params, IAttachment* att,
-                ITransaction* tra)
+void buildInput(InputMessage& msg, IStatement* stmt, const QVariantList& params, IAttachment* att, ITransaction* tra)
 {
     Status st;
     Owned<IMessageMetadata> declared(stmt->getInputMetadata(&st));
@@ -449,11 +447,7 @@ IMaster* master()
     return loadedClient().master;
 }
 
-Status::Status()
-    : m_raw(master()->getStatus())
-    , m_wrapper(m_raw)
-{
-}
+Status::Status() : m_raw(master()->getStatus()), m_wrapper(m_raw) {}
 
 Status::~Status()
 {
@@ -694,10 +688,9 @@ void Connection::attach(const QString& database, const Credentials& credentials,
     st.check();
     // File names go to the operating system as they are; the system speaks UTF-8.
     const QByteArray name = database.toUtf8();
-    IAttachment* att = create ? c.provider->createDatabase(&st, name.constData(), dpb->getBufferLength(&st),
-                                                           dpb->getBuffer(&st))
-                              : c.provider->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st),
-                                                           dpb->getBuffer(&st));
+    IAttachment* att =
+        create ? c.provider->createDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
+               : c.provider->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     st.check();
     m_attachment = att;
     m_database = database;
@@ -866,11 +859,7 @@ QVariantList Connection::execute(const QString& sql, const QVariantList& params)
 
 // ---- TransactionGuard -----------------------------------------------------------
 
-TransactionGuard::TransactionGuard(Connection& db, End end)
-    : m_db(db)
-    , m_end(end)
-{
-}
+TransactionGuard::TransactionGuard(Connection& db, End end) : m_db(db), m_end(end) {}
 
 TransactionGuard::~TransactionGuard()
 {

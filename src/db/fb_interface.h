@@ -20,8 +20,7 @@ struct InterfaceDeleter {
     void operator()(Firebird::IDisposable* p) const { p->dispose(); }
 };
 
-template <class T>
-using Owned = std::unique_ptr<T, InterfaceDeleter>;
+template <class T> using Owned = std::unique_ptr<T, InterfaceDeleter>;
 
 // Owns one status object; check() turns the errors it holds into fb::Error.
 class Status {

@@ -57,9 +57,10 @@ bool build(const QString& dir, const QString& installed)
     }
     QFile plugins(installed + QStringLiteral("/plugins.conf"));
     const QByteArray pluginsConf = plugins.open(QIODevice::ReadOnly) ? plugins.readAll() : QByteArray();
-    return writeFile(dir + QStringLiteral("/plugins.conf"), pluginsConf)
-        && writeFile(dir + QStringLiteral("/firebird.conf"), "# The engine's defaults; made by QUB for its own process.\n")
-        && writeFile(dir + QStringLiteral("/databases.conf"), "security.db = $(dir_secDb)/security3.fdb\n");
+    return writeFile(dir + QStringLiteral("/plugins.conf"), pluginsConf) &&
+           writeFile(dir + QStringLiteral("/firebird.conf"),
+                     "# The engine's defaults; made by QUB for its own process.\n") &&
+           writeFile(dir + QStringLiteral("/databases.conf"), "security.db = $(dir_secDb)/security3.fdb\n");
 }
 
 bool processAlive(qint64 pid)
@@ -115,7 +116,8 @@ void prepare()
         return;
     removeLeftRoots();
     // The process id in the name tells a later run whether this root's owner is gone.
-    auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qub-firebird-%1-XXXXXX").arg(qint64(::getpid())));
+    auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                               QStringLiteral("/qub-firebird-%1-XXXXXX").arg(qint64(::getpid())));
     if (!dir->isValid() || !build(dir->path(), installed))
         return;
     qputenv("FIREBIRD", QFile::encodeName(dir->path()));
@@ -132,8 +134,8 @@ bool setAlias(const QString& alias, const QString& path)
     if (!root())
         return false;
     // A new engine (the service runs in a child process) reads the file afresh.
-    const QByteArray content = "security.db = $(dir_secDb)/security3.fdb\n" + alias.toUtf8() + " = "
-        + QFile::encodeName(QFileInfo(path).absoluteFilePath()) + '\n';
+    const QByteArray content = "security.db = $(dir_secDb)/security3.fdb\n" + alias.toUtf8() + " = " +
+                               QFile::encodeName(QFileInfo(path).absoluteFilePath()) + '\n';
     return writeFile(root()->path() + QStringLiteral("/databases.conf"), content);
 }
 

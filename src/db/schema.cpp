@@ -215,7 +215,8 @@ END)sql";
 
 // Dates bound DOCDATE inclusively, null meaning no bound; the text matches the
 // description or the customer's name ignoring letter case, '' meaning no filter.
-const char* const kDocList = R"sql(CREATE PROCEDURE DOC_LIST (PTYPE INTEGER, PLODATE DATE, PHIDATE DATE, PTEXT VARCHAR(256))
+const char* const kDocList =
+    R"sql(CREATE PROCEDURE DOC_LIST (PTYPE INTEGER, PLODATE DATE, PHIDATE DATE, PTEXT VARCHAR(256))
 RETURNS (ID INTEGER, DOCNUM INTEGER, DOCDATE DATE, DOCTEXT VARCHAR(256), CUSTNM VARCHAR(128), SOLD VARCHAR(16))
 AS
 DECLARE VARIABLE FSALE SMALLINT;
@@ -309,9 +310,8 @@ QStringList SchemaStatements()
         << idTrigger(QStringLiteral("DOC"), QStringLiteral("GEN_DOC_ID"))
         << idTrigger(QStringLiteral("SERVICE"), QStringLiteral("GEN_SERVICE_ID"))
         << idTrigger(QStringLiteral("CONFIG"), QStringLiteral("GEN_CONFIG_ID"))
-        << idTrigger(QStringLiteral("CUST"), QStringLiteral("GEN_CUST_ID"))
-        << QString::fromUtf8(kItemTrigger) << QString::fromUtf8(kRatioTrigger) << QString::fromUtf8(kFilesTrigger)
-        << QString::fromUtf8(kDocDeleteTrigger);
+        << idTrigger(QStringLiteral("CUST"), QStringLiteral("GEN_CUST_ID")) << QString::fromUtf8(kItemTrigger)
+        << QString::fromUtf8(kRatioTrigger) << QString::fromUtf8(kFilesTrigger) << QString::fromUtf8(kDocDeleteTrigger);
     return out;
 }
 
@@ -364,7 +364,8 @@ void UpdateStoredProcedures(fb::Connection& db)
     // Only a procedure whose text differs is replaced; the body is what the server keeps.
     const QString create = QString::fromUtf8(kDocItems);
     const QString body = create.mid(create.indexOf(QStringLiteral("\nAS\n")) + 4).trimmed();
-    fb::Cursor c = db.query(QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'DOC_ITEMS'"));
+    fb::Cursor c = db.query(
+        QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'DOC_ITEMS'"));
     const QString stored = c.next() ? c.value(0).toString().trimmed() : QString();
     c.close();
     if (stored == body)

@@ -2,9 +2,9 @@
 
 #include "data/currency.h"
 #include "data/format.h"
-#include "data/money.h"
 #include "data/interaction.h"
 #include "data/log.h"
+#include "data/money.h"
 #include "data/sqltext.h"
 #include "data/td.h"
 #include "documents/doc_record.h"
@@ -15,48 +15,50 @@
 namespace {
 
 // A double literal that reads back as exactly the same double.
-QString exactNumber(long double value) {
+QString exactNumber(long double value)
+{
     return QString::number(static_cast<double>(value), 'e', 16);
 }
 
 // Inserts one DOC row and gives its id, read from the insert itself rather than from
 // the generator afterwards; 0 (and a log line) when the insert fails.
-int insertDocument(Td &td, const QString &sql) {
+int insertDocument(Td& td, const QString& sql)
+{
     try {
         const QVariantList r = td.db.execute(sql + QStringLiteral(" RETURNING ID"));
         td.commitRetaining();
         return r.isEmpty() ? 0 : r.first().toInt();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         WriteLog(sql);
         return 0;
     }
 }
 
-bool copyItems(Td &td, int targetId, int sourceId) {
-    return td.ExecSql(
-        QStringLiteral("INSERT INTO ITEM (DOCID,KTQTY,KTPRC,KTRAT,KTBGL,NOTE,TID,CID,WR1,WR2) "
-                       "SELECT %1,KTQTY,KTPRC,KTRAT,KTBGL,NOTE,TID,CID,WR1,WR2 FROM ITEM "
-                       "WHERE DOCID=%2 ORDER BY ID")
-            .arg(targetId)
-            .arg(sourceId),
-        true);
+bool copyItems(Td& td, int targetId, int sourceId)
+{
+    return td.ExecSql(QStringLiteral("INSERT INTO ITEM (DOCID,KTQTY,KTPRC,KTRAT,KTBGL,NOTE,TID,CID,WR1,WR2) "
+                                     "SELECT %1,KTQTY,KTPRC,KTRAT,KTBGL,NOTE,TID,CID,WR1,WR2 FROM ITEM "
+                                     "WHERE DOCID=%2 ORDER BY ID")
+                          .arg(targetId)
+                          .arg(sourceId),
+                      true);
 }
 
 // A copy is a document of today, in today's currency: an older leva source's items are
 // repriced in euro.
-int copyWithItems(Td &td, const QString &insertSql, int sourceId) {
+int copyWithItems(Td& td, const QString& insertSql, int sourceId)
+{
     const int id = insertDocument(td, insertSql);
     if (id > 0 && copyItems(td, id, sourceId)) {
         try {
             const Currency from = DocumentCurrency(td, sourceId);
             if (from != TodayCurrency(td)) {
-                td.ExecSql(QStringLiteral("UPDATE DOC SET CURR=%1 WHERE ID=%2")
-                               .arg(SqlQuote(CurrencyCode(from)))
-                               .arg(id),
-                           true);
+                td.ExecSql(
+                    QStringLiteral("UPDATE DOC SET CURR=%1 WHERE ID=%2").arg(SqlQuote(CurrencyCode(from))).arg(id),
+                    true);
                 ConvertDocument(td, id, TodayCurrency(td), true);
             }
-        } catch (const std::exception &) {
+        } catch (const std::exception&) {
         }
     }
     return id;
@@ -64,33 +66,31 @@ int copyWithItems(Td &td, const QString &insertSql, int sourceId) {
 
 } // namespace
 
-QString OffersOnlyText() {
+QString OffersOnlyText()
+{
     return QStringLiteral("Работи само за оферти.");
 }
 
-QString SoldDocumentText() {
+QString SoldDocumentText()
+{
     return QStringLiteral("Тази система е отбелязана като продадена, не можете да правите промени");
 }
 
-bool InsertNewDocument(Td &td, int docType) {
-    QString sql =
-        QStringLiteral("INSERT INTO DOC (DOCTYPE,DOCTEXT,DOCDATE,DOCNUM,NOFF,DOFF,CUSTID) VALUES "
-                       "(:DOCTYPE,:DOCTEXT,:DOCDATE,:DOCNUM,:NOFF,:DOFF,:CUSTID)");
+bool InsertNewDocument(Td& td, int docType)
+{
+    QString sql = QStringLiteral("INSERT INTO DOC (DOCTYPE,DOCTEXT,DOCDATE,DOCNUM,NOFF,DOFF,CUSTID) VALUES "
+                                 "(:DOCTYPE,:DOCTEXT,:DOCDATE,:DOCNUM,:NOFF,:DOFF,:CUSTID)");
     const QDate today = QDate::currentDate();
     const bool offer = docType == 0;
-    sql = ReplacePlaceholder(sql, QStringLiteral(":DOCTYPE"),
-                             offer ? QStringLiteral("0") : QStringLiteral("1"));
-    sql = ReplacePlaceholder(
-        sql, QStringLiteral(":DOCTEXT"),
-        SqlQuote(offer ? QStringLiteral("<оферта>") : QStringLiteral("<доставка>")));
+    sql = ReplacePlaceholder(sql, QStringLiteral(":DOCTYPE"), offer ? QStringLiteral("0") : QStringLiteral("1"));
+    sql = ReplacePlaceholder(sql, QStringLiteral(":DOCTEXT"),
+                             SqlQuote(offer ? QStringLiteral("<оферта>") : QStringLiteral("<доставка>")));
     sql = ReplacePlaceholder(sql, QStringLiteral(":DOCDATE"), SqlDate(today));
     sql = ReplacePlaceholder(sql, QStringLiteral(":DOCNUM"),
                              offer ? QString::number(LastDocNumber(td) + 1) : QStringLiteral("0"));
     sql = ReplacePlaceholder(sql, QStringLiteral(":NOFF"),
-                             offer ? QString::number(LastOfferNumber(td) + 1)
-                                   : QStringLiteral("null"));
-    sql = ReplacePlaceholder(sql, QStringLiteral(":DOFF"),
-                             offer ? SqlDate(today) : QStringLiteral("null"));
+                             offer ? QString::number(LastOfferNumber(td) + 1) : QStringLiteral("null"));
+    sql = ReplacePlaceholder(sql, QStringLiteral(":DOFF"), offer ? SqlDate(today) : QStringLiteral("null"));
     sql = ReplacePlaceholder(sql, QStringLiteral(":CUSTID"), QStringLiteral("0"));
     // The document keeps the currency of the day it was made in.
     sql.replace(QStringLiteral(",CUSTID) VALUES"), QStringLiteral(",CUSTID,CURR) VALUES"));
@@ -99,77 +99,76 @@ bool InsertNewDocument(Td &td, int docType) {
     return td.ExecSql(sql, true);
 }
 
-int CopyDocument(Td &td, int sourceId, const QString &number) {
-    return copyWithItems(
-        td,
-        QStringLiteral("INSERT INTO DOC (DOCTYPE,DOCTEXT,DOCDATE,DOCNUM,CURR) VALUES (0,%1,%2,%3,%4)")
-            .arg(SqlQuote(QStringLiteral("копие ") + number), SqlDate(QDate::currentDate()))
-            .arg(LastDocNumber(td) + 1)
-            .arg(SqlQuote(CurrencyCode(TodayCurrency(td)))),
-        sourceId);
+int CopyDocument(Td& td, int sourceId, const QString& number)
+{
+    return copyWithItems(td,
+                         QStringLiteral("INSERT INTO DOC (DOCTYPE,DOCTEXT,DOCDATE,DOCNUM,CURR) VALUES (0,%1,%2,%3,%4)")
+                             .arg(SqlQuote(QStringLiteral("копие ") + number), SqlDate(QDate::currentDate()))
+                             .arg(LastDocNumber(td) + 1)
+                             .arg(SqlQuote(CurrencyCode(TodayCurrency(td)))),
+                         sourceId);
 }
 
-int CreateDeliveryFromOffer(Td &td, int sourceId, const QString &number) {
-    return copyWithItems(
-        td,
-        QStringLiteral("INSERT INTO DOC (DOCTYPE,DOCTEXT,DOCDATE,DOCNUM,CURR) VALUES (1,%1,%2,0,%3)")
-            .arg(SqlQuote(QStringLiteral("по оферта ") + number), SqlDate(QDate::currentDate()),
-                 SqlQuote(CurrencyCode(TodayCurrency(td)))),
-        sourceId);
+int CreateDeliveryFromOffer(Td& td, int sourceId, const QString& number)
+{
+    return copyWithItems(td,
+                         QStringLiteral("INSERT INTO DOC (DOCTYPE,DOCTEXT,DOCDATE,DOCNUM,CURR) VALUES (1,%1,%2,0,%3)")
+                             .arg(SqlQuote(QStringLiteral("по оферта ") + number), SqlDate(QDate::currentDate()),
+                                  SqlQuote(CurrencyCode(TodayCurrency(td)))),
+                         sourceId);
 }
 
-bool DeleteDocument(Td &td, int docId) {
+bool DeleteDocument(Td& td, int docId)
+{
     return td.ExecSql(QStringLiteral("DELETE FROM DOC WHERE ID=") + QString::number(docId), true);
 }
 
-QString DocumentDeletionRefusal(Td &td, int docId) {
+QString DocumentDeletionRefusal(Td& td, int docId)
+{
     try {
         fb::Cursor c = td.db.query(QStringLiteral("SELECT FSALE, NINV, NCCB1, NCCB2 FROM DOC "
                                                   "WHERE ID=? AND DOCTYPE=0"),
                                    {docId});
         if (!c.next())
             return {}; // deliveries and unknown ids are deleted as before
-        const char *const papers[] = {"Фактура", "Фактура 20%", "Фактура 80%"};
+        const char* const papers[] = {"Фактура", "Фактура 20%", "Фактура 80%"};
         for (int i = 0; i < 3; ++i) {
             const int number = c.value(i + 1).toInt();
             if (number > 0)
-                return QStringLiteral(
-                           "Документът не може да бъде изтрит: по него е издадена %1 № %2. "
-                           "Издадената фактура остава в базата и номерът ѝ не се дава отново; "
-                           "ако сделката се отменя, оформете това с кредитно известие.")
+                return QStringLiteral("Документът не може да бъде изтрит: по него е издадена %1 № %2. "
+                                      "Издадената фактура остава в базата и номерът ѝ не се дава отново; "
+                                      "ако сделката се отменя, оформете това с кредитно известие.")
                     .arg(QString::fromUtf8(papers[i]).toLower())
                     .arg(number);
         }
         if (c.value(0).toInt() != 0)
-            return QStringLiteral(
-                "Документът не може да бъде изтрит: отбелязан е като продаден. Ако продажбата "
-                "наистина не е станала, първо свалете отметката за продажба (десен бутон върху "
-                "долния панел на „Номера и дати на документи“ при натиснати Ctrl, Alt и Shift), "
-                "после изтрийте документа.");
+            return QStringLiteral("Документът не може да бъде изтрит: отбелязан е като продаден. Ако продажбата "
+                                  "наистина не е станала, първо свалете отметката за продажба (десен бутон върху "
+                                  "долния панел на „Номера и дати на документи“ при натиснати Ctrl, Alt и Shift), "
+                                  "после изтрийте документа.");
         return {};
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         // Unsure what the document holds: it stays.
         return QString::fromUtf8(e.what());
     }
 }
 
-bool IsDocumentSold(Td &td, int docId) {
+bool IsDocumentSold(Td& td, int docId)
+{
     try {
-        return td.QueryValue(QStringLiteral("SELECT FSALE FROM DOC WHERE ID=") +
-                             QString::number(docId))
-                   .toInt() != 0;
-    } catch (const std::exception &) {
+        return td.QueryValue(QStringLiteral("SELECT FSALE FROM DOC WHERE ID=") + QString::number(docId)).toInt() != 0;
+    } catch (const std::exception&) {
         return false;
     }
 }
 
-bool MarkAsSold(Td &td, int docId) {
+bool MarkAsSold(Td& td, int docId)
+{
     if (docId <= 0)
         return false;
     const QString id = QString::number(docId);
     try {
-        if (td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=") + id).toInt() ==
-            0) {
+        if (td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=") + id).toInt() == 0) {
             ui().message(QStringLiteral("Документа е празен, \"айде нема нужда\""));
             return false;
         }
@@ -188,17 +187,15 @@ bool MarkAsSold(Td &td, int docId) {
         const QString currency = dollars ? QStringLiteral("USD") : CurrencyCode(DocumentCurrency(td, docId));
         // In the home currency the sum is the tax base the papers print.
         const double sum =
-            dollars ? RoundMoney(
-                          td.QueryValue(QStringLiteral("SELECT SUM(KTQTY*KTPRC) FROM ITEM WHERE DOCID=") + id)
-                              .toDouble())
-                    : static_cast<double>(DocNetAmount(td, docId));
+            dollars
+                ? RoundMoney(
+                      td.QueryValue(QStringLiteral("SELECT SUM(KTQTY*KTPRC) FROM ITEM WHERE DOCID=") + id).toDouble())
+                : static_cast<double>(DocNetAmount(td, docId));
         // The sum stored is the one the user confirmed, to the stotinka.
         const QString shown = FormatFloat(QStringLiteral("0.00"), sum);
-        if (!ui().question(
-                QStringLiteral(
-                    "След като отбележите системата като продадена, няма да можете да правите "
-                    "промени в нея. \n\rМоля прегледайте и потвърдете цената от ") +
-                shown + QLatin1Char(' ') + currency)) {
+        if (!ui().question(QStringLiteral("След като отбележите системата като продадена, няма да можете да правите "
+                                          "промени в нея. \n\rМоля прегледайте и потвърдете цената от ") +
+                           shown + QLatin1Char(' ') + currency)) {
             undo();
             return false;
         }
@@ -212,27 +209,28 @@ bool MarkAsSold(Td &td, int docId) {
         ui().error(QStringLiteral("Документът не е маркиран като продаден: базата данни отказа "
                                   "промяната. Подробности в дневника."));
         return false;
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         // A failed query leaves the document as it was.
         try {
             td.db.rollbackRetaining();
-        } catch (const std::exception &) {
+        } catch (const std::exception&) {
         }
-        ui().error(QStringLiteral("Документът не е маркиран като продаден: ") +
-                   QString::fromLocal8Bit(e.what()));
+        ui().error(QStringLiteral("Документът не е маркиран като продаден: ") + QString::fromLocal8Bit(e.what()));
         return false;
     }
 }
 
-void ClearSoldMark(Td &td, int docId) {
+void ClearSoldMark(Td& td, int docId)
+{
     td.ExecSql(QStringLiteral("UPDATE DOC SET FSALE=0 WHERE ID=%1").arg(docId), true);
 }
 
-bool RecalculateWithRate(Td &td, int docId, long double rate) {
+bool RecalculateWithRate(Td& td, int docId, long double rate)
+{
     // Line by line, so each amount is rounded to the stotinka as every other writer does;
     // all lines or none.
-    const QString select = QStringLiteral(
-        "SELECT ID, KTQTY, KTPRC FROM ITEM WHERE DOCID=%1 AND KTRAT<>0 AND KTQTY<>0").arg(docId);
+    const QString select =
+        QStringLiteral("SELECT ID, KTQTY, KTPRC FROM ITEM WHERE DOCID=%1 AND KTRAT<>0 AND KTQTY<>0").arg(docId);
     try {
         td.commitRetaining();
         QList<QVariantList> rows;
@@ -241,23 +239,24 @@ bool RecalculateWithRate(Td &td, int docId, long double rate) {
             while (c.next())
                 rows << QVariantList{c.value(0), c.value(1), c.value(2)};
         }
-        for (const QVariantList &row : rows)
-            td.db.execute(QStringLiteral("UPDATE ITEM SET KTRAT=?, KTBGL=? WHERE ID=?"),
-                          {static_cast<double>(rate),
-                           LineAmount(row.at(1).toDouble(), row.at(2).toDouble(), rate), row.at(0)});
+        for (const QVariantList& row : rows)
+            td.db.execute(
+                QStringLiteral("UPDATE ITEM SET KTRAT=?, KTBGL=? WHERE ID=?"),
+                {static_cast<double>(rate), LineAmount(row.at(1).toDouble(), row.at(2).toDouble(), rate), row.at(0)});
         td.commitRetaining();
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         WriteLog(select);
         try {
             td.db.rollbackRetaining();
-        } catch (const std::exception &) {
+        } catch (const std::exception&) {
         }
         return false;
     }
 }
 
-bool ConvertDocument(Td &td, int docId, Currency to, bool commit) {
+bool ConvertDocument(Td& td, int docId, Currency to, bool commit)
+{
     const Currency from = DocumentCurrency(td, docId);
     if (from == to)
         return false;
@@ -277,11 +276,12 @@ bool ConvertDocument(Td &td, int docId, Currency to, bool commit) {
         }
         QList<QVariantList> items;
         {
-            fb::Cursor c = td.db.query(QStringLiteral("SELECT ID, KTQTY, KTPRC, KTRAT, KTBGL FROM ITEM WHERE DOCID=") + id);
+            fb::Cursor c =
+                td.db.query(QStringLiteral("SELECT ID, KTQTY, KTPRC, KTRAT, KTBGL FROM ITEM WHERE DOCID=") + id);
             while (c.next())
                 items << c.row();
         }
-        for (const QVariantList &it : items) {
+        for (const QVariantList& it : items) {
             const long double qty = it.at(1).toDouble(), price = it.at(2).toDouble(), oldRate = it.at(3).toDouble();
             long double newRate = ConvertFixed(oldRate, from, to);
             double amount = RoundMoney(ConvertFixed(it.at(4).toDouble(), from, to));
@@ -297,32 +297,32 @@ bool ConvertDocument(Td &td, int docId, Currency to, bool commit) {
         if (commit)
             td.commitRetaining();
         return true;
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         WriteLog(QStringLiteral("currency of document ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         try {
             td.db.rollbackRetaining();
-        } catch (const std::exception &) {
+        } catch (const std::exception&) {
         }
         return false;
     }
 }
 
-bool RecalculateToday(Td &td, int docId) {
+bool RecalculateToday(Td& td, int docId)
+{
     const Currency today = TodayCurrency(td);
     if (DocumentCurrency(td, docId) != today)
         return ConvertDocument(td, docId, today, true);
     return RecalculateWithRate(td, docId, TodayDollarRate(td, today));
 }
 
-ItemDeletion DeleteItem(Td &td, int docId, int itemId) {
+ItemDeletion DeleteItem(Td& td, int docId, int itemId)
+{
     try {
-        if (td.QueryValue(QStringLiteral("SELECT FSALE FROM DOC WHERE ID=") +
-                          QString::number(docId))
-                .toInt() != 0) {
+        if (td.QueryValue(QStringLiteral("SELECT FSALE FROM DOC WHERE ID=") + QString::number(docId)).toInt() != 0) {
             ui().message(SoldDocumentText());
             return ItemDeletion::Sold;
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return ItemDeletion::Failed; // unsure whether it is sold: the item stays
     }
     return td.ExecSql(QStringLiteral("DELETE FROM ITEM WHERE ID=") + QString::number(itemId), true)

@@ -11,40 +11,40 @@ enum class Currency;
 
 // Inserts a new offer (docType 0, numbered from the sequences, offer number and date
 // today) or delivery (docType 1, number 0). True when the row was inserted.
-bool InsertNewDocument(Td &td, int docType);
+bool InsertNewDocument(Td& td, int docType);
 
 // A new offer "копие <number>" or a delivery "по оферта <number>" with copies of the
 // source's items (quantities, prices, rates, amounts, notes, texts, categories,
 // warranties; no serial numbers). number: the source's number as the list shows it.
 // Returns the new document's id, 0 when the document could not be inserted (then no
 // item is copied anywhere).
-int CopyDocument(Td &td, int sourceId, const QString &number);
-int CreateDeliveryFromOffer(Td &td, int sourceId, const QString &number);
+int CopyDocument(Td& td, int sourceId, const QString& number);
+int CreateDeliveryFromOffer(Td& td, int sourceId, const QString& number);
 
 // Deletes the document; the database removes its items with it.
-bool DeleteDocument(Td &td, int docId);
+bool DeleteDocument(Td& td, int docId);
 // Why the document may not be deleted (a sold sale, or one with an issued invoice
 // number), with what to do instead; empty when it may.
-QString DocumentDeletionRefusal(Td &td, int docId);
+QString DocumentDeletionRefusal(Td& td, int docId);
 
 // The sold mark of a document; false for an unknown document or a failed query.
-bool IsDocumentSold(Td &td, int docId);
+bool IsDocumentSold(Td& td, int docId);
 
 // Asks the user to confirm the sum in the payment currency and marks the offer sold
 // with that sum. False, with its message, for an empty or already sold document, and
 // when the user declines.
-bool MarkAsSold(Td &td, int docId);
-void ClearSoldMark(Td &td, int docId);
+bool MarkAsSold(Td& td, int docId);
+void ClearSoldMark(Td& td, int docId);
 
 // Reprices the items that have a quantity and a rate with the given leva-per-dollar
 // rate: the rate is stored in full and the line amount is quantity x new rate x price
 // rounded to 0.01. All items or none; false (and a log line) when it failed.
-bool RecalculateWithRate(Td &td, int docId, long double rate);
+bool RecalculateWithRate(Td& td, int docId, long double rate);
 
 // Today's rate on the document: RecalculateWithRate in the document's currency, or, for
 // an older leva document after the switch, ConvertDocument to the euro. Errors of the
 // currency lookup reach the caller.
-bool RecalculateToday(Td &td, int docId);
+bool RecalculateToday(Td& td, int docId);
 
 // Makes the document one of currency `to`: items with a quantity and a rate are priced
 // afresh from their dollar prices at today's rate (at the fixed rate when there is no
@@ -52,13 +52,13 @@ bool RecalculateToday(Td &td, int docId);
 // an advance invoice already issued keeps its net amount and currency for the final
 // invoice. False when the document already is in `to` or the change failed (then
 // nothing changed). Without commit the caller commits or rolls back.
-bool ConvertDocument(Td &td, int docId, Currency to, bool commit);
+bool ConvertDocument(Td& td, int docId, Currency to, bool commit);
 
 // Deletes one item without asking; refuses, with its message, when the document is
 // sold. Failed: the statement failed, or the sold mark could not be read (then the
 // item stays).
 enum class ItemDeletion { Deleted, Sold, Failed };
-ItemDeletion DeleteItem(Td &td, int docId, int itemId);
+ItemDeletion DeleteItem(Td& td, int docId, int itemId);
 
 // Message texts of these commands.
 QString OffersOnlyText();

@@ -1,51 +1,50 @@
 #include "documents/doc_record.h"
 
+#include "data/amount_in_words.h"
 #include "data/money.h"
 #include "data/td.h"
 #include "documents/customers.h"
-#include "data/amount_in_words.h"
 #include "documents/sequences.h"
 
 namespace {
 
-const QStringList &docColumns() {
+const QStringList& docColumns()
+{
     static const QStringList columns = {
-        QStringLiteral("ID"),      QStringLiteral("DOCTYPE"), QStringLiteral("DOCNUM"),
-        QStringLiteral("DOCDATE"), QStringLiteral("DOCTEXT"), QStringLiteral("NOTE"),
-        QStringLiteral("CUSTID"),  QStringLiteral("PAID"),    QStringLiteral("PAYCURR"),
-        QStringLiteral("PAYSUM"),  QStringLiteral("FOFFER"),  QStringLiteral("FSALE"),
-        QStringLiteral("FSTOCK"),  QStringLiteral("NOFF"),    QStringLiteral("NPRO"),
-        QStringLiteral("NWAR"),    QStringLiteral("NCCB1"),   QStringLiteral("NCCB2"),
-        QStringLiteral("NINV"),    QStringLiteral("DOFF"),    QStringLiteral("DPRO"),
-        QStringLiteral("DWAR"),    QStringLiteral("DCCB1"),   QStringLiteral("DCCB2"),
-        QStringLiteral("DINV"),    QStringLiteral("PAYWAY"),  QStringLiteral("PAYWAY1"),
-        QStringLiteral("PAYWAY2"), QStringLiteral("CURR"),    QStringLiteral("ADVCURR"),
-        QStringLiteral("ADVNET")};
+        QStringLiteral("ID"),      QStringLiteral("DOCTYPE"), QStringLiteral("DOCNUM"),  QStringLiteral("DOCDATE"),
+        QStringLiteral("DOCTEXT"), QStringLiteral("NOTE"),    QStringLiteral("CUSTID"),  QStringLiteral("PAID"),
+        QStringLiteral("PAYCURR"), QStringLiteral("PAYSUM"),  QStringLiteral("FOFFER"),  QStringLiteral("FSALE"),
+        QStringLiteral("FSTOCK"),  QStringLiteral("NOFF"),    QStringLiteral("NPRO"),    QStringLiteral("NWAR"),
+        QStringLiteral("NCCB1"),   QStringLiteral("NCCB2"),   QStringLiteral("NINV"),    QStringLiteral("DOFF"),
+        QStringLiteral("DPRO"),    QStringLiteral("DWAR"),    QStringLiteral("DCCB1"),   QStringLiteral("DCCB2"),
+        QStringLiteral("DINV"),    QStringLiteral("PAYWAY"),  QStringLiteral("PAYWAY1"), QStringLiteral("PAYWAY2"),
+        QStringLiteral("CURR"),    QStringLiteral("ADVCURR"), QStringLiteral("ADVNET")};
     return columns;
 }
 
-
-void putTotals(DocRecord &r) {
-    for (const auto &[name, value] : DocTotalsFields(r.totals))
+void putTotals(DocRecord& r)
+{
+    for (const auto& [name, value] : DocTotalsFields(r.totals))
         r.values.insert(name, value);
 }
 
 } // namespace
 
-const QStringList &EditableDocColumns() {
-    static const QStringList columns = {
-        QStringLiteral("DOCNUM"), QStringLiteral("DOCDATE"), QStringLiteral("DOCTEXT"),
-        QStringLiteral("NOTE"),   QStringLiteral("CUSTID"),  QStringLiteral("PAID"),
-        QStringLiteral("NOFF"),   QStringLiteral("NPRO"),    QStringLiteral("NWAR"),
-        QStringLiteral("NCCB1"),  QStringLiteral("NCCB2"),   QStringLiteral("NINV"),
-        QStringLiteral("DOFF"),   QStringLiteral("DPRO"),    QStringLiteral("DWAR"),
-        QStringLiteral("DCCB1"),  QStringLiteral("DCCB2"),   QStringLiteral("DINV"),
-        QStringLiteral("PAYWAY"), QStringLiteral("PAYWAY1"), QStringLiteral("PAYWAY2")};
+const QStringList& EditableDocColumns()
+{
+    static const QStringList columns = {QStringLiteral("DOCNUM"), QStringLiteral("DOCDATE"), QStringLiteral("DOCTEXT"),
+                                        QStringLiteral("NOTE"),   QStringLiteral("CUSTID"),  QStringLiteral("PAID"),
+                                        QStringLiteral("NOFF"),   QStringLiteral("NPRO"),    QStringLiteral("NWAR"),
+                                        QStringLiteral("NCCB1"),  QStringLiteral("NCCB2"),   QStringLiteral("NINV"),
+                                        QStringLiteral("DOFF"),   QStringLiteral("DPRO"),    QStringLiteral("DWAR"),
+                                        QStringLiteral("DCCB1"),  QStringLiteral("DCCB2"),   QStringLiteral("DINV"),
+                                        QStringLiteral("PAYWAY"), QStringLiteral("PAYWAY1"), QStringLiteral("PAYWAY2")};
     return columns;
 }
 
-std::optional<ForeignAdvance> ForeignAdvanceOf(const QVariant &advCurrency, const QVariant &advNet,
-                                               Currency docCurrency) {
+std::optional<ForeignAdvance> ForeignAdvanceOf(const QVariant& advCurrency, const QVariant& advNet,
+                                               Currency docCurrency)
+{
     if (advCurrency.isNull() || advNet.isNull() || advCurrency.toString().trimmed().isEmpty())
         return std::nullopt;
     const Currency c = CurrencyFromCode(advCurrency);
@@ -54,8 +53,8 @@ std::optional<ForeignAdvance> ForeignAdvanceOf(const QVariant &advCurrency, cons
     return ForeignAdvance{c, advNet.toDouble()};
 }
 
-DocTotals CalcDocTotals(long double net, int taxRatio, Currency currency,
-                        const std::optional<ForeignAdvance> &advance) {
+DocTotals CalcDocTotals(long double net, int taxRatio, Currency currency, const std::optional<ForeignAdvance>& advance)
+{
     DocTotals t;
     const TaxedAmount whole = WithVat(net, taxRatio);
     t.bgl = whole.base;
@@ -88,23 +87,32 @@ DocTotals CalcDocTotals(long double net, int taxRatio, Currency currency,
     return t;
 }
 
-DocTotals CalcDocTotalsOf(long double net, int taxRatio, const QVariant &currency, const QVariant &advCurrency,
-                          const QVariant &advNet) {
+DocTotals CalcDocTotalsOf(long double net, int taxRatio, const QVariant& currency, const QVariant& advCurrency,
+                          const QVariant& advNet)
+{
     const Currency c = CurrencyFromCode(currency);
     return CalcDocTotals(net, taxRatio, c, ForeignAdvanceOf(advCurrency, advNet, c));
 }
 
-QList<QPair<QString, QVariant>> DocTotalsFields(const DocTotals &t) {
-    return {{QStringLiteral("_BGL"), t.bgl},         {QStringLiteral("_DDS"), t.dds},
-            {QStringLiteral("_ALL"), t.all},         {QStringLiteral("_SLOVOM"), t.slovom},
-            {QStringLiteral("_BGL_20"), t.bgl20},    {QStringLiteral("_DDS_20"), t.dds20},
-            {QStringLiteral("_ALL_20"), t.all20},    {QStringLiteral("_SLOVOM_20"), t.slovom20},
-            {QStringLiteral("_BGL_80"), t.bgl80},    {QStringLiteral("_DDS_80"), t.dds80},
-            {QStringLiteral("_ALL_80"), t.all80},    {QStringLiteral("_SLOVOM_80"), t.slovom80},
+QList<QPair<QString, QVariant>> DocTotalsFields(const DocTotals& t)
+{
+    return {{QStringLiteral("_BGL"), t.bgl},
+            {QStringLiteral("_DDS"), t.dds},
+            {QStringLiteral("_ALL"), t.all},
+            {QStringLiteral("_SLOVOM"), t.slovom},
+            {QStringLiteral("_BGL_20"), t.bgl20},
+            {QStringLiteral("_DDS_20"), t.dds20},
+            {QStringLiteral("_ALL_20"), t.all20},
+            {QStringLiteral("_SLOVOM_20"), t.slovom20},
+            {QStringLiteral("_BGL_80"), t.bgl80},
+            {QStringLiteral("_DDS_80"), t.dds80},
+            {QStringLiteral("_ALL_80"), t.all80},
+            {QStringLiteral("_SLOVOM_80"), t.slovom80},
             {QStringLiteral("_ADVANCE_NOTE"), t.advanceNote.isEmpty() ? QVariant() : QVariant(t.advanceNote)}};
 }
 
-long double DocNetAmount(Td &td, int docId) {
+long double DocNetAmount(Td& td, int docId)
+{
     // Each line as it is printed, so the lines of a paper add up to its base.
     long double sum = 0;
     fb::Cursor c = td.db.query(QStringLiteral("SELECT KTBGL FROM ITEM WHERE DOCID=?"), {docId});
@@ -113,22 +121,22 @@ long double DocNetAmount(Td &td, int docId) {
     return RoundMoney(sum);
 }
 
-std::optional<DocRecord> ReadDocRecord(Td &td, int docId) {
+std::optional<DocRecord> ReadDocRecord(Td& td, int docId)
+{
     QStringList select;
-    for (const QString &c : docColumns())
+    for (const QString& c : docColumns())
         select << QStringLiteral("DOC.") + c;
-    for (const QString &c : CustomerColumns())
+    for (const QString& c : CustomerColumns())
         select << QStringLiteral("CUST.%1 AS CUST_%1").arg(c);
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM DOC LEFT JOIN CUST ON DOC.CUSTID = CUST.ID WHERE DOC.ID=%2")
-            .arg(select.join(QStringLiteral(", ")))
-            .arg(docId);
+    const QString sql = QStringLiteral("SELECT %1 FROM DOC LEFT JOIN CUST ON DOC.CUSTID = CUST.ID WHERE DOC.ID=%2")
+                            .arg(select.join(QStringLiteral(", ")))
+                            .arg(docId);
     DocRecord r;
     {
         fb::Cursor cursor = td.db.query(sql);
         if (!cursor.next())
             return std::nullopt;
-        const QList<fb::Field> &fields = cursor.fields();
+        const QList<fb::Field>& fields = cursor.fields();
         for (int i = 0; i < fields.size(); ++i)
             r.values.insert(fields.at(i).alias, cursor.value(i));
     }
@@ -138,20 +146,20 @@ std::optional<DocRecord> ReadDocRecord(Td &td, int docId) {
     return r;
 }
 
-void SaveDocRecord(Td &td, const DocRecord &record) {
+void SaveDocRecord(Td& td, const DocRecord& record)
+{
     QStringList sets;
     QVariantList params;
-    for (const QString &c : EditableDocColumns()) {
+    for (const QString& c : EditableDocColumns()) {
         sets << c + QStringLiteral("=?");
         params << record.value(c);
     }
     params << record.id();
-    td.db.execute(
-        QStringLiteral("UPDATE DOC SET %1 WHERE ID=?").arg(sets.join(QStringLiteral(", "))),
-        params);
+    td.db.execute(QStringLiteral("UPDATE DOC SET %1 WHERE ID=?").arg(sets.join(QStringLiteral(", "))), params);
 }
 
-QString SaveDocRecordChecked(Td &td, const DocRecord &record) {
+QString SaveDocRecordChecked(Td& td, const DocRecord& record)
+{
     if (record.number(QStringLiteral("DOCTYPE")) != 0) {
         SaveDocRecord(td, record); // a delivery carries its supplier's numbers
         return {};
@@ -159,26 +167,22 @@ QString SaveDocRecordChecked(Td &td, const DocRecord &record) {
     td.commitRetaining();
     try {
         LockInvoiceNumbering(td);
-        const QStringList columns = {QStringLiteral("NINV"), QStringLiteral("NCCB1"),
-                                     QStringLiteral("NCCB2")};
+        const QStringList columns = {QStringLiteral("NINV"), QStringLiteral("NCCB1"), QStringLiteral("NCCB2")};
         QVariantList stored;
         {
-            fb::Cursor c = td.db.query(
-                QStringLiteral("SELECT NINV, NCCB1, NCCB2 FROM DOC WHERE ID=?"), {record.id()});
+            fb::Cursor c = td.db.query(QStringLiteral("SELECT NINV, NCCB1, NCCB2 FROM DOC WHERE ID=?"), {record.id()});
             if (c.next())
                 stored = {c.value(0), c.value(1), c.value(2)};
         }
         QString refusal;
         for (int i = 0; i < columns.size() && refusal.isEmpty(); ++i) {
             const QVariant v = record.value(columns.at(i));
-            if (v.isNull() || (i < stored.size() && !stored.at(i).isNull() &&
-                               stored.at(i).toInt() == v.toInt()))
+            if (v.isNull() || (i < stored.size() && !stored.at(i).isNull() && stored.at(i).toInt() == v.toInt()))
                 continue; // no number, or the one it had
             refusal = InvoiceNumberRefusal(td, record.id(), columns.at(i), v.toInt());
             for (int j = 0; j < columns.size() && refusal.isEmpty(); ++j)
                 if (j != i && record.number(columns.at(j)) == v.toInt())
-                    refusal = QStringLiteral("Номер %1 е даден на две фактури на този документ.")
-                                  .arg(v.toInt());
+                    refusal = QStringLiteral("Номер %1 е даден на две фактури на този документ.").arg(v.toInt());
         }
         if (refusal.isEmpty()) {
             SaveDocRecord(td, record);
@@ -186,7 +190,7 @@ QString SaveDocRecordChecked(Td &td, const DocRecord &record) {
         }
         td.db.rollbackRetaining();
         return refusal;
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         td.db.rollbackRetaining();
         if (IsConcurrentWriteConflict(e))
             return InvoiceNumberingConflictText();
@@ -194,11 +198,11 @@ QString SaveDocRecordChecked(Td &td, const DocRecord &record) {
     }
 }
 
-QList<QVariantMap> ReadDocItems(Td &td, int docId) {
+QList<QVariantMap> ReadDocItems(Td& td, int docId)
+{
     QList<QVariantMap> items;
-    fb::Cursor cursor = td.db.query(
-        QStringLiteral("SELECT * FROM DOC_ITEMS(%1) ORDER BY category, name").arg(docId));
-    const QList<fb::Field> &fields = cursor.fields();
+    fb::Cursor cursor = td.db.query(QStringLiteral("SELECT * FROM DOC_ITEMS(%1) ORDER BY category, name").arg(docId));
+    const QList<fb::Field>& fields = cursor.fields();
     while (cursor.next()) {
         QVariantMap row;
         for (int i = 0; i < fields.size(); ++i)

@@ -31,20 +31,20 @@ struct ForeignAdvance {
     double net = 0;
 };
 // From the columns ADVCURR and ADVNET; nothing when the advance is in the document's currency.
-std::optional<ForeignAdvance> ForeignAdvanceOf(const QVariant &advCurrency, const QVariant &advNet,
+std::optional<ForeignAdvance> ForeignAdvanceOf(const QVariant& advCurrency, const QVariant& advNet,
                                                Currency docCurrency);
 
 // net: the tax base, the sum of the items' line amounts, in the document's currency;
 // taxRatio: VAT percent. A foreign advance is converted at the fixed rate, rounded to the
 // cent, and deducted from the final 80 %.
 DocTotals CalcDocTotals(long double net, int taxRatio, Currency currency = Currency::Leva,
-                        const std::optional<ForeignAdvance> &advance = std::nullopt);
+                        const std::optional<ForeignAdvance>& advance = std::nullopt);
 // The same from the stored columns CURR, ADVCURR and ADVNET.
-DocTotals CalcDocTotalsOf(long double net, int taxRatio, const QVariant &currency, const QVariant &advCurrency,
-                          const QVariant &advNet);
+DocTotals CalcDocTotalsOf(long double net, int taxRatio, const QVariant& currency, const QVariant& advCurrency,
+                          const QVariant& advNet);
 // The calculated fields of a paper by name: "_BGL", "_DDS", "_ALL", "_SLOVOM" and their
 // "_20" and "_80" counterparts.
-QList<QPair<QString, QVariant>> DocTotalsFields(const DocTotals &t);
+QList<QPair<QString, QVariant>> DocTotalsFields(const DocTotals& t);
 
 // The document being numbered and printed: the DOC row joined with its customer
 // (customer columns prefixed "CUST_", null without a customer) plus the calculated
@@ -53,31 +53,31 @@ struct DocRecord {
     QVariantMap values;
     DocTotals totals;
 
-    QVariant value(const QString &column) const { return values.value(column); }
+    QVariant value(const QString& column) const { return values.value(column); }
     // A paper number; null and 0 both mean "no number yet".
-    int number(const QString &column) const { return values.value(column).toInt(); }
+    int number(const QString& column) const { return values.value(column).toInt(); }
     int id() const { return number(QStringLiteral("ID")); }
     bool sold() const { return number(QStringLiteral("FSALE")) != 0; }
 };
 
 // Reads the record with fresh totals; nothing when the document does not exist.
 // Database errors reach the caller.
-std::optional<DocRecord> ReadDocRecord(Td &td, int docId);
+std::optional<DocRecord> ReadDocRecord(Td& td, int docId);
 // Writes the columns the numbers dialog edits (numbers, dates, texts, customer, paid,
 // payment ways); never the sold mark or the sale sum. Errors reach the caller.
-void SaveDocRecord(Td &td, const DocRecord &record);
+void SaveDocRecord(Td& td, const DocRecord& record);
 // SaveDocRecord for the numbers dialog: on a sale document the invoice numbers that
 // differ from the stored ones are first checked as AssignInvoiceNumber checks them and
 // under its lock, which the caller's commit releases. Work pending before is committed
 // first. Returns the refusal (then nothing is written) or empty; other database errors
 // reach the caller.
-QString SaveDocRecordChecked(Td &td, const DocRecord &record);
+QString SaveDocRecordChecked(Td& td, const DocRecord& record);
 // The tax base: the sum of the items' line amounts in leva, each to 0.01 (as the papers
 // print them); 0 without items. Errors reach the caller.
-long double DocNetAmount(Td &td, int docId);
+long double DocNetAmount(Td& td, int docId);
 
 // The document's items as the printed papers list them, ordered by category and name.
-QList<QVariantMap> ReadDocItems(Td &td, int docId);
+QList<QVariantMap> ReadDocItems(Td& td, int docId);
 
 // The columns SaveDocRecord writes.
-const QStringList &EditableDocColumns();
+const QStringList& EditableDocColumns();

@@ -119,7 +119,8 @@ StatusBarTotals ComputeDocumentTotals(Td& td, int docId)
         const Currency own = DocumentCurrency(td, docId);
         const long double rate = TodayDollarRate(td, today);
         long double base = 0;
-        fb::Cursor c = td.db.query(QStringLiteral("SELECT KTQTY, KTPRC, KTRAT, KTBGL FROM ITEM WHERE DOCID=?"), {docId});
+        fb::Cursor c =
+            td.db.query(QStringLiteral("SELECT KTQTY, KTPRC, KTRAT, KTBGL FROM ITEM WHERE DOCID=?"), {docId});
         while (c.next()) {
             const double qty = numberOr0(c.value(0));
             const bool repriced = qty != 0 && numberOr0(c.value(2)) != 0;

@@ -3,24 +3,23 @@
 #include "data/input_check.h"
 #include "data/td.h"
 
-QString ItemLimitMessage(Td &td, const ItemRow &item) {
-    static const std::pair<const char *, const char *> numbers[] = {{"KTQTY", "Количество"},
-                                                                    {"KTRAT", "Курс (1 USD)"},
-                                                                    {"KTPRC", "Цена в USD"},
-                                                                    {"KTBGL", "Цена в BGN"}};
-    for (const auto &[column, field] : numbers) {
+QString ItemLimitMessage(Td& td, const ItemRow& item)
+{
+    static const std::pair<const char*, const char*> numbers[] = {
+        {"KTQTY", "Количество"}, {"KTRAT", "Курс (1 USD)"}, {"KTPRC", "Цена в USD"}, {"KTBGL", "Цена в BGN"}};
+    for (const auto& [column, field] : numbers) {
         const QVariant v = item.value(QString::fromLatin1(column));
-        const QString refused =
-            v.isNull() ? QString() : NumberRangeMessage(QString::fromUtf8(field), v.toDouble());
+        const QString refused = v.isNull() ? QString() : NumberRangeMessage(QString::fromUtf8(field), v.toDouble());
         if (!refused.isEmpty())
             return refused;
     }
-    static const std::pair<const char *, const char *> texts[] = {{"SERIAL", "Сериен #"},
-                                                                  {"WR1", "Гаранция за клиента"},
-                                                                  {"WR2", "Гаранция от доставчика"},
-                                                                  {"NOTE", "Забележка"}};
-    for (const auto &[column, field] : texts) {
-        const QString refused = FieldTextMessage(QString::fromUtf8(field), item.value(QString::fromLatin1(column)).toString());
+    static const std::pair<const char*, const char*> texts[] = {{"SERIAL", "Сериен #"},
+                                                                {"WR1", "Гаранция за клиента"},
+                                                                {"WR2", "Гаранция от доставчика"},
+                                                                {"NOTE", "Забележка"}};
+    for (const auto& [column, field] : texts) {
+        const QString refused =
+            FieldTextMessage(QString::fromUtf8(field), item.value(QString::fromLatin1(column)).toString());
         if (!refused.isEmpty())
             return refused;
     }
@@ -31,7 +30,7 @@ QString ItemLimitMessage(Td &td, const ItemRow &item) {
                                    {item.value(QStringLiteral("DOCID")), item.value(QStringLiteral("ID"))});
         if (c.next())
             others = c.value(0).toDouble();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return {}; // the save itself will tell
     }
     const double vat = (td.pricePolicy.taxRatio + 100.0) / 100.0;

@@ -13,24 +13,27 @@
 namespace {
 
 // The first column of the first row; nothing for no row, null or a failure.
-std::optional<QVariant> valueOf(Td &td, const QString &sql) {
+std::optional<QVariant> valueOf(Td& td, const QString& sql)
+{
     try {
         const QVariant v = td.QueryValue(sql);
         if (v.isNull())
             return std::nullopt;
         return v;
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-int integerOf(const std::optional<QVariant> &v) {
+int integerOf(const std::optional<QVariant>& v)
+{
     return v ? v->toInt() : 0;
 }
 
 // The latest number is the one of the most recently dated paper; only when that one
 // holds 0 does the largest number stand in for it.
-int lastNumber(Td &td, const char *first, const char *fallback) {
+int lastNumber(Td& td, const char* first, const char* fallback)
+{
     const std::optional<QVariant> v = valueOf(td, QString::fromLatin1(first));
     if (!v)
         return 0;
@@ -42,20 +45,20 @@ int lastNumber(Td &td, const char *first, const char *fallback) {
 
 // Every invoice number of the sale documents, voided ones included: document id,
 // document number, the column that holds it (K) and the number (N).
-const char *const kInvoiceNumbers =
-    "SELECT ID, DOCNUM, 'NINV' AS K, NINV AS N FROM DOC WHERE DOCTYPE=0 "
-    "UNION ALL SELECT ID, DOCNUM, 'NCCB1', NCCB1 FROM DOC WHERE DOCTYPE=0 "
-    "UNION ALL SELECT ID, DOCNUM, 'NCCB2', NCCB2 FROM DOC WHERE DOCTYPE=0";
+const char* const kInvoiceNumbers = "SELECT ID, DOCNUM, 'NINV' AS K, NINV AS N FROM DOC WHERE DOCTYPE=0 "
+                                    "UNION ALL SELECT ID, DOCNUM, 'NCCB1', NCCB1 FROM DOC WHERE DOCTYPE=0 "
+                                    "UNION ALL SELECT ID, DOCNUM, 'NCCB2', NCCB2 FROM DOC WHERE DOCTYPE=0";
 
 // Errors reach the caller.
-int largestInvoiceNumber(Td &td) {
-    const QVariant v = td.QueryValue(
-        QStringLiteral("SELECT MAX(N) FROM (%1) X").arg(QLatin1String(kInvoiceNumbers)));
+int largestInvoiceNumber(Td& td)
+{
+    const QVariant v = td.QueryValue(QStringLiteral("SELECT MAX(N) FROM (%1) X").arg(QLatin1String(kInvoiceNumbers)));
     return v.isNull() ? 0 : std::max(0, v.toInt());
 }
 
 // The caption of an invoice paper by its number column; empty for any other column.
-QString paperCaption(const QString &column) {
+QString paperCaption(const QString& column)
+{
     if (column == QLatin1String("NINV"))
         return QStringLiteral("Фактура");
     if (column == QLatin1String("NCCB1"))
@@ -65,67 +68,73 @@ QString paperCaption(const QString &column) {
     return {};
 }
 
-QString dateColumnOf(const QString &column) {
-    return column == QLatin1String("NINV") ? QStringLiteral("DINV")
-                                           : QStringLiteral("D") + column.mid(1);
+QString dateColumnOf(const QString& column)
+{
+    return column == QLatin1String("NINV") ? QStringLiteral("DINV") : QStringLiteral("D") + column.mid(1);
 }
 
 } // namespace
 
-int LastDocNumber(Td &td) {
+int LastDocNumber(Td& td)
+{
     return lastNumber(td,
                       "SELECT FIRST 1 DOCNUM FROM DOC WHERE (DOCTYPE=0) AND (DOCVOID=0) ORDER BY "
                       "DOCDATE DESC,ID DESC",
                       "SELECT MAX (DOCNUM) FROM DOC WHERE DOCTYPE=0");
 }
 
-int LastOfferNumber(Td &td) {
+int LastOfferNumber(Td& td)
+{
     return lastNumber(td, "SELECT FIRST 1 NOFF FROM DOC WHERE DOCTYPE=0 ORDER BY DOFF DESC,ID DESC",
                       "SELECT MAX (NOFF) FROM DOC WHERE DOCTYPE=0");
 }
 
-int LastWarrantyNumber(Td &td) {
+int LastWarrantyNumber(Td& td)
+{
     return lastNumber(td,
                       "SELECT FIRST 1 NWAR FROM DOC WHERE DOCTYPE=0 AND NWAR IS NOT NULL ORDER BY "
                       "DWAR DESC,ID DESC",
                       "SELECT MAX (NWAR) FROM DOC WHERE DOCTYPE=0");
 }
 
-int LastProtocolNumber(Td &td) {
+int LastProtocolNumber(Td& td)
+{
     return lastNumber(td,
                       "SELECT FIRST 1 NPRO FROM DOC WHERE DOCTYPE=0 AND NPRO IS NOT NULL ORDER BY "
                       "DPRO DESC,ID DESC",
                       "SELECT MAX (NPRO) FROM DOC WHERE DOCTYPE=0");
 }
 
-int LastInvoiceNumber(Td &td) {
+int LastInvoiceNumber(Td& td)
+{
     try {
         return largestInvoiceNumber(td);
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return 0;
     }
 }
 
-QString FindDuplicateInvoiceNumbers(Td &td) {
+QString FindDuplicateInvoiceNumbers(Td& td)
+{
     QString result;
     try {
         const QString sql = QStringLiteral("SELECT N FROM (%1) X WHERE N > 0 GROUP BY N "
                                            "HAVING COUNT(*) > 1 ORDER BY N")
                                 .arg(QLatin1String(kInvoiceNumbers));
-        for (const QString &n : td.QueryList(sql, true).texts)
+        for (const QString& n : td.QueryList(sql, true).texts)
             result += n + QStringLiteral("\r\n");
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
     }
     return result;
 }
 
-QString InvoiceNumberRefusal(Td &td, int docId, const QString &column, int number) {
+QString InvoiceNumberRefusal(Td& td, int docId, const QString& column, int number)
+{
     if (number <= 0)
         return QStringLiteral("Номерът на фактура трябва да е цяло число, по-голямо от 0.");
-    fb::Cursor holders = td.db.query(
-        QStringLiteral("SELECT ID, DOCNUM, K FROM (%1) X WHERE N = ? ORDER BY ID, K")
-            .arg(QLatin1String(kInvoiceNumbers)),
-        {number});
+    fb::Cursor holders = td.db.query(QStringLiteral("SELECT ID, DOCNUM, K FROM (%1) X WHERE N = ? ORDER BY ID, K")
+                                         .arg(QLatin1String(kInvoiceNumbers)),
+                                     {number});
     while (holders.next()) {
         const int id = holders.value(0).toInt();
         const QString held = holders.value(2).toString().trimmed();
@@ -140,14 +149,15 @@ QString InvoiceNumberRefusal(Td &td, int docId, const QString &column, int numbe
     return {};
 }
 
-void LockInvoiceNumbering(Td &td) {
+void LockInvoiceNumbering(Td& td)
+{
     // One row that every numbering writes: a second writer meets the first one's
     // uncommitted version and fails at once (no waiting on locks).
     try {
-        td.db.execute(QStringLiteral(
-            "UPDATE OR INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('lock', 'invoice', "
-            "CAST(CURRENT_TIMESTAMP AS VARCHAR(24))) MATCHING (SECTION, KEYWORD)"));
-    } catch (const fb::Error &e) {
+        td.db.execute(
+            QStringLiteral("UPDATE OR INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('lock', 'invoice', "
+                           "CAST(CURRENT_TIMESTAMP AS VARCHAR(24))) MATCHING (SECTION, KEYWORD)"));
+    } catch (const fb::Error& e) {
         // Two first numberings ever insert the row at once: the second meets the key.
         if (e.sqlState() == QLatin1String("23000"))
             throw fb::Error(e.message(), QStringLiteral("40001"));
@@ -155,17 +165,20 @@ void LockInvoiceNumbering(Td &td) {
     }
 }
 
-QString InvoiceNumberingConflictText() {
+QString InvoiceNumberingConflictText()
+{
     return QStringLiteral("В този момент друго работно място записва номер на фактура. Нищо не е "
                           "записано: опитайте отново.");
 }
 
-bool IsConcurrentWriteConflict(const std::exception &error) {
-    const auto *e = dynamic_cast<const fb::Error *>(&error);
+bool IsConcurrentWriteConflict(const std::exception& error)
+{
+    const auto* e = dynamic_cast<const fb::Error*>(&error);
     return e && e->sqlState() == QLatin1String("40001");
 }
 
-InvoiceNumbering AssignInvoiceNumber(Td &td, int docId, const QString &column, int number) {
+InvoiceNumbering AssignInvoiceNumber(Td& td, int docId, const QString& column, int number)
+{
     if (paperCaption(column).isEmpty())
         return {0, QStringLiteral("Неизвестна фактура: ") + column};
     try {
@@ -175,10 +188,10 @@ InvoiceNumbering AssignInvoiceNumber(Td &td, int docId, const QString &column, i
         const int n = number == 0 ? largestInvoiceNumber(td) + 1 : number;
         QString refusal = InvoiceNumberRefusal(td, docId, column, n);
         if (refusal.isEmpty()) {
-            const QVariantList written = td.db.execute(
-                QStringLiteral("UPDATE DOC SET %1=?, %2=? WHERE ID=? AND DOCTYPE=0 RETURNING ID")
-                    .arg(column, dateColumnOf(column)),
-                {n, QDateTime(QDate::currentDate(), QTime(0, 0)), docId});
+            const QVariantList written =
+                td.db.execute(QStringLiteral("UPDATE DOC SET %1=?, %2=? WHERE ID=? AND DOCTYPE=0 RETURNING ID")
+                                  .arg(column, dateColumnOf(column)),
+                              {n, QDateTime(QDate::currentDate(), QTime(0, 0)), docId});
             if (!written.isEmpty() && !written.first().isNull()) {
                 td.commitRetaining();
                 return {n, {}};
@@ -187,12 +200,11 @@ InvoiceNumbering AssignInvoiceNumber(Td &td, int docId, const QString &column, i
         }
         td.db.rollbackRetaining();
         return {0, refusal};
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         try {
             td.db.rollbackRetaining();
-        } catch (const std::exception &) {
+        } catch (const std::exception&) {
         }
-        return {0, IsConcurrentWriteConflict(e) ? InvoiceNumberingConflictText()
-                                                : QString::fromUtf8(e.what())};
+        return {0, IsConcurrentWriteConflict(e) ? InvoiceNumberingConflictText() : QString::fromUtf8(e.what())};
     }
 }

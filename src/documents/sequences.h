@@ -10,23 +10,23 @@ class Td;
 // next number is that value + 1. A sequence continues from its most recently dated
 // paper, not from its largest number. None of these fails: a failing query counts
 // as an empty result, so a sequence without numbered papers starts at 1.
-int LastDocNumber(Td &td);
-int LastOfferNumber(Td &td);
-int LastWarrantyNumber(Td &td);
-int LastProtocolNumber(Td &td);
+int LastDocNumber(Td& td);
+int LastOfferNumber(Td& td);
+int LastWarrantyNumber(Td& td);
+int LastProtocolNumber(Td& td);
 // Invoice, invoice 20 % and invoice 80 % share this one sequence: the largest number
 // any sale document holds in NINV, NCCB1 or NCCB2, voided ones included, so a number
 // once issued is never offered again whatever the papers' dates.
-int LastInvoiceNumber(Td &td);
+int LastInvoiceNumber(Td& td);
 
 // Invoice numbers held more than once across NINV, NCCB1 and NCCB2 of the sale
 // documents together, one per line, each followed by CR LF; empty when there are none.
-QString FindDuplicateInvoiceNumbers(Td &td);
+QString FindDuplicateInvoiceNumbers(Td& td);
 
 // Why a number may not go on an invoice paper (column NINV, NCCB1 or NCCB2) of the
 // document: not positive, or held by another paper (the text names the document and
 // the paper). Empty when it may. Sees committed numbers and the caller's own writes.
-QString InvoiceNumberRefusal(Td &td, int docId, const QString &column, int number);
+QString InvoiceNumberRefusal(Td& td, int docId, const QString& column, int number);
 
 // Gives the document's invoice paper (column NINV, NCCB1 or NCCB2) a number and
 // today's date and commits: number 0 takes the next one of the sequence, any other is
@@ -37,13 +37,13 @@ struct InvoiceNumbering {
     int number = 0;  // the number written, 0 when nothing was written
     QString refusal; // the message for the user when nothing was written
 };
-InvoiceNumbering AssignInvoiceNumber(Td &td, int docId, const QString &column, int number = 0);
+InvoiceNumbering AssignInvoiceNumber(Td& td, int docId, const QString& column, int number = 0);
 
 // Takes the numbering lock inside the caller's transaction (released by its commit or
 // rollback). Throws fb::Error when another workstation holds it.
-void LockInvoiceNumbering(Td &td);
+void LockInvoiceNumbering(Td& td);
 // The text shown when a database conflict stopped a numbering.
 QString InvoiceNumberingConflictText();
 // True for a conflict with another workstation's uncommitted write (lock or update
 // conflict, or the same key inserted at once).
-bool IsConcurrentWriteConflict(const std::exception &error);
+bool IsConcurrentWriteConflict(const std::exception& error);

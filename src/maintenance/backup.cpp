@@ -1,8 +1,8 @@
 #include "maintenance/backup.h"
 
-#include "data/process.h"
 #include "data/interaction.h"
 #include "data/log.h"
+#include "data/process.h"
 #include "data/td.h"
 #include "db/fbroot.h"
 #include "maintenance/credentials.h"
@@ -68,8 +68,8 @@ QString serviceDatabase(const DatabaseLocation& loc)
     if (loc.remote)
         return loc.database;
     const QString path = QFileInfo(loc.database).absoluteFilePath();
-    const bool plain = !path.contains(QLatin1Char('#')) && !path.contains(QLatin1Char('"')) && !path.contains(QLatin1Char('\n'))
-        && !path.contains(QLatin1Char('\r')) && path == path.trimmed();
+    const bool plain = !path.contains(QLatin1Char('#')) && !path.contains(QLatin1Char('"')) &&
+                       !path.contains(QLatin1Char('\n')) && !path.contains(QLatin1Char('\r')) && path == path.trimmed();
     return plain && fbroot::setAlias(QStringLiteral("QUB"), path) ? QStringLiteral("QUB") : loc.database;
 }
 
@@ -102,9 +102,10 @@ bool isFirebirdDatabase(const QString& path)
 
 bool sameFile(const QString& a, const QString& b)
 {
-    struct stat sa {}, sb {};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
-        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    struct stat sa {
+    }, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void keepPrivate(const QString& path)
@@ -134,7 +135,8 @@ QString renameOver(const QString& from, const QString& to)
 
 // The service writes under a name of its own; the backup and its manifest take the
 // chosen name only when complete.
-QString backupTo(const DatabaseLocation& loc, const QString& file, const RowCounts& counts, const ServiceCredentials& creds)
+QString backupTo(const DatabaseLocation& loc, const QString& file, const RowCounts& counts,
+                 const ServiceCredentials& creds)
 {
     const QFileInfo target(file);
     const QString folder = target.absolutePath();
@@ -149,7 +151,8 @@ QString backupTo(const DatabaseLocation& loc, const QString& file, const RowCoun
     RemoveLeftovers(folder);
     const QString partial = UniqueFileName(folder, target.fileName() + QStringLiteral(".part"), {});
     const QString partialManifest = partial + QStringLiteral(".manifest");
-    QString why = RunService({ServiceJob::Action::Backup, loc.serviceManager(), serviceDatabase(loc), partial, false}, creds);
+    QString why =
+        RunService({ServiceJob::Action::Backup, loc.serviceManager(), serviceDatabase(loc), partial, false}, creds);
     if (why.isEmpty() && QFileInfo(partial).size() <= 0)
         why = QStringLiteral("the service wrote no backup");
     // Backups hold the customers' data: for the owner only.
@@ -194,7 +197,8 @@ QString restoreLocal(const DatabaseLocation& loc, const QString& file, const Row
     const QString target = QFileInfo::exists(loc.database) ? QFileInfo(loc.database).canonicalFilePath() : loc.database;
     const QFileInfo live(target);
     RemoveLeftovers(live.absolutePath());
-    const QString fresh = UniqueFileName(live.absolutePath(), live.fileName() + QStringLiteral(".restore"), QStringLiteral(".fdb"));
+    const QString fresh =
+        UniqueFileName(live.absolutePath(), live.fileName() + QStringLiteral(".restore"), QStringLiteral(".fdb"));
     QString why = RunService({ServiceJob::Action::Restore, loc.serviceManager(), fresh, file, false}, creds);
     if (why.isEmpty())
         why = CheckRestoredDatabase(fresh, login(creds), counts);
@@ -240,7 +244,8 @@ QString restoreOnServer(const DatabaseLocation& loc, const QString& serverPath, 
                         const RowCounts* counts, const ServiceCredentials& creds)
 {
     const QFileInfo live(serverPath);
-    const QString scratch = UniqueFileName(live.absolutePath(), live.completeBaseName() + QStringLiteral(".trial"), QStringLiteral(".fdb"));
+    const QString scratch =
+        UniqueFileName(live.absolutePath(), live.completeBaseName() + QStringLiteral(".trial"), QStringLiteral(".fdb"));
     QString why = RunService({ServiceJob::Action::Restore, loc.serviceManager(), scratch, file, false}, creds);
     if (why.isEmpty())
         why = CheckRestoredDatabase(loc.connectionName(scratch), login(creds), counts);
@@ -352,9 +357,10 @@ bool BackupDatabase(Td& td, const QString& fileName, bool quiet, const WindowHoo
     try {
         counts = countRows(td, name, creds);
     } catch (const fb::Error& e) {
-        why = e.message().startsWith(QLatin1String("the database ")) || e.message().startsWith(QLatin1String("cannot open "))
-            ? e.message()
-            : QStringLiteral("cannot count the rows of %1: %2").arg(name, e.message());
+        why = e.message().startsWith(QLatin1String("the database ")) ||
+                      e.message().startsWith(QLatin1String("cannot open "))
+                  ? e.message()
+                  : QStringLiteral("cannot count the rows of %1: %2").arg(name, e.message());
     }
     closeConnection(td);
     if (why.isEmpty())
@@ -399,11 +405,13 @@ bool RestoreDatabase(Td& td, const QString& fileName, bool quiet, const WindowHo
     closeConnection(td);
     if (why.isEmpty()) {
         const RowCounts* counts = manifest ? &manifest->rowCounts : nullptr;
-        why = loc.remote ? restoreOnServer(loc, serverPath, file, counts, creds) : restoreLocal(loc, file, counts, creds);
+        why =
+            loc.remote ? restoreOnServer(loc, serverPath, file, counts, creds) : restoreLocal(loc, file, counts, creds);
     }
     const bool ok = why.isEmpty() || fail(QStringLiteral("Restore database failed: ") + file, why);
     if (ok && !lastKeptCopy.isEmpty())
-        WriteLog(QStringLiteral("Restore database done: %1; the replaced database is kept as %2").arg(file, lastKeptCopy));
+        WriteLog(
+            QStringLiteral("Restore database done: %1; the replaced database is kept as %2").arg(file, lastKeptCopy));
 
     if (!quiet) {
         td.ConnectDatabase(name);

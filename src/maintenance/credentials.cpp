@@ -41,12 +41,13 @@ ServiceCredentials LoadServiceCredentials()
 {
     ServiceCredentials c;
     ignoredNote().clear();
-    const QString path = qEnvironmentVariableIsSet("QUB_SETTINGS") ? qEnvironmentVariable("QUB_SETTINGS")
-                                                                    : DefaultSettingsFile();
+    const QString path =
+        qEnvironmentVariableIsSet("QUB_SETTINGS") ? qEnvironmentVariable("QUB_SETTINGS") : DefaultSettingsFile();
     if (QFileInfo::exists(path)) {
         QFile f(path);
         if (!privateToOwner(path)) {
-            ignoredNote() = QStringLiteral("the settings file %1 was not used: others may read it (chmod 600 %1)").arg(path);
+            ignoredNote() =
+                QStringLiteral("the settings file %1 was not used: others may read it (chmod 600 %1)").arg(path);
             WriteLog(QStringLiteral("Settings file %1 is readable by others; not used").arg(path));
         } else if (f.open(QIODevice::ReadOnly)) {
             for (const QByteArray& raw : f.readAll().split('\n')) {

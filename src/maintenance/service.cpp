@@ -63,9 +63,8 @@ void RunServiceHere(const ServiceJob& job, const ServiceCredentials& credentials
         attachSpb->insertString(&st, isc_spb_password, password.constData());
     st.check();
     const QByteArray manager = job.serviceManager.toUtf8();
-    IService* svc = master->getDispatcher()->attachServiceManager(&st, manager.constData(),
-                                                                  attachSpb->getBufferLength(&st),
-                                                                  attachSpb->getBuffer(&st));
+    IService* svc = master->getDispatcher()->attachServiceManager(
+        &st, manager.constData(), attachSpb->getBufferLength(&st), attachSpb->getBuffer(&st));
     st.check();
 
     try {
@@ -126,10 +125,10 @@ QString ServiceHelperProgram()
 QStringList ServiceHelperArguments(const ServiceJob& job)
 {
     const QString action = job.action == ServiceJob::Action::Backup   ? QStringLiteral("backup")
-                         : job.action == ServiceJob::Action::Online ? QStringLiteral("online")
-                                                                    : QStringLiteral("restore");
-    QStringList args{QStringLiteral("service"), action,
-                     QStringLiteral("--server"), job.serviceManager, QStringLiteral("--database"), job.database};
+                           : job.action == ServiceJob::Action::Online ? QStringLiteral("online")
+                                                                      : QStringLiteral("restore");
+    QStringList args{QStringLiteral("service"),    action,      QStringLiteral("--server"), job.serviceManager,
+                     QStringLiteral("--database"), job.database};
     if (job.replace)
         args << QStringLiteral("--replace");
     args << job.backupFile;
@@ -177,7 +176,8 @@ QString RunService(const ServiceJob& job, const ServiceCredentials& credentials)
     logLines(true);
     const QString errors = QString::fromUtf8(p.readAllStandardError()).trimmed();
     if (p.exitStatus() != QProcess::NormalExit)
-        return QStringLiteral("the service helper ended abnormally") + (errors.isEmpty() ? QString() : QStringLiteral(": ") + errors);
+        return QStringLiteral("the service helper ended abnormally") +
+               (errors.isEmpty() ? QString() : QStringLiteral(": ") + errors);
     if (p.exitCode() != 0)
         return errors.isEmpty() ? QStringLiteral("the service failed (exit status %1)").arg(p.exitCode()) : errors;
     return {};

@@ -14,7 +14,7 @@ struct ServiceJob {
     QString serviceManager; // "service_mgr" in-process, "host:service_mgr" on a server
     QString database;       // the database the service reads, or creates on a restore
     QString backupFile;
-    bool replace = false;   // restore over an existing database (used only on a server)
+    bool replace = false; // restore over an existing database (used only on a server)
 };
 
 // Runs the job with this process's client library, each output line handed to

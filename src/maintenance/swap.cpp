@@ -67,13 +67,14 @@ QString UniqueFileName(const QString& folder, const QString& stem, const QString
 
 void RemoveLeftovers(const QString& folder)
 {
-    static const QRegularExpression leftover(QStringLiteral("\\.(part|restore)-(\\d+)-[0-9a-f]{8}(\\.fdb)?(\\.manifest)?$"));
+    static const QRegularExpression leftover(
+        QStringLiteral("\\.(part|restore)-(\\d+)-[0-9a-f]{8}(\\.fdb)?(\\.manifest)?$"));
     const QDateTime recent = QDateTime::currentDateTime().addSecs(-60);
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo& f : files) {
         const auto m = leftover.match(f.fileName());
-        if (!m.hasMatch() || processAlive(m.captured(2).toLongLong()) || f.lastModified() > recent
-            || heldOpen(f.absoluteFilePath()))
+        if (!m.hasMatch() || processAlive(m.captured(2).toLongLong()) || f.lastModified() > recent ||
+            heldOpen(f.absoluteFilePath()))
             continue;
         QFile::remove(f.absoluteFilePath());
     }

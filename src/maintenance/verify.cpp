@@ -41,9 +41,11 @@ QString CheckOwnSchema(fb::Connection& db)
             missing << table;
     }
     if (!missing.isEmpty())
-        return QStringLiteral("it is not a database of this program (no table %1)").arg(missing.join(QStringLiteral(", ")));
+        return QStringLiteral("it is not a database of this program (no table %1)")
+            .arg(missing.join(QStringLiteral(", ")));
     // Read as the schema gate reads it: the first row, a whole decimal number.
-    fb::Cursor v = db.query(QStringLiteral("SELECT VALUE1 FROM CONFIG WHERE SECTION='db' AND KEYWORD='ver' ORDER BY ID"));
+    fb::Cursor v =
+        db.query(QStringLiteral("SELECT VALUE1 FROM CONFIG WHERE SECTION='db' AND KEYWORD='ver' ORDER BY ID"));
     const QString text = v.next() ? v.value(0).toString() : QString();
     v.close();
     bool ok = false;

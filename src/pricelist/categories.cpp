@@ -19,7 +19,8 @@ bool SeedCategories(Td& td)
         return false;
     }
     return td.ExecSql(
-        QStringLiteral("INSERT INTO cat (ID,NM,GRP) SELECT ID,TEXT,%1 from TXT WHERE NN=101").arg(SqlQuote(QString())), true);
+        QStringLiteral("INSERT INTO cat (ID,NM,GRP) SELECT ID,TEXT,%1 from TXT WHERE NN=101").arg(SqlQuote(QString())),
+        true);
 }
 
 QStringList CategoryGroupTexts(Td& td)

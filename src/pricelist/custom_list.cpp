@@ -59,7 +59,9 @@ int customTextId(Td& td, int level, const QString& text)
     if (found != 0)
         return found;
     return td.db
-        .execute(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,%1,%2) RETURNING ID").arg(level).arg(SqlQuote(text)))
+        .execute(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,%1,%2) RETURNING ID")
+                     .arg(level)
+                     .arg(SqlQuote(text)))
         .value(0)
         .toInt();
 }
@@ -68,7 +70,8 @@ int customTextId(Td& td, int level, const QString& text)
 // Uncommitted; errors reach the caller.
 int groupNodeId(Td& td, int groupTextId)
 {
-    const int found = intValue(td, QStringLiteral("SELECT FIRST 1 ID FROM PL WHERE TID=%1 ORDER BY ID").arg(groupTextId));
+    const int found =
+        intValue(td, QStringLiteral("SELECT FIRST 1 ID FROM PL WHERE TID=%1 ORDER BY ID").arg(groupTextId));
     if (found != 0)
         return found;
     return td.db.execute(QStringLiteral("INSERT INTO PL (NN,PID,TID) VALUES (0,0,%1) RETURNING ID").arg(groupTextId))
@@ -146,7 +149,9 @@ bool SaveCustomElement(Td& td, CustomElement& e)
     try {
         td.commitRetaining();
         if (saved.id > 0) {
-            sql = QStringLiteral("UPDATE PL SET P1=%1, P2=%2, P3=%3 WHERE ID=%4").arg(prices[0], prices[1], prices[2]).arg(e.id);
+            sql = QStringLiteral("UPDATE PL SET P1=%1, P2=%2, P3=%3 WHERE ID=%4")
+                      .arg(prices[0], prices[1], prices[2])
+                      .arg(e.id);
             td.db.execute(sql);
         } else {
             sql = QStringLiteral("INSERT INTO PL (PID,TID,P1,P2,P3) VALUES (0,0,%1,%2,%3) RETURNING ID")

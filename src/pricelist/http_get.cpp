@@ -25,7 +25,7 @@ QString headerTextOf(const QNetworkReply& reply, int status)
 bool isTransferError(QNetworkReply::NetworkError error)
 {
     return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
-        (error >= QNetworkReply::ProtocolUnknownError && error < QNetworkReply::InternalServerError);
+           (error >= QNetworkReply::ProtocolUnknownError && error < QNetworkReply::InternalServerError);
 }
 
 } // namespace
@@ -44,7 +44,7 @@ HttpResponse HttpGet(const QString& host, const QString& urlPath, int stallTimeo
     // The system's proxy settings, as the shop's machine has them; never for this machine.
     const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
     const bool loopback = url.host() == QLatin1String("localhost") || url.host().startsWith(QLatin1String("127.")) ||
-        url.host() == QLatin1String("::1");
+                          url.host() == QLatin1String("::1");
     manager.setProxy(loopback || proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first());
 
     QNetworkRequest request(url);

@@ -5,11 +5,11 @@
 
 // The result of one HTTP GET.
 struct HttpResponse {
-    int status = 0; // 0 when no response came
-    QString headerText; // status line and header lines, CR LF separated; empty without a response
-    QByteArray body; // what arrived, also of a failed transfer
+    int status = 0;        // 0 when no response came
+    QString headerText;    // status line and header lines, CR LF separated; empty without a response
+    QByteArray body;       // what arrived, also of a failed transfer
     bool complete = false; // the whole response arrived (any status)
-    QString error; // why the transfer failed; empty when complete
+    QString error;         // why the transfer failed; empty when complete
 };
 
 // One GET of http://host/urlPath, where host may carry ":port". Sent like the

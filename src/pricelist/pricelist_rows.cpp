@@ -43,9 +43,11 @@ std::optional<double> customLeva(const PriceListRow& row, const PriceListRates& 
     const double p2 = numberOf(row.p2);
     const double p3 = numberOf(row.p3);
     if (p3 != 0)
-        return rates.usdToday == 0 ? std::nullopt : std::optional<double>(LineAmount(1, RoundMoney(p3), rates.usdToday));
+        return rates.usdToday == 0 ? std::nullopt
+                                   : std::optional<double>(LineAmount(1, RoundMoney(p3), rates.usdToday));
     if (p2 != 0)
-        return rates.eurToday == 0 ? std::nullopt : std::optional<double>(RoundMoney(p2 * static_cast<long double>(rates.eurToday)));
+        return rates.eurToday == 0 ? std::nullopt
+                                   : std::optional<double>(RoundMoney(p2 * static_cast<long double>(rates.eurToday)));
     return RoundMoney(p1 * static_cast<long double>(rates.levaToday));
 }
 

@@ -30,7 +30,10 @@ QString priceSql(const QString& column, int textId, const QString& version)
 {
     if (version.isEmpty())
         return QStringLiteral("SELECT FIRST 1 (%1) FROM PL WHERE TID=%2 ORDER BY TS DESC").arg(column).arg(textId);
-    return QStringLiteral("SELECT FIRST 1 (%1) FROM PL WHERE TID=%2 AND TS=%3").arg(column).arg(textId).arg(versionLiteral(version));
+    return QStringLiteral("SELECT FIRST 1 (%1) FROM PL WHERE TID=%2 AND TS=%3")
+        .arg(column)
+        .arg(textId)
+        .arg(versionLiteral(version));
 }
 
 } // namespace
@@ -41,12 +44,15 @@ double Td::UsdRateAt(const QDate& date)
     // would mean something else.
     const QDate since = EuroSince(*this);
     const QString bound = date >= since ? QStringLiteral(" AND RDATE >= ") + SqlDate(since) : QString();
-    return numberOr0(*this, QStringLiteral("SELECT FIRST 1 RUSD FROM RATIO WHERE RDATE <= %1%2 ORDER BY RDATE DESC").arg(SqlDate(date), bound));
+    return numberOr0(*this, QStringLiteral("SELECT FIRST 1 RUSD FROM RATIO WHERE RDATE <= %1%2 ORDER BY RDATE DESC")
+                                .arg(SqlDate(date), bound));
 }
 
 double Td::EurRateAt(const QDate& date)
 {
-    return numberOr0(*this, QStringLiteral("SELECT FIRST 1 REUR FROM RATIO WHERE RDATE <= %1 ORDER BY RDATE DESC").arg(SqlDate(date)));
+    return numberOr0(
+        *this,
+        QStringLiteral("SELECT FIRST 1 REUR FROM RATIO WHERE RDATE <= %1 ORDER BY RDATE DESC").arg(SqlDate(date)));
 }
 
 double Td::ElementPrice(int textId, const QString& version)

@@ -10,8 +10,8 @@
 struct SupplierLine {
     enum Kind { Blank, Group, Element };
     Kind kind = Blank;
-    QString title; // group: the line without asterisks, trimmed; may be empty
-    QString name; // element: first field, trimmed
+    QString title;  // group: the line without asterisks, trimmed; may be empty
+    QString name;   // element: first field, trimmed
     QString price1; // element: second field as written
     QString price2; // element: third field as written
 };
@@ -42,17 +42,17 @@ std::optional<QStringList> ReadSupplierFile(const QString& path, QString* error 
 // list with no price line is refused whole and the import and that check agree.
 struct SupplierVerdict {
     enum Kind {
-        Blank, // nothing to do (also a group line with an empty title: the previous group goes on)
-        Group, // a group to store under groupText
-        Element, // a price row under the current group
+        Blank,    // nothing to do (also a group line with an empty title: the previous group goes on)
+        Group,    // a group to store under groupText
+        Element,  // a price row under the current group
         NameOnly, // the element's name enters the texts, no price row (reason says why)
-        Skipped, // nothing stored (reason says why, detail names the value)
+        Skipped,  // nothing stored (reason says why, detail names the value)
     };
     Kind kind = Blank;
     SupplierLine line;
     QString groupText; // Group: the numbered text
-    QString reason; // NameOnly, Skipped: a short cause, the same for alike lines
-    QString detail; // Skipped: the value that could not be stored
+    QString reason;    // NameOnly, Skipped: a short cause, the same for alike lines
+    QString detail;    // Skipped: the value that could not be stored
 };
 
 class SupplierListWalker {

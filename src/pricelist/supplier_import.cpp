@@ -40,9 +40,7 @@ QDateTime wallClock(const QDateTime& value)
 // without commit() rolls all of it back.
 class VersionImport {
 public:
-    VersionImport(Td& td, const QDateTime& timeStamp)
-        : m_state(SupplierUpdateProgress())
-        , m_timeStamp(timeStamp)
+    VersionImport(Td& td, const QDateTime& timeStamp) : m_state(SupplierUpdateProgress()), m_timeStamp(timeStamp)
     {
         m_db.open(td.db.databaseName(), td.credentials());
         m_db.execute(QStringLiteral("DELETE FROM PL WHERE (NN=1) AND TS>=?"), {m_timeStamp});
@@ -109,7 +107,7 @@ public:
         if (node == m_groupNodes.constEnd())
             node = m_groupNodes.insert(m_groupTextId, newNode(m_groupTextId));
         m_insertElement->execute({m_timeStamp, elementTextId, *node, *ParseSupplierPrice(verdict.line.price1),
-            *ParseSupplierPrice(verdict.line.price2)});
+                                  *ParseSupplierPrice(verdict.line.price2)});
         return true;
     }
 
@@ -144,9 +142,9 @@ private:
     std::optional<fb::Statement> m_insertText;
     std::optional<fb::Statement> m_insertNode;
     std::optional<fb::Statement> m_insertElement;
-    QHash<QString, int> m_groupTexts; // lower-case text -> TXT id
+    QHash<QString, int> m_groupTexts;   // lower-case text -> TXT id
     QHash<QString, int> m_elementTexts; // lower-case text -> TXT id
-    QHash<int, int> m_groupNodes; // group text id -> PL id of its node in this version
+    QHash<int, int> m_groupNodes;       // group text id -> PL id of its node in this version
     int m_groupTextId = 0;
 };
 
@@ -161,7 +159,7 @@ QString progressText(const SupplierUpdateState& state, qsizetype done, qsizetype
 QString stoppedText(const QString& reason)
 {
     return QStringLiteral("Импортирането на МОСТ ценова листа е прекъснато; ценовите листи остават както бяха.\r\n") +
-        reason;
+           reason;
 }
 
 QString noPriceLinesText(const QString& path)
@@ -181,13 +179,17 @@ struct ImportSummary {
         if (verdict.kind != SupplierVerdict::Skipped && verdict.kind != SupplierVerdict::NameOnly)
             return;
         ++skipped;
-        auto cause = std::find_if(causes.begin(), causes.end(), [&](const auto& c) { return c.first == verdict.reason; });
+        auto cause =
+            std::find_if(causes.begin(), causes.end(), [&](const auto& c) { return c.first == verdict.reason; });
         if (cause == causes.end())
             causes.append({verdict.reason, 1});
         else
             ++cause->second;
-        const QString why = verdict.detail.isEmpty() ? verdict.reason : verdict.reason + QStringLiteral(": ") + verdict.detail;
-        WriteLog(QStringLiteral("MOST line %1 skipped (%2): %3").arg(lineNumber).arg(why, CleanSupplierLine(line).left(160)));
+        const QString why =
+            verdict.detail.isEmpty() ? verdict.reason : verdict.reason + QStringLiteral(": ") + verdict.detail;
+        WriteLog(QStringLiteral("MOST line %1 skipped (%2): %3")
+                     .arg(lineNumber)
+                     .arg(why, CleanSupplierLine(line).left(160)));
     }
 
     QString text() const
@@ -250,11 +252,11 @@ QDateTime LastModifiedDate(const QString& headerText)
     if (gmt < 0)
         return ZeroDateTime();
     s.truncate(gmt);
-    static const char* const months[] = {
-        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (int m = 0; m < 12; ++m)
         s.replace(QLatin1Char(' ') + QLatin1String(months[m]) + QLatin1Char(' '),
-            QStringLiteral(".%1.").arg(m + 1, 2, 10, QLatin1Char('0')), Qt::CaseInsensitive);
+                  QStringLiteral(".%1.").arg(m + 1, 2, 10, QLatin1Char('0')), Qt::CaseInsensitive);
     static const QRegularExpression form(
         QStringLiteral(R"(^(\d{1,2})\.(\d{1,2})\.(\d{4})(?: +(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?$)"));
     const QRegularExpressionMatch m = form.match(s.trimmed());
@@ -272,8 +274,8 @@ QDateTime LastModifiedDate(Td&)
     return LastModifiedDate(SupplierUpdateProgress().LastResponseHeaders);
 }
 
-SupplierUpdateOutcome ImportSupplierCsv(
-    Td& td, const QString& path, const QDateTime& newDate, const QString& host, const std::function<void()>& refresh)
+SupplierUpdateOutcome ImportSupplierCsv(Td& td, const QString& path, const QDateTime& newDate, const QString& host,
+                                        const std::function<void()>& refresh)
 {
     SupplierUpdateState& state = SupplierUpdateProgress();
     const QDateTime stored = CurrentSupplierListDate(td);
@@ -295,8 +297,8 @@ SupplierUpdateOutcome ImportSupplierCsv(
     }
     // Only shown: whether the new list is newer is the user's decision.
     if (!ui().question(QStringLiteral("Текущата ценова листа в програмата е от ") + SqlDateTime(stored) +
-            QStringLiteral("\n\rПосочената (новата)   ценова листа е от ") + SqlDateTime(newDate) +
-            QStringLiteral("\n\rЖелаете ли да продължим ?")))
+                       QStringLiteral("\n\rПосочената (новата)   ценова листа е от ") + SqlDateTime(newDate) +
+                       QStringLiteral("\n\rЖелаете ли да продължим ?")))
         return SupplierUpdateOutcome::Declined;
 
     WriteLog(QStringLiteral("Most pricelist update started"), true);

@@ -19,11 +19,7 @@ namespace {
 // Set for the life of one update, cleared on every way out.
 class BusyFlag {
 public:
-    explicit BusyFlag(SupplierUpdateState& state)
-        : m_state(state)
-    {
-        m_state.UpdateBusy = true;
-    }
+    explicit BusyFlag(SupplierUpdateState& state) : m_state(state) { m_state.UpdateBusy = true; }
     ~BusyFlag() { m_state.UpdateBusy = false; }
     BusyFlag(const BusyFlag&) = delete;
     BusyFlag& operator=(const BusyFlag&) = delete;
@@ -57,8 +53,8 @@ QString settingOr(Td& td, const QString& override, const QString& keyword, const
 
 } // namespace
 
-bool StartOnlineUpdate(
-    Td& td, const QString& supplierKey, const SupplierUpdateOptions& options, SupplierUpdateOutcome* outcome)
+bool StartOnlineUpdate(Td& td, const QString& supplierKey, const SupplierUpdateOptions& options,
+                       SupplierUpdateOutcome* outcome)
 {
     if (refuseWhenBusy(td, outcome))
         return false;
@@ -91,7 +87,8 @@ bool StartFileUpdate(Td& td, const QString& path, const SupplierUpdateOptions& o
         // Last-Modified, in whole seconds.
         const QDateTime modified = file.lastModified().toUTC();
         const QDateTime date(modified.date(),
-            QTime(modified.time().hour(), modified.time().minute(), modified.time().second()), Qt::UTC);
+                             QTime(modified.time().hour(), modified.time().minute(), modified.time().second()),
+                             Qt::UTC);
         result = ImportSupplierCsv(td, path, date, file.fileName(), options.refresh);
     }
     if (outcome)
@@ -99,8 +96,8 @@ bool StartFileUpdate(Td& td, const QString& path, const SupplierUpdateOptions& o
     return true;
 }
 
-SupplierUpdateOutcome DownloadPriceList(
-    Td& td, const QString& host, const QString& urlPath, const QString& localPath, const SupplierUpdateOptions& options)
+SupplierUpdateOutcome DownloadPriceList(Td& td, const QString& host, const QString& urlPath, const QString& localPath,
+                                        const SupplierUpdateOptions& options)
 {
     ShowSplash(QStringLiteral("Моля изчакайте, свързвам се с ") + host);
     QString headers;
@@ -116,8 +113,8 @@ SupplierUpdateOutcome DownloadPriceList(
     return ImportSupplierCsv(td, localPath, LastModifiedDate(td), host, options.refresh);
 }
 
-DownloadResult HttpGetToFile(
-    const QString& host, const QString& urlPath, const QString& localPath, QString* headerText, int stallTimeoutMs)
+DownloadResult HttpGetToFile(const QString& host, const QString& urlPath, const QString& localPath, QString* headerText,
+                             int stallTimeoutMs)
 {
     const HttpResponse response = HttpGet(host, urlPath, stallTimeoutMs);
     if (headerText)
@@ -135,8 +132,8 @@ DownloadResult HttpGetToFile(
     }
     // An error page must never take the place of the price list.
     if (response.status != 200) {
-        WriteLog(
-            QStringLiteral("MOST download answered: ") + response.headerText.section(QStringLiteral("\r\n"), 0, 0));
+        WriteLog(QStringLiteral("MOST download answered: ") +
+                 response.headerText.section(QStringLiteral("\r\n"), 0, 0));
         return DownloadResult::NoConnection;
     }
     QSaveFile body(localPath);

@@ -4,19 +4,21 @@
 
 #include <QFile>
 
-QList<int> DefaultTemplateCodes() {
+QList<int> DefaultTemplateCodes()
+{
     return {101, 102, 103, 104, 105, 106, 31};
 }
 
-QByteArray DefaultTemplate(int code) {
+QByteArray DefaultTemplate(int code)
+{
     // The resources live in the static core library; this pulls them into every program.
     Q_INIT_RESOURCE(templates);
-    QFile file(QStringLiteral(":/templates/") +
-               TemplateFileName(code, QString()).section(QLatin1Char('/'), -1));
+    QFile file(QStringLiteral(":/templates/") + TemplateFileName(code, QString()).section(QLatin1Char('/'), -1));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QList<SeedFile> DefaultTemplates() {
+QList<SeedFile> DefaultTemplates()
+{
     QList<SeedFile> files;
     for (int code : DefaultTemplateCodes())
         files.append({code, DefaultTemplate(code)});

@@ -10,7 +10,7 @@ namespace {
 const QString kWhoAmI = QStringLiteral("whoami");
 
 // The working record of the numbers dialog: the DOC row and its customer.
-const char *const kWorkingRecord =
+const char* const kWorkingRecord =
     "SELECT DOC.ID, DOC.DOCTYPE, DOC.DOCNUM, DOC.DOCDATE, DOC.DOCTEXT, DOC.NOTE, DOC.CUSTID, "
     "DOC.PAID, "
     "DOC.PAYCURR, DOC.PAYSUM, DOC.FOFFER, DOC.FSALE, DOC.FSTOCK, DOC.NOFF, DOC.NPRO, DOC.NWAR, "
@@ -26,9 +26,10 @@ const char *const kWorkingRecord =
     "FROM DOC LEFT JOIN CUST ON DOC.CUSTID = CUST.ID WHERE DOC.ID=";
 
 // Zero shows as a blank in these item columns.
-const char *const kBlankZeroFields[] = {"KTQTY", "KTPRC", "KTRAT", "KTBGL"};
+const char* const kBlankZeroFields[] = {"KTQTY", "KTPRC", "KTRAT", "KTBGL"};
 
-ReportRecord readRow(fb::Cursor &cursor, bool *found) {
+ReportRecord readRow(fb::Cursor& cursor, bool* found)
+{
     ReportRecord record;
     *found = cursor.next();
     for (int i = 0; i < cursor.columnCount(); ++i) {
@@ -39,7 +40,8 @@ ReportRecord readRow(fb::Cursor &cursor, bool *found) {
 }
 
 // The payment way as an invoice says it; the stored values are "cash" and "bank".
-QString paywayText(const QVariant &value) {
+QString paywayText(const QVariant& value)
+{
     const QString way = value.toString().trimmed();
     if (way.compare(QLatin1String("cash"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("в брой");
@@ -50,12 +52,14 @@ QString paywayText(const QVariant &value) {
 
 } // namespace
 
-QVariant ReportRecord::value(const QString &name) const {
+QVariant ReportRecord::value(const QString& name) const
+{
     const qsizetype i = names.indexOf(name);
     return i < 0 ? QVariant() : values.at(i);
 }
 
-void ReportRecord::set(const QString &name, const QVariant &value, const QString &format) {
+void ReportRecord::set(const QString& name, const QVariant& value, const QString& format)
+{
     const qsizetype i = names.indexOf(name);
     if (i < 0) {
         names << name;
@@ -67,24 +71,28 @@ void ReportRecord::set(const QString &name, const QVariant &value, const QString
         formats.insert(name, format);
 }
 
-QString WhoAmIKeyword(int index) {
+QString WhoAmIKeyword(int index)
+{
     return QStringLiteral("%1").arg(index == 0 ? 10 : index, 2, 10, QLatin1Char('0'));
 }
 
-std::array<QString, 10> LoadWhoAmI(Td &td) {
+std::array<QString, 10> LoadWhoAmI(Td& td)
+{
     std::array<QString, 10> who;
     for (int i = 0; i < 10; ++i)
         who[size_t(i)] = td.ConfigGet(kWhoAmI, WhoAmIKeyword(i));
     return who;
 }
 
-void SaveWhoAmI(Td &td, const std::array<QString, 10> &who) {
+void SaveWhoAmI(Td& td, const std::array<QString, 10>& who)
+{
     for (int k = 1; k <= 10; ++k)
         td.ConfigSet(kWhoAmI, WhoAmIKeyword(k % 10), who[size_t(k % 10)]);
     td.commitRetaining();
 }
 
-bool LoadDocumentData(Td &td, int docId, ReportData *data) {
+bool LoadDocumentData(Td& td, int docId, ReportData* data)
+{
     *data = ReportData();
     const QString id = QString::number(docId);
     bool found = false;
@@ -97,21 +105,19 @@ bool LoadDocumentData(Td &td, int docId, ReportData *data) {
         return false;
     }
 
-    ReportRecord &m = data->master;
-    for (const auto &[name, value] :
-         DocTotalsFields(CalcDocTotalsOf(DocNetAmount(td, docId), td.pricePolicy.taxRatio, m.value(QStringLiteral("CURR")),
-                                         m.value(QStringLiteral("ADVCURR")), m.value(QStringLiteral("ADVNET")))))
+    ReportRecord& m = data->master;
+    for (const auto& [name, value] : DocTotalsFields(
+             CalcDocTotalsOf(DocNetAmount(td, docId), td.pricePolicy.taxRatio, m.value(QStringLiteral("CURR")),
+                             m.value(QStringLiteral("ADVCURR")), m.value(QStringLiteral("ADVNET")))))
         m.set(name, value);
     // Beyond the working record, for the templates: the VAT percent and the payment ways
     // in words.
     m.set(QStringLiteral("_DDSRATE"), td.pricePolicy.taxRatio);
-    for (const QString &way :
-         {QStringLiteral("PAYWAY"), QStringLiteral("PAYWAY1"), QStringLiteral("PAYWAY2")})
+    for (const QString& way : {QStringLiteral("PAYWAY"), QStringLiteral("PAYWAY1"), QStringLiteral("PAYWAY2")})
         m.set(QLatin1Char('_') + way, paywayText(m.value(way)));
 
-    const QString items =
-        ReplacePlaceholder(QStringLiteral("SELECT * FROM DOC_ITEMS(:PAR) ORDER BY category, name"),
-                           QStringLiteral(":par"), id);
+    const QString items = ReplacePlaceholder(QStringLiteral("SELECT * FROM DOC_ITEMS(:PAR) ORDER BY category, name"),
+                                             QStringLiteral(":par"), id);
     fb::Cursor cursor = td.db.query(items);
     int line = 0;
     for (;;) {
@@ -119,7 +125,7 @@ bool LoadDocumentData(Td &td, int docId, ReportData *data) {
         ReportRecord row = readRow(cursor, &more);
         if (!more)
             break;
-        for (const char *f : kBlankZeroFields)
+        for (const char* f : kBlankZeroFields)
             row.formats.insert(QString::fromLatin1(f), QStringLiteral("0.00;; "));
         row.set(QStringLiteral("_LINE"), ++line);
         // The line amount as it counts in the base; the unit price derived from it,
@@ -128,8 +134,7 @@ bool LoadDocumentData(Td &td, int docId, ReportData *data) {
         const double amount = RoundMoney(stored.toDouble());
         if (!stored.isNull())
             row.set(QStringLiteral("KTBGL"), amount);
-        row.set(QStringLiteral("_PRICE"),
-                PrintedUnitPrice(amount, row.value(QStringLiteral("KTQTY")).toDouble()),
+        row.set(QStringLiteral("_PRICE"), PrintedUnitPrice(amount, row.value(QStringLiteral("KTQTY")).toDouble()),
                 QStringLiteral("0.00##"));
         data->detail << row;
     }
@@ -137,7 +142,8 @@ bool LoadDocumentData(Td &td, int docId, ReportData *data) {
     return true;
 }
 
-bool LoadQueryData(Td &td, const QString &sql, ReportData *data) {
+bool LoadQueryData(Td& td, const QString& sql, ReportData* data)
+{
     *data = ReportData();
     bool found = false;
     {

@@ -23,9 +23,9 @@ struct ReportRecord {
     // (FormatFloat patterns for numbers, e.g. "0.00;; " or "0.000").
     QHash<QString, QString> formats;
 
-    QVariant value(const QString &name) const;
+    QVariant value(const QString& name) const;
     // Replaces the field's value, or appends the field.
-    void set(const QString &name, const QVariant &value, const QString &format = {});
+    void set(const QString& name, const QVariant& value, const QString& format = {});
     bool isEmpty() const { return names.isEmpty(); }
 };
 
@@ -39,9 +39,9 @@ struct ReportData {
 // The totals every paper of a sale document shows, from the net amount in leva and the
 // VAT percent: 20 % of the net and the remaining 80 %, each with its VAT, gross and words.
 // The ten company texts (index as in ReportData::who).
-std::array<QString, 10> LoadWhoAmI(Td &td);
+std::array<QString, 10> LoadWhoAmI(Td& td);
 // Writes them back in the order "01" … "10" and makes them durable.
-void SaveWhoAmI(Td &td, const std::array<QString, 10> &who);
+void SaveWhoAmI(Td& td, const std::array<QString, 10>& who);
 // "01" … "10" for index 1 … 9, 0.
 QString WhoAmIKeyword(int index);
 
@@ -49,18 +49,20 @@ QString WhoAmIKeyword(int index);
 // under the prefix CUST_ and the calculated fields, and the items of DOC_ITEMS ordered by
 // category and name. VAT uses td.pricePolicy.taxRatio. False when the DOC row does not
 // exist (data then empty); database errors throw fb::Error.
-bool LoadDocumentData(Td &td, int docId, ReportData *data);
+bool LoadDocumentData(Td& td, int docId, ReportData* data);
 
 // Codes 31 to 39: the first row of the caller's query as the master record, no detail
 // rows. False when the query gives no row (the master then has the fields, all null).
 // A failing query throws fb::Error.
-bool LoadQueryData(Td &td, const QString &sql, ReportData *data);
+bool LoadQueryData(Td& td, const QString& sql, ReportData* data);
 
 // True for the codes whose data is a sale document.
-inline bool IsDocumentCode(int code) {
+inline bool IsDocumentCode(int code)
+{
     return (code >= 100 && code <= 199) || (code <= -100 && code >= -199);
 }
 // True for the codes whose data is the first row of a query.
-inline bool IsQueryCode(int code) {
+inline bool IsQueryCode(int code)
+{
     return code >= 31 && code <= 39;
 }

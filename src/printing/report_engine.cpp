@@ -21,19 +21,20 @@ constexpr int kLayoutDpi = 1200;
 constexpr double kMarginMm = 10.0;
 const QString kPictureResource = QStringLiteral("qub-picture");
 
-double mmToUnits(double mm) {
+double mmToUnits(double mm)
+{
     return mm / 25.4 * kLayoutDpi;
 }
 
-QString errorText(const QString &path, const QString &reason) {
-    return QStringLiteral("Файлът %1 не може да бъде записан: %2")
-        .arg(QDir::toNativeSeparators(path), reason);
+QString errorText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Файлът %1 не може да бъде записан: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 } // namespace
 
-ReportEngine::ReportEngine()
-    : m_layoutDevice(1, 1, QImage::Format_RGB32) {
+ReportEngine::ReportEngine() : m_layoutDevice(1, 1, QImage::Format_RGB32)
+{
     const int dpm = qRound(kLayoutDpi / 0.0254);
     m_layoutDevice.setDotsPerMeterX(dpm);
     m_layoutDevice.setDotsPerMeterY(dpm);
@@ -42,25 +43,28 @@ ReportEngine::ReportEngine()
 
 ReportEngine::~ReportEngine() = default;
 
-QPageLayout ReportEngine::pageLayout() {
+QPageLayout ReportEngine::pageLayout()
+{
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                       QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
-                       QPageLayout::Millimeter);
+                       QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
 }
 
-QSizeF ReportEngine::contentSize() const {
+QSizeF ReportEngine::contentSize() const
+{
     const QRectF paint = pageLayout().paintRect(QPageLayout::Millimeter);
     return QSizeF(mmToUnits(paint.width()), mmToUnits(paint.height()));
 }
 
-bool ReportEngine::loadTemplate(const QByteArray &bytes) {
+bool ReportEngine::loadTemplate(const QByteArray& bytes)
+{
     QString text;
     const bool ok = DecodeTemplate(bytes, &text);
     m_template = text;
     return ok;
 }
 
-bool ReportEngine::loadTemplateFile(const QString &path) {
+bool ReportEngine::loadTemplateFile(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_template.clear();
@@ -69,7 +73,8 @@ bool ReportEngine::loadTemplateFile(const QString &path) {
     return loadTemplate(file.readAll());
 }
 
-bool ReportEngine::saveTemplateFile(const QString &path) const {
+bool ReportEngine::saveTemplateFile(const QString& path) const
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -77,17 +82,15 @@ bool ReportEngine::saveTemplateFile(const QString &path) const {
     return file.commit();
 }
 
-QString ReportEngine::applyPictures(const QString &html, bool *usesPicture) const {
+QString ReportEngine::applyPictures(const QString& html, bool* usesPicture) const
+{
     *usesPicture = false;
     const bool havePicture = !m_pictureFile.isEmpty() && QFileInfo::exists(m_pictureFile);
-    static const QRegularExpression img(QStringLiteral("<img\\b[^>]*>"),
+    static const QRegularExpression img(QStringLiteral("<img\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression named(QStringLiteral("\\b(?:name|id)\\s*=\\s*[\"']?picture11?[\"'\\s/>]"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression src(QStringLiteral("\\bsrc\\s*=\\s*(\"[^\"]*\"|'[^']*'|[^\\s>]*)"),
                                         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression named(
-        QStringLiteral("\\b(?:name|id)\\s*=\\s*[\"']?picture11?[\"'\\s/>]"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression src(
-        QStringLiteral("\\bsrc\\s*=\\s*(\"[^\"]*\"|'[^']*'|[^\\s>]*)"),
-        QRegularExpression::CaseInsensitiveOption);
     QString out;
     qsizetype last = 0;
     auto it = img.globalMatch(html);
@@ -117,7 +120,8 @@ QString ReportEngine::applyPictures(const QString &html, bool *usesPicture) cons
     return out;
 }
 
-void ReportEngine::prepare() {
+void ReportEngine::prepare()
+{
     m_filled = FillTemplate(m_template, m_data, m_watermarkMode, &m_fillError);
     QString html = m_filled;
     if (!m_fillError.isEmpty())
@@ -134,17 +138,18 @@ void ReportEngine::prepare() {
     m_doc->setDocumentMargin(0);
     m_doc->setPageSize(contentSize());
     if (usesPicture)
-        m_doc->addResource(QTextDocument::ImageResource, QUrl(kPictureResource),
-                           QImage(m_pictureFile));
+        m_doc->addResource(QTextDocument::ImageResource, QUrl(kPictureResource), QImage(m_pictureFile));
     m_doc->setHtml(html);
     m_doc->pageCount(); // lays it out now, not at the first paint
 }
 
-int ReportEngine::pageCount() const {
+int ReportEngine::pageCount() const
+{
     return m_doc->pageCount();
 }
 
-void ReportEngine::paintPage(QPainter &painter, int page, const QRectF &pageRect) const {
+void ReportEngine::paintPage(QPainter& painter, int page, const QRectF& pageRect) const
+{
     const QSizeF content = contentSize();
     const double pageWidth = mmToUnits(pageLayout().fullRect(QPageLayout::Millimeter).width());
     const double scale = pageRect.width() / pageWidth;
@@ -162,7 +167,8 @@ void ReportEngine::paintPage(QPainter &painter, int page, const QRectF &pageRect
     painter.restore();
 }
 
-bool ReportEngine::exportPdf(const QString &path, QString *error) const {
+bool ReportEngine::exportPdf(const QString& path, QString* error) const
+{
     QPdfWriter writer(path);
     writer.setResolution(kLayoutDpi);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
@@ -183,7 +189,8 @@ bool ReportEngine::exportPdf(const QString &path, QString *error) const {
     return painter.end();
 }
 
-QStringList ReportEngine::exportJpeg(const QString &path, QString *error) const {
+QStringList ReportEngine::exportJpeg(const QString& path, QString* error) const
+{
     const QSizeF mm = pageLayout().fullRect(QPageLayout::Millimeter).size();
     const QSize size(qRound(mm.width() / 25.4 * kJpegDpi), qRound(mm.height() / 25.4 * kJpegDpi));
     const QFileInfo info(path);
@@ -203,8 +210,7 @@ QStringList ReportEngine::exportJpeg(const QString &path, QString *error) const 
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             paintPage(painter, i, QRectF(QPointF(0, 0), QSizeF(size)));
         }
-        const QString name =
-            pages == 1 ? path : QStringLiteral("%1_%2.%3").arg(base).arg(i + 1).arg(suffix);
+        const QString name = pages == 1 ? path : QStringLiteral("%1_%2.%3").arg(base).arg(i + 1).arg(suffix);
         if (!image.save(name, "JPG", 90)) {
             if (error)
                 *error = errorText(name, QStringLiteral("няма достъп"));
@@ -215,7 +221,8 @@ QStringList ReportEngine::exportJpeg(const QString &path, QString *error) const 
     return written;
 }
 
-bool ReportEngine::exportRtf(const QString &path, QString *error) const {
+bool ReportEngine::exportRtf(const QString& path, QString* error) const
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)

@@ -21,53 +21,53 @@ class ReportEngine {
 public:
     ReportEngine();
     ~ReportEngine();
-    ReportEngine(const ReportEngine &) = delete;
-    ReportEngine &operator=(const ReportEngine &) = delete;
+    ReportEngine(const ReportEngine&) = delete;
+    ReportEngine& operator=(const ReportEngine&) = delete;
 
     // The template. An empty one is an empty A4 page.
-    const QString &templateText() const { return m_template; }
-    void setTemplateText(const QString &text) { m_template = text; }
+    const QString& templateText() const { return m_template; }
+    void setTemplateText(const QString& text) { m_template = text; }
     // Stored bytes in the engine's format; bytes it cannot read clear the template and give false.
-    bool loadTemplate(const QByteArray &bytes);
+    bool loadTemplate(const QByteArray& bytes);
     // False when the file cannot be opened or read; the template is then empty.
-    bool loadTemplateFile(const QString &path);
-    bool saveTemplateFile(const QString &path) const;
+    bool loadTemplateFile(const QString& path);
+    bool saveTemplateFile(const QString& path) const;
     void clear() { m_template.clear(); }
 
-    ReportData &data() { return m_data; }
-    const ReportData &data() const { return m_data; }
-    void setData(const ReportData &data) { m_data = data; }
+    ReportData& data() { return m_data; }
+    const ReportData& data() const { return m_data; }
+    void setData(const ReportData& data) { m_data = data; }
     // 0 plain, 1 ОРИГИНАЛ, 2 КОПИЕ: what the template's watermark gives.
     int watermarkMode() const { return m_watermarkMode; }
     void setWatermarkMode(int mode) { m_watermarkMode = mode; }
     // The picture for the images named picture1 and picture11; a missing file leaves them.
-    void setPictureFile(const QString &path) { m_pictureFile = path; }
+    void setPictureFile(const QString& path) { m_pictureFile = path; }
 
     // Fills the template and lays out the pages.
     void prepare();
-    const QString &filledHtml() const { return m_filled; }
+    const QString& filledHtml() const { return m_filled; }
     // Why the template could not be filled; the page then shows it.
-    const QString &fillError() const { return m_fillError; }
+    const QString& fillError() const { return m_fillError; }
     int pageCount() const;
-    const QTextDocument &document() const { return *m_doc; }
+    const QTextDocument& document() const { return *m_doc; }
 
     // Paints one page (from 0) so that the whole A4 sheet fills pageRect on the painter's device.
-    void paintPage(QPainter &painter, int page, const QRectF &pageRect) const;
+    void paintPage(QPainter& painter, int page, const QRectF& pageRect) const;
 
     // PDF with real text and embedded fonts.
-    bool exportPdf(const QString &path, QString *error = nullptr) const;
+    bool exportPdf(const QString& path, QString* error = nullptr) const;
     // One JPEG image per page: the path itself for one page, "name_1.jpg", "name_2.jpg" …
     // for more. Gives the files written; empty on failure.
-    QStringList exportJpeg(const QString &path, QString *error = nullptr) const;
+    QStringList exportJpeg(const QString& path, QString* error = nullptr) const;
     // RTF that word processors open with the text and tables in place.
-    bool exportRtf(const QString &path, QString *error = nullptr) const;
+    bool exportRtf(const QString& path, QString* error = nullptr) const;
 
     // A4 portrait, all margins 10 mm.
     static QPageLayout pageLayout();
     static constexpr int kJpegDpi = 150;
 
 private:
-    QString applyPictures(const QString &html, bool *usesPicture) const;
+    QString applyPictures(const QString& html, bool* usesPicture) const;
     QSizeF contentSize() const;
 
     QString m_template;

@@ -1,8 +1,8 @@
 #include "printing/report_template.h"
 
+#include "data/amount_in_words.h"
 #include "data/currency.h"
 #include "data/format.h"
-#include "data/amount_in_words.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -17,25 +17,29 @@ namespace mu = kainjow::mustache;
 
 namespace {
 
-std::string utf8(const QString &text) {
+std::string utf8(const QString& text)
+{
     return text.toStdString();
 }
 
-QString fromUtf8(const std::string &text) {
+QString fromUtf8(const std::string& text)
+{
     return QString::fromStdString(text);
 }
 
 // Empty values are false, so a template can test them with a section.
-mu::data textData(const QString &text) {
+mu::data textData(const QString& text)
+{
     return text.isEmpty() ? mu::data(false) : mu::data(utf8(text));
 }
 
-mu::data recordData(const ReportRecord &record) {
+mu::data recordData(const ReportRecord& record)
+{
     mu::data fields(mu::data::type::object);
     mu::data raw(mu::data::type::object);
     for (qsizetype i = 0; i < record.names.size(); ++i) {
-        const QString &name = record.names.at(i);
-        const QVariant &value = record.values.at(i);
+        const QString& name = record.names.at(i);
+        const QVariant& value = record.values.at(i);
         fields.set(utf8(name), textData(DisplayValue(value, record.formats.value(name))));
         raw.set(utf8(name), textData(RawValue(value)));
     }
@@ -44,8 +48,8 @@ mu::data recordData(const ReportRecord &record) {
 }
 
 // The section's text rendered, split at its first '|' into the pattern and the value.
-bool splitPatternValue(const std::string &section, const mu::renderer &render, QString *pattern,
-                       QString *value) {
+bool splitPatternValue(const std::string& section, const mu::renderer& render, QString* pattern, QString* value)
+{
     const QString text = fromUtf8(render(section));
     const qsizetype bar = text.indexOf(QLatin1Char('|'));
     if (bar < 0)
@@ -55,7 +59,8 @@ bool splitPatternValue(const std::string &section, const mu::renderer &render, Q
     return true;
 }
 
-QDateTime parseDateTime(const QString &text) {
+QDateTime parseDateTime(const QString& text)
+{
     QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
     if (dt.isValid())
         return dt;
@@ -67,13 +72,15 @@ QDateTime parseDateTime(const QString &text) {
 }
 
 // The currency a paper's amounts are in: the document's, leva for everything else.
-Currency paperCurrency(const ReportData &data) {
+Currency paperCurrency(const ReportData& data)
+{
     return CurrencyFromCode(data.master.value(QStringLiteral("CURR")));
 }
 
 // Templates were written when every amount was in leva; a euro paper says euro where they
 // say leva. Only the template's own words change, never the data filled in.
-QString withCurrencyLabels(const QString &templateText, Currency currency) {
+QString withCurrencyLabels(const QString& templateText, Currency currency)
+{
     if (currency == Currency::Leva)
         return templateText;
     QString text = templateText;
@@ -83,11 +90,12 @@ QString withCurrencyLabels(const QString &templateText, Currency currency) {
     return text;
 }
 
-mu::data buildContext(const ReportData &data, int watermarkMode) {
+mu::data buildContext(const ReportData& data, int watermarkMode)
+{
     mu::data root(mu::data::type::object);
     root.set("frxMaster", recordData(data.master));
     mu::data rows(mu::data::type::list);
-    for (const ReportRecord &row : data.detail)
+    for (const ReportRecord& row : data.detail)
         rows.push_back(recordData(row));
     root.set("frxDetail", rows);
     for (int i = 0; i < 10; ++i)
@@ -96,23 +104,22 @@ mu::data buildContext(const ReportData &data, int watermarkMode) {
     root.set("watermark", std::to_string(watermarkMode));
     for (int i = 0; i < 3; ++i)
         root.set("watermark" + std::to_string(i), mu::data(watermarkMode == i));
-    const char *const words[] = {"", "ОРИГИНАЛ", "КОПИЕ"};
+    const char* const words[] = {"", "ОРИГИНАЛ", "КОПИЕ"};
     root.set("watermarkText",
-             textData(QString::fromUtf8(
-                 watermarkMode >= 0 && watermarkMode <= 2 ? words[watermarkMode] : "")));
+             textData(QString::fromUtf8(watermarkMode >= 0 && watermarkMode <= 2 ? words[watermarkMode] : "")));
     root.set("date", utf8(FormatDate(QDate::currentDate())));
 
     // The lambdas' output is template text and generated digits or words, so it is not
     // escaped again; the values they read were escaped when rendered.
     const Currency currency = paperCurrency(data);
-    root.set("slovom", mu::lambda2{[currency](const std::string &section, const mu::renderer &render) {
+    root.set("slovom", mu::lambda2{[currency](const std::string& section, const mu::renderer& render) {
                  double value = 0;
                  const QString text = fromUtf8(render(section)).trimmed();
                  if (text.isEmpty() || !ParseNumber(text, &value))
                      return std::string();
                  return utf8(EscapeHtml(AmountInWordsFor(currency, value)));
              }});
-    root.set("format", mu::lambda2{[](const std::string &section, const mu::renderer &render) {
+    root.set("format", mu::lambda2{[](const std::string& section, const mu::renderer& render) {
                  QString pattern, value;
                  if (!splitPatternValue(section, render, &pattern, &value))
                      return render(section);
@@ -123,7 +130,7 @@ mu::data buildContext(const ReportData &data, int watermarkMode) {
                      return utf8(value);
                  return utf8(FormatNumber(pattern, number));
              }});
-    root.set("formatdate", mu::lambda2{[](const std::string &section, const mu::renderer &render) {
+    root.set("formatdate", mu::lambda2{[](const std::string& section, const mu::renderer& render) {
                  QString pattern, value;
                  if (!splitPatternValue(section, render, &pattern, &value))
                      return render(section);
@@ -135,7 +142,8 @@ mu::data buildContext(const ReportData &data, int watermarkMode) {
 
 } // namespace
 
-QString EscapeHtml(const QString &text) {
+QString EscapeHtml(const QString& text)
+{
     QString out;
     out.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {
@@ -162,7 +170,8 @@ QString EscapeHtml(const QString &text) {
     return out;
 }
 
-QString DisplayValue(const QVariant &value, const QString &numberPattern) {
+QString DisplayValue(const QVariant& value, const QString& numberPattern)
+{
     if (!value.isValid() || value.isNull())
         return QString();
     switch (value.typeId()) {
@@ -183,7 +192,8 @@ QString DisplayValue(const QVariant &value, const QString &numberPattern) {
     }
 }
 
-QString RawValue(const QVariant &value) {
+QString RawValue(const QVariant& value)
+{
     if (!value.isValid() || value.isNull())
         return QString();
     switch (value.typeId()) {
@@ -201,7 +211,8 @@ QString RawValue(const QVariant &value) {
     }
 }
 
-QString FormatNumber(const QString &pattern, double value) {
+QString FormatNumber(const QString& pattern, double value)
+{
     const QStringList sections = pattern.split(QLatin1Char(';'));
     QString section = sections.at(0);
     bool negative = value < 0;
@@ -212,8 +223,7 @@ QString FormatNumber(const QString &pattern, double value) {
         negative = false;
     }
     qsizetype start = 0;
-    while (start < section.size() && section.at(start) != QLatin1Char('0') &&
-           section.at(start) != QLatin1Char('#'))
+    while (start < section.size() && section.at(start) != QLatin1Char('0') && section.at(start) != QLatin1Char('#'))
         ++start;
     if (start == section.size())
         return section;
@@ -236,8 +246,7 @@ QString FormatNumber(const QString &pattern, double value) {
         }
     }
     QString number =
-        FormatFloat(decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0'))
-                                 : QStringLiteral("0"),
+        FormatFloat(decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0"),
                     std::fabs(value));
     for (int i = 0; i < optional && number.endsWith(QLatin1Char('0')); ++i)
         number.chop(1);
@@ -252,14 +261,16 @@ QString FormatNumber(const QString &pattern, double value) {
     return section.left(start) + number + section.mid(end);
 }
 
-bool CheckTemplate(const QString &templateText, QString *error) {
+bool CheckTemplate(const QString& templateText, QString* error)
+{
     mu::mustache tmpl(utf8(templateText));
     if (!tmpl.is_valid() && error)
         *error = fromUtf8(tmpl.error_message());
     return tmpl.is_valid();
 }
 
-bool DecodeTemplate(const QByteArray &bytes, QString *text) {
+bool DecodeTemplate(const QByteArray& bytes, QString* text)
+{
     text->clear();
     if (bytes.contains('\0'))
         return false;
@@ -278,10 +289,10 @@ bool DecodeTemplate(const QByteArray &bytes, QString *text) {
     return true;
 }
 
-QString FillTemplate(const QString &templateText, const ReportData &data, int watermarkMode,
-                     QString *error) {
+QString FillTemplate(const QString& templateText, const ReportData& data, int watermarkMode, QString* error)
+{
     mu::mustache tmpl(utf8(withCurrencyLabels(templateText, paperCurrency(data))));
-    tmpl.set_custom_escape([](const std::string &s) { return utf8(EscapeHtml(fromUtf8(s))); });
+    tmpl.set_custom_escape([](const std::string& s) { return utf8(EscapeHtml(fromUtf8(s))); });
     if (!tmpl.is_valid()) {
         if (error)
             *error = fromUtf8(tmpl.error_message());

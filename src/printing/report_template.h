@@ -33,22 +33,21 @@
 
 // Fills the template with the data. On a template error the result is empty and *error
 // says why.
-QString FillTemplate(const QString &templateText, const ReportData &data, int watermarkMode,
-                     QString *error = nullptr);
+QString FillTemplate(const QString& templateText, const ReportData& data, int watermarkMode, QString* error = nullptr);
 
 // Whether the template parses; *error says why not.
-bool CheckTemplate(const QString &templateText, QString *error = nullptr);
+bool CheckTemplate(const QString& templateText, QString* error = nullptr);
 
 // The stored bytes of a template as its text; false when they are no template of this
 // program (not UTF-8 text, an XML report of another engine, or mustache that does not parse).
-bool DecodeTemplate(const QByteArray &bytes, QString *text);
+bool DecodeTemplate(const QByteArray& bytes, QString* text);
 
-QString EscapeHtml(const QString &text);
+QString EscapeHtml(const QString& text);
 
 // A value as a template shows it, with an optional FormatFloat pattern for numbers.
-QString DisplayValue(const QVariant &value, const QString &numberPattern = {});
+QString DisplayValue(const QVariant& value, const QString& numberPattern = {});
 // A value unformatted (see _RAW above).
-QString RawValue(const QVariant &value);
+QString RawValue(const QVariant& value);
 // Numbers with a FormatFloat pattern where '0' before the point pads and '#' after the point
 // drops a trailing zero: "0000000000" gives 0000000012, "0.##" gives 2 or 2.5.
-QString FormatNumber(const QString &pattern, double value);
+QString FormatNumber(const QString& pattern, double value);

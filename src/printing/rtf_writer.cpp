@@ -22,50 +22,46 @@ constexpr double kTwipsPerPx = 1440.0 / 96.0;
 
 class RtfWriter {
 public:
-    RtfWriter(const QTextDocument &doc, const QPageLayout &layout)
-        : m_doc(doc)
-        , m_layout(layout) {
-        const QPaintDevice *device = doc.documentLayout()->paintDevice();
+    RtfWriter(const QTextDocument& doc, const QPageLayout& layout) : m_doc(doc), m_layout(layout)
+    {
+        const QPaintDevice* device = doc.documentLayout()->paintDevice();
         m_twipsPerUnit = 1440.0 / (device ? device->logicalDpiX() : 96);
     }
 
-    QByteArray write() {
+    QByteArray write()
+    {
         frame(m_doc.rootFrame());
         return header() + m_body + "}\n";
     }
 
 private:
-    QByteArray header() {
+    QByteArray header()
+    {
         const QSizeF paper = m_layout.fullRect(QPageLayout::Point).size();
         const QMarginsF margins = m_layout.margins(QPageLayout::Point);
         QByteArray out = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\n{\\fonttbl";
         for (int i = 0; i < m_fonts.size(); ++i)
-            out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset204 " + plain(m_fonts.at(i)) +
-                   ";}";
+            out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset204 " + plain(m_fonts.at(i)) + ";}";
         out += "}\n{\\colortbl;";
-        for (const QColor &c : m_colors)
-            out += "\\red" + QByteArray::number(c.red()) + "\\green" +
-                   QByteArray::number(c.green()) + "\\blue" + QByteArray::number(c.blue()) + ';';
+        for (const QColor& c : m_colors)
+            out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
+                   QByteArray::number(c.blue()) + ';';
         out += "}\n";
-        out += "\\paperw" + twipsFromPt(paper.width()) + "\\paperh" + twipsFromPt(paper.height()) +
-               "\\margl" + twipsFromPt(margins.left()) + "\\margr" + twipsFromPt(margins.right()) +
-               "\\margt" + twipsFromPt(margins.top()) + "\\margb" + twipsFromPt(margins.bottom()) +
-               "\\viewkind1\n";
+        out += "\\paperw" + twipsFromPt(paper.width()) + "\\paperh" + twipsFromPt(paper.height()) + "\\margl" +
+               twipsFromPt(margins.left()) + "\\margr" + twipsFromPt(margins.right()) + "\\margt" +
+               twipsFromPt(margins.top()) + "\\margb" + twipsFromPt(margins.bottom()) + "\\viewkind1\n";
         return out;
     }
 
     static QByteArray twipsFromPt(double pt) { return QByteArray::number(qRound(pt * 20)); }
-    static QByteArray twipsFromPx(double px) {
-        return QByteArray::number(qRound(px * kTwipsPerPx));
-    }
-    QByteArray twipsFromUnits(double units) const {
-        return QByteArray::number(qRound(units * m_twipsPerUnit));
-    }
+    static QByteArray twipsFromPx(double px) { return QByteArray::number(qRound(px * kTwipsPerPx)); }
+    QByteArray twipsFromUnits(double units) const { return QByteArray::number(qRound(units * m_twipsPerUnit)); }
 
     // Font names and the like: ASCII as is, the rest escaped.
-    static QByteArray plain(const QString &text) { return escape(text); }
+    static QByteArray plain(const QString& text) { return escape(text); }
 
-    static QByteArray escape(const QString &text) {
+    static QByteArray escape(const QString& text)
+    {
         QByteArray out;
         for (const QChar c : text) {
             const char16_t u = c.unicode();
@@ -89,8 +85,7 @@ private:
                 out += "\\u" + QByteArray::number(qint16(u));
                 const std::optional<QByteArray> fallback = cp1251::tryEncode(QString(c));
                 if (fallback && fallback->size() == 1)
-                    out += "\\'" +
-                           QByteArray::number(uchar(fallback->at(0)), 16).rightJustified(2, '0');
+                    out += "\\'" + QByteArray::number(uchar(fallback->at(0)), 16).rightJustified(2, '0');
                 else
                     out += '?';
             }
@@ -98,7 +93,8 @@ private:
         return out;
     }
 
-    int fontIndex(const QString &family) {
+    int fontIndex(const QString& family)
+    {
         qsizetype i = m_fonts.indexOf(family);
         if (i < 0) {
             m_fonts << family;
@@ -108,7 +104,8 @@ private:
     }
 
     // Colour table entries start at 1; 0 is the reader's automatic colour.
-    int colorIndex(const QColor &color) {
+    int colorIndex(const QColor& color)
+    {
         const QColor rgb = color.toRgb();
         for (qsizetype i = 0; i < m_colors.size(); ++i)
             if (m_colors.at(i).rgb() == rgb.rgb())
@@ -117,10 +114,11 @@ private:
         return int(m_colors.size());
     }
 
-    void frame(const QTextFrame *f) {
+    void frame(const QTextFrame* f)
+    {
         for (auto it = f->begin(); !it.atEnd(); ++it) {
-            if (const QTextFrame *child = it.currentFrame()) {
-                if (const auto *table = qobject_cast<const QTextTable *>(child))
+            if (const QTextFrame* child = it.currentFrame()) {
+                if (const auto* table = qobject_cast<const QTextTable*>(child))
                     this->table(table);
                 else
                     frame(child);
@@ -130,7 +128,8 @@ private:
         }
     }
 
-    QByteArray paragraphFormat(const QTextBlock &block, bool inTable) {
+    QByteArray paragraphFormat(const QTextBlock& block, bool inTable)
+    {
         const QTextBlockFormat bf = block.blockFormat();
         QByteArray out;
         if (!inTable && (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
@@ -160,7 +159,8 @@ private:
         return out + ' ';
     }
 
-    QByteArray paragraph(const QTextBlock &block, bool inTable) {
+    QByteArray paragraph(const QTextBlock& block, bool inTable)
+    {
         QByteArray out = paragraphFormat(block, inTable);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -176,13 +176,14 @@ private:
         return out;
     }
 
-    QByteArray run(const QTextCharFormat &cf, const QString &text) {
+    QByteArray run(const QTextCharFormat& cf, const QString& text)
+    {
         const QFont font = cf.font().resolve(m_doc.defaultFont());
         double pt = font.pointSizeF();
         if (pt <= 0)
             pt = font.pixelSize() * 72.0 / 96.0;
-        QByteArray out = "{\\f" + QByteArray::number(fontIndex(font.family())) + "\\fs" +
-                         QByteArray::number(qRound(pt * 2));
+        QByteArray out =
+            "{\\f" + QByteArray::number(fontIndex(font.family())) + "\\fs" + QByteArray::number(qRound(pt * 2));
         if (font.weight() >= QFont::DemiBold)
             out += "\\b";
         if (font.italic())
@@ -196,7 +197,8 @@ private:
         return out + ' ' + escape(text) + '}';
     }
 
-    QByteArray picture(const QTextImageFormat &format) {
+    QByteArray picture(const QTextImageFormat& format)
+    {
         const QVariant resource = m_doc.resource(QTextDocument::ImageResource, QUrl(format.name()));
         QImage image;
         if (resource.typeId() == QMetaType::QImage)
@@ -221,8 +223,8 @@ private:
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
         QByteArray out = "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
-                         QByteArray::number(image.height()) + "\\picwgoal" + twipsFromPx(w) +
-                         "\\pichgoal" + twipsFromPx(h) + '\n';
+                         QByteArray::number(image.height()) + "\\picwgoal" + twipsFromPx(w) + "\\pichgoal" +
+                         twipsFromPx(h) + '\n';
         const QByteArray hex = png.toHex();
         for (qsizetype i = 0; i < hex.size(); i += 128)
             out += hex.mid(i, 128) + '\n';
@@ -230,10 +232,11 @@ private:
     }
 
     // Left edges of the columns and the table's right edge, in layout units.
-    QList<double> columnEdges(const QTextTable *t) const {
-        const QAbstractTextDocumentLayout *layout = m_doc.documentLayout();
-        const QRectF rect = layout->frameBoundingRect(const_cast<QTextTable *>(t));
-        const QPaintDevice *device = layout->paintDevice();
+    QList<double> columnEdges(const QTextTable* t) const
+    {
+        const QAbstractTextDocumentLayout* layout = m_doc.documentLayout();
+        const QRectF rect = layout->frameBoundingRect(const_cast<QTextTable*>(t));
+        const QPaintDevice* device = layout->paintDevice();
         const double unitsPerPx = (device ? device->logicalDpiX() : 96) / 96.0;
         const QTextTableFormat tf = t->format();
         const double inset = (tf.cellPadding() + tf.border()) * unitsPerPx;
@@ -245,8 +248,7 @@ private:
                 const QTextTableCell cell = t->cellAt(r, c);
                 if (cell.row() != r || cell.column() != c)
                     continue;
-                const double x =
-                    layout->blockBoundingRect(cell.firstCursorPosition().block()).left() - inset;
+                const double x = layout->blockBoundingRect(cell.firstCursorPosition().block()).left() - inset;
                 if (std::isnan(edges[c]) || x < edges[c])
                     edges[c] = x;
             }
@@ -265,8 +267,8 @@ private:
         return edges;
     }
 
-    QByteArray cellDefinition(const QTextTable *t, const QTextTableCell &cell, bool continuation,
-                              double right) {
+    QByteArray cellDefinition(const QTextTable* t, const QTextTableCell& cell, bool continuation, double right)
+    {
         const QTextTableFormat tf = t->format();
         const QTextTableCellFormat cf = cell.format().toTableCellFormat();
         QByteArray out;
@@ -278,25 +280,21 @@ private:
             out += "\\clvertalc";
         else if (cf.verticalAlignment() == QTextCharFormat::AlignBottom)
             out += "\\clvertalb";
-        const bool tableBorder =
-            tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None;
+        const bool tableBorder = tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None;
         struct Side {
-            const char *word;
+            const char* word;
             QTextFormat::Property width;
             QTextFormat::Property style;
         };
         const Side sides[] = {
             {"\\clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle},
             {"\\clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle},
-            {"\\clbrdrb", QTextFormat::TableCellBottomBorder,
-             QTextFormat::TableCellBottomBorderStyle},
-            {"\\clbrdrr", QTextFormat::TableCellRightBorder,
-             QTextFormat::TableCellRightBorderStyle}};
-        for (const Side &side : sides) {
-            double width = cf.hasProperty(side.width) ? cf.doubleProperty(side.width)
-                                                      : (tableBorder ? tf.border() : 0);
-            const bool none = cf.hasProperty(side.style) &&
-                              cf.intProperty(side.style) == QTextFrameFormat::BorderStyle_None;
+            {"\\clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle},
+            {"\\clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle}};
+        for (const Side& side : sides) {
+            double width = cf.hasProperty(side.width) ? cf.doubleProperty(side.width) : (tableBorder ? tf.border() : 0);
+            const bool none =
+                cf.hasProperty(side.style) && cf.intProperty(side.style) == QTextFrameFormat::BorderStyle_None;
             if (width > 0 && !none)
                 out += QByteArray(side.word) + "\\brdrs\\brdrw" +
                        QByteArray::number(std::clamp(qRound(width * kTwipsPerPx), 5, 75));
@@ -306,11 +304,12 @@ private:
         return out + "\\cellx" + twipsFromUnits(right);
     }
 
-    QByteArray cellContent(const QTextTableCell &cell) {
+    QByteArray cellContent(const QTextTableCell& cell)
+    {
         QList<QByteArray> paragraphs;
         for (auto it = cell.begin(); !it.atEnd(); ++it) {
-            if (const QTextFrame *child = it.currentFrame()) {
-                if (const auto *nested = qobject_cast<const QTextTable *>(child))
+            if (const QTextFrame* child = it.currentFrame()) {
+                if (const auto* nested = qobject_cast<const QTextTable*>(child))
                     paragraphs << flattened(nested);
             } else if (it.currentBlock().isValid()) {
                 paragraphs << paragraph(it.currentBlock(), true);
@@ -322,7 +321,8 @@ private:
     }
 
     // A table inside a cell: one line per row, the cells separated by tabs.
-    QList<QByteArray> flattened(const QTextTable *t) {
+    QList<QByteArray> flattened(const QTextTable* t)
+    {
         QList<QByteArray> lines;
         for (int r = 0; r < t->rows(); ++r) {
             QByteArray line = "\\pard\\plain\\intbl ";
@@ -350,13 +350,14 @@ private:
         return lines;
     }
 
-    void table(const QTextTable *t) {
+    void table(const QTextTable* t)
+    {
         const QList<double> edges = columnEdges(t);
         const QTextTableFormat tf = t->format();
         const int cols = t->columns();
         for (int r = 0; r < t->rows(); ++r) {
-            QByteArray row = "\\trowd\\trgaph" + twipsFromPx(std::max(2.0, tf.cellPadding())) +
-                             "\\trleft" + twipsFromUnits(edges[0]);
+            QByteArray row = "\\trowd\\trgaph" + twipsFromPx(std::max(2.0, tf.cellPadding())) + "\\trleft" +
+                             twipsFromUnits(edges[0]);
             if (r < tf.headerRowCount())
                 row += "\\trhdr";
             if (tf.alignment() & Qt::AlignHCenter)
@@ -367,8 +368,7 @@ private:
                 const int end = cell.column() + cell.columnSpan();
                 const bool continuation = cell.row() != r;
                 row += cellDefinition(t, cell, continuation, edges[std::min(end, cols)]);
-                contents +=
-                    continuation ? QByteArray("\\pard\\plain\\intbl \\cell\n") : cellContent(cell);
+                contents += continuation ? QByteArray("\\pard\\plain\\intbl \\cell\n") : cellContent(cell);
                 c = end;
             }
             m_body += row + '\n' + contents + "\\row\n";
@@ -377,7 +377,7 @@ private:
         m_body += "\\pard\\plain\\par\n";
     }
 
-    const QTextDocument &m_doc;
+    const QTextDocument& m_doc;
     QPageLayout m_layout;
     double m_twipsPerUnit = 15;
     QByteArray m_body;
@@ -387,6 +387,7 @@ private:
 
 } // namespace
 
-QByteArray DocumentToRtf(const QTextDocument &doc, const QPageLayout &layout) {
+QByteArray DocumentToRtf(const QTextDocument& doc, const QPageLayout& layout)
+{
     return RtfWriter(doc, layout).write();
 }

@@ -6,13 +6,15 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString TemplateFileName(int code, const QString &dir) {
+QString TemplateFileName(int code, const QString& dir)
+{
     const qint64 n = code >= 0 ? qint64(code) : 10000000 - qint64(code);
     const QString digits = QStringLiteral("%1").arg(n % 100000000, 8, 10, QLatin1Char('0'));
     return QDir(dir).filePath(digits + QStringLiteral(".frx"));
 }
 
-void LoadTemplate(Td &td, ReportEngine &engine, int code, const QString &dir) {
+void LoadTemplate(Td& td, ReportEngine& engine, int code, const QString& dir)
+{
     const QString file = TemplateFileName(code, dir);
     if (QFileInfo::exists(file)) {
         engine.loadTemplateFile(file);
@@ -37,6 +39,7 @@ void LoadTemplate(Td &td, ReportEngine &engine, int code, const QString &dir) {
     SaveTemplate(engine, code, dir);
 }
 
-bool SaveTemplate(const ReportEngine &engine, int code, const QString &dir) {
+bool SaveTemplate(const ReportEngine& engine, int code, const QString& dir)
+{
     return engine.saveTemplateFile(TemplateFileName(code, dir));
 }

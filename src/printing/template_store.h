@@ -10,7 +10,7 @@ class Td;
 
 // The template file of a print code in dir: the code as 8 digits with ".frx", a negative
 // code as 10000000 - code (101 -> 00000101.frx, -101 -> 10000101.frx, 31 -> 00000031.frx).
-QString TemplateFileName(int code, const QString &dir);
+QString TemplateFileName(int code, const QString& dir);
 
 // Loads the template of code into the engine. The file in dir wins when it exists (one it
 // cannot read gives an empty page and stays as it is). Otherwise the FILES row whose CODE
@@ -18,7 +18,7 @@ QString TemplateFileName(int code, const QString &dir);
 // no template (made permanent by the next commit); a stored template the engine cannot read
 // gives an empty page, without a message. The template then in use is written to the file,
 // which is used from then on.
-void LoadTemplate(Td &td, ReportEngine &engine, int code, const QString &dir);
+void LoadTemplate(Td& td, ReportEngine& engine, int code, const QString& dir);
 
 // Writes the engine's template to the file of code in dir.
-bool SaveTemplate(const ReportEngine &engine, int code, const QString &dir);
+bool SaveTemplate(const ReportEngine& engine, int code, const QString& dir);

@@ -38,8 +38,10 @@ QString LatestUsdRateText(Td& td)
     try {
         // Once the euro is in force, a leva rate of before is no answer to offer.
         const QDate since = EuroSince(td);
-        const QString bound = QDate::currentDate() >= since ? QStringLiteral(" WHERE RDATE >= ") + SqlDate(since) : QString();
-        const QVariant v = td.QueryValue(QStringLiteral("SELECT FIRST 1 RUSD FROM RATIO%1 ORDER BY RDATE DESC").arg(bound));
+        const QString bound =
+            QDate::currentDate() >= since ? QStringLiteral(" WHERE RDATE >= ") + SqlDate(since) : QString();
+        const QVariant v =
+            td.QueryValue(QStringLiteral("SELECT FIRST 1 RUSD FROM RATIO%1 ORDER BY RDATE DESC").arg(bound));
         return v.isNull() ? QString() : FormatFloat(QStringLiteral("0.00000"), v.toDouble());
     } catch (const std::exception&) {
         return QString();
@@ -54,7 +56,8 @@ TodayRateResult ReplaceRatesFrom(Td& td, const QDate& today, const QString& answ
     if (!(rate > 0))
         return TodayRateResult::NotPositive;
     const QString removal = QStringLiteral("DELETE FROM RATIO WHERE RDATE>=") + SqlDate(today);
-    const QString insert = QStringLiteral("INSERT INTO RATIO (RDATE,RUSD) VALUES (%1,%2)").arg(SqlDate(today), sqlNumber(rate));
+    const QString insert =
+        QStringLiteral("INSERT INTO RATIO (RDATE,RUSD) VALUES (%1,%2)").arg(SqlDate(today), sqlNumber(rate));
     // The removal must not stay without its replacement: one commit for both.
     QString failed;
     fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);

@@ -23,10 +23,10 @@ QString CleanRateText(const QString& answer);
 QString LatestUsdRateText(Td& td);
 
 enum class TodayRateResult {
-    Stored,     // today's rate replaced those from today on
+    Stored,      // today's rate replaced those from today on
     NotPositive, // zero or negative: refused, nothing changed
-    NotANumber, // nothing changed
-    Failed      // the database refused; nothing changed
+    NotANumber,  // nothing changed
+    Failed       // the database refused; nothing changed
 };
 
 // Replaces the rates dated `today` or later by the answer's dollar rate, in one

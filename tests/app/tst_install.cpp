@@ -76,8 +76,10 @@ QStringList TestInstall::installTree() const
     QDirIterator it(m_root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo info(it.next());
-        files << QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(
-            info.lastModified().toMSecsSinceEpoch());
+        files << QStringLiteral("%1 %2 %3")
+                     .arg(info.filePath())
+                     .arg(info.size())
+                     .arg(info.lastModified().toMSecsSinceEpoch());
     }
     files.sort();
     return files;
@@ -91,8 +93,9 @@ void TestInstall::initTestCase()
     env.insert(QStringLiteral("DESTDIR"), m_root);
     QString err;
     const int status = run(QStringLiteral(QUB_CMAKE_COMMAND),
-        {QStringLiteral("--install"), QStringLiteral(QUB_BUILD_DIR), QStringLiteral("--prefix"), QStringLiteral("/usr")},
-        env, &err);
+                           {QStringLiteral("--install"), QStringLiteral(QUB_BUILD_DIR), QStringLiteral("--prefix"),
+                            QStringLiteral("/usr")},
+                           env, &err);
     QVERIFY2(status == 0, qPrintable(err));
     m_installed = installTree();
 }
@@ -128,7 +131,9 @@ void TestInstall::batchJobsWriteToDataFolder()
     const QString data = home + QStringLiteral("/.local/share/qub");
 
     QString err;
-    QCOMPARE(run(bin(QStringLiteral("qubctl")), {QStringLiteral("create-database"), QStringLiteral("--demo")}, env, &err), 0);
+    QCOMPARE(
+        run(bin(QStringLiteral("qubctl")), {QStringLiteral("create-database"), QStringLiteral("--demo")}, env, &err),
+        0);
     const QString database = data + QStringLiteral("/qub.dba");
     QVERIFY2(QFileInfo(database).isFile(), qPrintable(err));
 

@@ -39,9 +39,9 @@ void TestMainShell::menusAndPopupsAreWired()
     TmainForm* w = shell.window();
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    for (QAction* a : {w->Onlineupdate, w->Offlineupdate, w->mnuRatios, w->USDratioForToday, w->Editcustomerlist1,
-                       w->Search1, w->WhoAmI1, w->Template1, w->Backupdatabase1, w->Restoredatabase1,
-                       w->Cleanupdatabase1, w->Exit1, w->About2})
+    for (QAction* a :
+         {w->Onlineupdate, w->Offlineupdate, w->mnuRatios, w->USDratioForToday, w->Editcustomerlist1, w->Search1,
+          w->WhoAmI1, w->Template1, w->Backupdatabase1, w->Restoredatabase1, w->Cleanupdatabase1, w->Exit1, w->About2})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     // Items without a function stay visibly disabled.
     QVERIFY(!w->Pricelist1->isEnabled());

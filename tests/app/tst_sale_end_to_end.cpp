@@ -5,9 +5,9 @@
 
 #include "app/ui/form_main.h"
 #include "app/ui/main_shell.h"
+#include "data/amount_in_words.h"
 #include "documents/sequences.h"
 #include "main_window_driver.h"
-#include "data/amount_in_words.h"
 #include "printing/template_store.h"
 #include "printing/ui/form_text.h"
 #include "scripted_interaction.h"
@@ -187,9 +187,9 @@ void TestSaleEndToEnd::typicalSale()
     QVERIFY(offer > newestOffer);
     QTreeWidgetItem* offerRow = w->lvDoc1->currentItem();
     QVERIFY(offerRow);
-    QCOMPARE((QStringList{offerRow->text(0), offerRow->text(2), offerRow->text(3), offerRow->text(4), offerRow->text(5)}),
-             (QStringList{QString::number(offer), QString::number(nextDoc), today(), "Офис система",
-                          "Стройинвест ЕООД"}));
+    QCOMPARE(
+        (QStringList{offerRow->text(0), offerRow->text(2), offerRow->text(3), offerRow->text(4), offerRow->text(5)}),
+        (QStringList{QString::number(offer), QString::number(nextDoc), today(), "Офис система", "Стройинвест ЕООД"}));
     QCOMPARE(row(td, QStringLiteral("SELECT NOFF, DOFF, FSALE FROM DOC WHERE ID=%1").arg(offer)),
              (QStringList{QString::number(nextOffer), today(), "0"}));
 

@@ -1,7 +1,7 @@
 // Start-up: process values, the regional gate, the login dialog and the schema gate.
 
-#include "data/process.h"
 #include "app/regional.h"
+#include "data/process.h"
 #include "data/td.h"
 #include "data/ui/form_login.h"
 #include "db/schema.h"
@@ -45,10 +45,14 @@ void TestStartup::shortDateFormat_data()
 {
     QTest::addColumn<QString>("strftime");
     QTest::addColumn<QString>("format");
-    QTest::newRow("de_CH") << "%d.%m.%Y" << "dd.mm.yyyy";
-    QTest::newRow("C") << "%m/%d/%y" << "mm/dd/yy";
-    QTest::newRow("bg_BG") << "%e.%m.%Y" << "d.mm.yyyy";
-    QTest::newRow("ISO") << "%F" << "yyyy-mm-dd";
+    QTest::newRow("de_CH") << "%d.%m.%Y"
+                           << "dd.mm.yyyy";
+    QTest::newRow("C") << "%m/%d/%y"
+                       << "mm/dd/yy";
+    QTest::newRow("bg_BG") << "%e.%m.%Y"
+                           << "d.mm.yyyy";
+    QTest::newRow("ISO") << "%F"
+                         << "yyyy-mm-dd";
 }
 
 void TestStartup::shortDateFormat()
@@ -86,7 +90,8 @@ void TestStartup::regionalGate()
     const QStringList lines = message.split('\r');
     QCOMPARE(lines.size(), 6);
     QCOMPARE(lines.at(0), QStringLiteral("За да ме разбереш, ще ти го кажа на български и няма да повтарям :"));
-    QCOMPARE(lines.at(1), QStringLiteral("Поради ред причини програмата не работи с твоите <bleep> регионални настройки. "));
+    QCOMPARE(lines.at(1),
+             QStringLiteral("Поради ред причини програмата не работи с твоите <bleep> регионални настройки. "));
     QVERIFY(lines.at(2).endsWith(lastLine.startsWith("Short") ? "Customize -> Date " : "Customize -> Numbers "));
     QCOMPARE(lines.at(3), QString());
     QCOMPARE(lines.at(4), QStringLiteral("Хайде сега да ги замениш ето така: "));
@@ -134,7 +139,8 @@ void TestStartup::loginMissingFile()
     login(dialog, "SYSDBA", "");
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(ui.errors.size(), 1);
-    QVERIFY2(ui.errors.first().startsWith("не мога да отворя " + CurrentDatabase + "\r\n"), qPrintable(ui.errors.first()));
+    QVERIFY2(ui.errors.first().startsWith("не мога да отворя " + CurrentDatabase + "\r\n"),
+             qPrintable(ui.errors.first()));
     QVERIFY(ui.errors.first().contains("missing.fdb", Qt::CaseInsensitive));
     QVERIFY(!td.db.isOpen());
     QCOMPARE(td.Tag, 0);
@@ -148,7 +154,8 @@ void TestStartup::loginWrongPasswordOnServer()
         QSKIP("no Firebird server (scripts/test.sh starts one)");
     ScriptedInteraction ui;
     TestDb local; // log and process values
-    const QString name = server.host + ":" + server.dir + "/login-" + QString::number(QCoreApplication::applicationPid()) + ".fdb";
+    const QString name =
+        server.host + ":" + server.dir + "/login-" + QString::number(QCoreApplication::applicationPid()) + ".fdb";
     CreateDatabase(name, {"SYSDBA", server.password}, false, DefaultTemplates());
     CurrentDatabase = name;
     Td td;
@@ -206,7 +213,8 @@ void TestStartup::schemaGate()
         QVERIFY(ui.shown.isEmpty());
         return;
     }
-    QCOMPARE(ui.messages, QStringList({"Несъвместима версия на базата данни " + (version == "-" ? QString() : version)}));
+    QCOMPARE(ui.messages,
+             QStringList({"Несъвместима версия на базата данни " + (version == "-" ? QString() : version)}));
     // A second OK closes and reopens: still one connection, still refused.
     login(dialog, "SYSDBA", "");
     QCOMPARE(ui.messages.size(), 2);

@@ -65,22 +65,23 @@ void TestQubctl::refused_data()
     QTest::newRow("single dash") << QStringList{"create-database", "new.fdb", "-demo"} << "Unknown option" << create;
     QTest::newRow("value to a switch") << QStringList{"create-database", "new.fdb", "--demo=yes"}
                                        << "Unexpected value after '--demo'" << create;
-    QTest::newRow("database without value") << QStringList{"backup", "new.fbk", "--database"}
-                                            << "Missing value after '--database'" << backup;
-    QTest::newRow("backup unknown option") << QStringList{"backup", "--datebase", "x.fdb", "new.fbk"}
-                                           << "Unknown option 'datebase'" << backup;
+    QTest::newRow("database without value")
+        << QStringList{"backup", "new.fbk", "--database"} << "Missing value after '--database'" << backup;
+    QTest::newRow("backup unknown option")
+        << QStringList{"backup", "--datebase", "x.fdb", "new.fbk"} << "Unknown option 'datebase'" << backup;
     QTest::newRow("restore two files") << QStringList{"restore", "a.fbk", "b.fbk"} << "unexpected argument \"b.fbk\""
                                        << "restore [--database DB] FILE";
-    QTest::newRow("print id without value") << QStringList{"print", "--code", "102", "--id"}
-                                            << "Missing value after '--id'" << print;
+    QTest::newRow("print id without value")
+        << QStringList{"print", "--code", "102", "--id"} << "Missing value after '--id'" << print;
     QTest::newRow("print stray word") << QStringList{"print", "--code", "102", "--id", "1", "invoice"}
                                       << "unexpected argument \"invoice\"" << print;
-    QTest::newRow("update unknown switch") << QStringList{"update-prices", "--yess"} << "Unknown option 'yess'"
-                                           << update;
-    QTest::newRow("service third argument") << QStringList{"service", "backup", "a.fbk", "b.fbk"}
-                                            << "unexpected argument \"b.fbk\"" << "service backup|restore";
-    QTest::newRow("unknown command") << QStringList{"create-databse", "new.fdb"}
-                                     << "unknown command \"create-databse\"" << "COMMAND [OPTIONS]";
+    QTest::newRow("update unknown switch")
+        << QStringList{"update-prices", "--yess"} << "Unknown option 'yess'" << update;
+    QTest::newRow("service third argument")
+        << QStringList{"service", "backup", "a.fbk", "b.fbk"} << "unexpected argument \"b.fbk\""
+        << "service backup|restore";
+    QTest::newRow("unknown command") << QStringList{"create-databse", "new.fdb"} << "unknown command \"create-databse\""
+                                     << "COMMAND [OPTIONS]";
 }
 
 void TestQubctl::refused()
@@ -99,9 +100,10 @@ void TestQubctl::refused()
 void TestQubctl::demoSwitchAccepted()
 {
     QString err;
-    QCOMPARE(run({QStringLiteral("create-database"), m_dir.filePath(QStringLiteral("demo.fdb")), QStringLiteral("--demo")},
-                 &err),
-             0);
+    QCOMPARE(
+        run({QStringLiteral("create-database"), m_dir.filePath(QStringLiteral("demo.fdb")), QStringLiteral("--demo")},
+            &err),
+        0);
     QVERIFY2(err.isEmpty(), qPrintable(err));
     // The switch reached the command: the demo shop's rates are there.
     fb::Connection db;

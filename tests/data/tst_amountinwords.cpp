@@ -23,9 +23,9 @@ private slots:
 namespace {
 
 struct AmountCase {
-    const char *tag;
+    const char* tag;
     double amount;
-    const char *words;
+    const char* words;
 };
 
 const AmountCase amountCases[] = {
@@ -123,61 +123,67 @@ const AmountCase euroCases[] = {
 
 } // namespace
 
-void TestAmountInWords::initTestCase() {
+void TestAmountInWords::initTestCase()
+{
     // Bulgarian uses a decimal comma; the wording must not pick it up from the user's locale.
     QLocale::setDefault(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
 }
 
-void TestAmountInWords::amountInWords_data() {
+void TestAmountInWords::amountInWords_data()
+{
     QTest::addColumn<double>("amount");
     QTest::addColumn<QString>("words");
-    for (const AmountCase &c : amountCases)
+    for (const AmountCase& c : amountCases)
         QTest::newRow(c.tag) << c.amount << QString::fromUtf8(c.words);
 }
 
-void TestAmountInWords::amountInWords() {
+void TestAmountInWords::amountInWords()
+{
     QFETCH(double, amount);
     QFETCH(QString, words);
     QCOMPARE(AmountInWords(amount), words);
 }
 
-void TestAmountInWords::amountInWordsEuro_data() {
+void TestAmountInWords::amountInWordsEuro_data()
+{
     QTest::addColumn<double>("amount");
     QTest::addColumn<QString>("words");
-    for (const AmountCase &c : euroCases)
+    for (const AmountCase& c : euroCases)
         QTest::newRow(c.tag) << c.amount << QString::fromUtf8(c.words);
 }
 
-void TestAmountInWords::amountInWordsEuro() {
+void TestAmountInWords::amountInWordsEuro()
+{
     QFETCH(double, amount);
     QFETCH(QString, words);
     QCOMPARE(AmountInWordsEuro(amount), words);
 }
 
-void TestAmountInWords::integerInWords_data() {
+void TestAmountInWords::integerInWords_data()
+{
     QTest::addColumn<QString>("digits");
     QTest::addColumn<QString>("words");
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("blank") << QStringLiteral("   ") << QString();
     QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("нула");
-    QTest::newRow("surrounding blanks")
-        << QStringLiteral(" 42 ") << QStringLiteral("четиридесет и два");
+    QTest::newRow("surrounding blanks") << QStringLiteral(" 42 ") << QStringLiteral("четиридесет и два");
     QTest::newRow("leading zeros") << QStringLiteral("001200") << QStringLiteral("хиляда и двеста");
     QTest::newRow("fraction dropped") << QStringLiteral("12.99") << QStringLiteral("дванадесет");
     QTest::newRow("negative") << QStringLiteral("-5") << QStringLiteral("минус пет");
     QTest::newRow("decimal comma") << QStringLiteral("12,5") << QStringLiteral("невалидно число");
     QTest::newRow("not a number") << QStringLiteral("abc") << QStringLiteral("невалидно число");
-    QTest::newRow("10^15") << QStringLiteral("1000000000000000")
-                           << QStringLiteral("числото е извън обхвата");
+    QTest::newRow("10^15") << QStringLiteral("1000000000000000") << QStringLiteral("числото е извън обхвата");
 }
 
-void TestAmountInWords::integerInWords() {
+void TestAmountInWords::integerInWords()
+{
     QFETCH(QString, digits);
     QFETCH(QString, words);
     QCOMPARE(IntegerInWords(digits), words);
 }
 
-void TestAmountInWords::triadInWords_data() {
+void TestAmountInWords::triadInWords_data()
+{
     QTest::addColumn<int>("hundreds");
     QTest::addColumn<int>("tens");
     QTest::addColumn<int>("units");
@@ -185,18 +191,16 @@ void TestAmountInWords::triadInWords_data() {
     QTest::addColumn<QString>("lower");
     QTest::addColumn<int>("topGroup");
     QTest::addColumn<QString>("words");
-    QTest::newRow("zero group says nothing")
-        << 0 << 0 << 0 << 1 << QStringLiteral("и пет") << 2 << QString();
+    QTest::newRow("zero group says nothing") << 0 << 0 << 0 << 1 << QStringLiteral("и пет") << 2 << QString();
     QTest::newRow("blank before lower words")
         << 0 << 0 << 1 << 1 << QStringLiteral("и пет") << 1 << QStringLiteral("хиляда ");
-    QTest::newRow("и before the last spoken group")
-        << 0 << 0 << 1 << 1 << QString() << 2 << QStringLiteral("и хиляда");
-    QTest::newRow("no и on the top group")
-        << 0 << 0 << 1 << 1 << QString() << 1 << QStringLiteral("хиляда");
+    QTest::newRow("и before the last spoken group") << 0 << 0 << 1 << 1 << QString() << 2 << QStringLiteral("и хиляда");
+    QTest::newRow("no и on the top group") << 0 << 0 << 1 << 1 << QString() << 1 << QStringLiteral("хиляда");
     QTest::newRow("group beyond trillions") << 1 << 0 << 0 << 5 << QString() << 5 << QString();
 }
 
-void TestAmountInWords::triadInWords() {
+void TestAmountInWords::triadInWords()
+{
     QFETCH(int, hundreds);
     QFETCH(int, tens);
     QFETCH(int, units);

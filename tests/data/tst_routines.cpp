@@ -1,9 +1,9 @@
 // The shared data-access routines, SQL literals, log, formats and the configuration store.
 
-#include "data/process.h"
 #include "data/format.h"
 #include "data/log.h"
 #include "data/money.h"
+#include "data/process.h"
 #include "data/sqltext.h"
 #include "data/td.h"
 #include "data/ui/listview.h"
@@ -43,11 +43,16 @@ void TestRoutines::sqlQuote_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("quoted");
-    QTest::newRow("blanks, apostrophe, tab") << "  a'b\tc  " << "'a\"b        c'";
-    QTest::newRow("empty") << "" << "''";
-    QTest::newRow("line breaks") << "a\r\nb\nc" << "'a  b c'";
-    QTest::newRow("control characters trimmed") << "\t\n x \r" << "'x'";
-    QTest::newRow("cyrillic") << "Фирма ООД" << "'Фирма ООД'";
+    QTest::newRow("blanks, apostrophe, tab") << "  a'b\tc  "
+                                             << "'a\"b        c'";
+    QTest::newRow("empty") << ""
+                           << "''";
+    QTest::newRow("line breaks") << "a\r\nb\nc"
+                                 << "'a  b c'";
+    QTest::newRow("control characters trimmed") << "\t\n x \r"
+                                                << "'x'";
+    QTest::newRow("cyrillic") << "Фирма ООД"
+                              << "'Фирма ООД'";
 }
 
 void TestRoutines::sqlQuote()
@@ -173,8 +178,7 @@ void TestRoutines::queryValueAndList()
 
     const TextList none = td.QueryList("SELECT ID, NM, DN FROM CUST WHERE ID < 0", false);
     QCOMPARE(none.texts, QStringList({"", "", ""}));
-    const TextList firstRow =
-        td.QueryList("SELECT ID, CAST (DOCDATE AS DATE) FROM DOC WHERE ID = 3", false);
+    const TextList firstRow = td.QueryList("SELECT ID, CAST (DOCDATE AS DATE) FROM DOC WHERE ID = 3", false);
     QCOMPARE(firstRow.texts.at(1), FormatDate(QDate::currentDate().addDays(-2)));
 }
 
@@ -254,7 +258,8 @@ void TestRoutines::fillListView()
     QVERIFY(list.columnWidth(3) >= 72);
 
     // Later fills keep the first columns and their captions.
-    QVERIFY(FillListView(td, &list, "SELECT ID, DOCNUM AS \"X\", DOCDATE, DOCTEXT, 1.0, 2.0, 3 FROM DOC WHERE DOCTYPE = 1"));
+    QVERIFY(FillListView(td, &list,
+                         "SELECT ID, DOCNUM AS \"X\", DOCDATE, DOCTEXT, 1.0, 2.0, 3 FROM DOC WHERE DOCTYPE = 1"));
     QCOMPARE(list.headerItem()->text(3), QStringLiteral("ДАТА"));
     QCOMPARE(list.topLevelItemCount(), 1);
     QVERIFY_THROWS_EXCEPTION(fb::Error, FillListView(td, &list, "SELECT NOSUCH FROM DOC"));

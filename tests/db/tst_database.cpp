@@ -91,13 +91,24 @@ void TestDatabase::generatorMatchesNewId_data()
     QTest::addColumn<QString>("insert");
     QTest::addColumn<QString>("generator");
     QTest::addColumn<QString>("table");
-    QTest::newRow("PL") << "INSERT INTO PL (PID, TID) VALUES (0, 0)" << "GEN_PL_ID" << "PL";
-    QTest::newRow("TXT") << "INSERT INTO TXT (NN, LVL, TEXT) VALUES (0, 1, 'a')" << "GEN_TXT_ID" << "TXT";
-    QTest::newRow("CAT") << "INSERT INTO CAT (NM) VALUES ('a')" << "GEN_CAT_ID" << "CAT";
+    QTest::newRow("PL") << "INSERT INTO PL (PID, TID) VALUES (0, 0)"
+                        << "GEN_PL_ID"
+                        << "PL";
+    QTest::newRow("TXT") << "INSERT INTO TXT (NN, LVL, TEXT) VALUES (0, 1, 'a')"
+                         << "GEN_TXT_ID"
+                         << "TXT";
+    QTest::newRow("CAT") << "INSERT INTO CAT (NM) VALUES ('a')"
+                         << "GEN_CAT_ID"
+                         << "CAT";
     QTest::newRow("DOC") << "INSERT INTO DOC (DOCTYPE, DOCTEXT, DOCDATE, DOCNUM) VALUES (1, 'a', '01.01.2008', 0)"
-                         << "GEN_DOC_ID" << "DOC";
-    QTest::newRow("ITEM") << "INSERT INTO ITEM (DOCID, TID, KTQTY) VALUES (1, 1, 1)" << "GEN_ITEM_ID" << "ITEM";
-    QTest::newRow("SERVICE") << "INSERT INTO SERVICE (NUM) VALUES (1)" << "GEN_SERVICE_ID" << "SERVICE";
+                         << "GEN_DOC_ID"
+                         << "DOC";
+    QTest::newRow("ITEM") << "INSERT INTO ITEM (DOCID, TID, KTQTY) VALUES (1, 1, 1)"
+                          << "GEN_ITEM_ID"
+                          << "ITEM";
+    QTest::newRow("SERVICE") << "INSERT INTO SERVICE (NUM) VALUES (1)"
+                             << "GEN_SERVICE_ID"
+                             << "SERVICE";
 }
 
 void TestDatabase::generatorMatchesNewId()
@@ -133,10 +144,10 @@ void TestDatabase::parametersRoundTrip()
     c.open(db.path(), {});
     const QDateTime stamp(QDate(2008, 3, 5), QTime(14, 7, 9));
     const QString text = QStringLiteral("Фирма „Тест“ & <Co> ёЁ №5");
-    const int id = c.execute("INSERT INTO SERVICE (NUM, D1, CUST, PRC) VALUES (?, ?, ?, ?) RETURNING ID",
-                             {7, stamp, text, 12.5})
-                       .value(0)
-                       .toInt();
+    const int id =
+        c.execute("INSERT INTO SERVICE (NUM, D1, CUST, PRC) VALUES (?, ?, ?, ?) RETURNING ID", {7, stamp, text, 12.5})
+            .value(0)
+            .toInt();
     const QVariantList row = c.execute("SELECT NUM, D1, CUST, PRC, SERN FROM SERVICE WHERE ID = ?", {id});
     QCOMPARE(row.value(0).toInt(), 7);
     QCOMPARE(row.value(1).toDateTime(), stamp);
@@ -145,7 +156,8 @@ void TestDatabase::parametersRoundTrip()
     QVERIFY(row.value(4).isNull());
     // Blobs keep their bytes; a text too long for its column is refused by the server.
     c.execute("INSERT INTO FILES (CODE, REPORT) VALUES (?, ?)", {999, QByteArray("\x00\x01\xff<html>", 9)});
-    QCOMPARE(c.execute("SELECT REPORT FROM FILES WHERE CODE = 999").value(0).toByteArray(), QByteArray("\x00\x01\xff<html>", 9));
+    QCOMPARE(c.execute("SELECT REPORT FROM FILES WHERE CODE = 999").value(0).toByteArray(),
+             QByteArray("\x00\x01\xff<html>", 9));
     QVERIFY_THROWS_EXCEPTION(fb::Error, c.execute("UPDATE SERVICE SET CUST = ?", {QString(65, QLatin1Char('x'))}));
 }
 
@@ -154,9 +166,10 @@ void TestDatabase::fieldsDescribeAliasesAndWidths()
     TestDb db(true);
     fb::Connection c;
     c.open(db.path(), {});
-    fb::Cursor cur = c.query("SELECT L.ID, L.DOCNUM AS \"#\", CAST (L.DOCDATE AS DATE) AS \"ДАТА\", L.DOCTEXT AS \"ОПИСАНИЕ\", "
-                             "CAST (1.5 AS NUMERIC(10,2)) AS \"сума\", S.D1 FROM DOC_LIST (0, null, null, '') L "
-                             "LEFT JOIN SERVICE S ON 1 = 0");
+    fb::Cursor cur =
+        c.query("SELECT L.ID, L.DOCNUM AS \"#\", CAST (L.DOCDATE AS DATE) AS \"ДАТА\", L.DOCTEXT AS \"ОПИСАНИЕ\", "
+                "CAST (1.5 AS NUMERIC(10,2)) AS \"сума\", S.D1 FROM DOC_LIST (0, null, null, '') L "
+                "LEFT JOIN SERVICE S ON 1 = 0");
     const QList<fb::Field>& f = cur.fields();
     QCOMPARE(f.size(), 6);
     QCOMPARE(f.at(1).alias, QStringLiteral("#"));
@@ -215,11 +228,11 @@ void TestDatabase::refusedStatementsKeepMemoryFlat_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QVariantList>("params");
-    QTest::newRow("text outside the code page") << "INSERT INTO TXT (NN, LVL, TEXT) VALUES (?, ?, ?)"
-                                                << QVariantList{0, 1, QStringLiteral("漢")};
+    QTest::newRow("text outside the code page")
+        << "INSERT INTO TXT (NN, LVL, TEXT) VALUES (?, ?, ?)" << QVariantList{0, 1, QStringLiteral("漢")};
     QTest::newRow("query with such text") << "SELECT ID FROM TXT WHERE TEXT = ?" << QVariantList{QStringLiteral("Ω")};
-    QTest::newRow("text too long for its column") << "INSERT INTO TXT (NN, LVL, TEXT) VALUES (?, ?, ?)"
-                                                  << QVariantList{0, 1, QString(300, QLatin1Char('x'))};
+    QTest::newRow("text too long for its column")
+        << "INSERT INTO TXT (NN, LVL, TEXT) VALUES (?, ?, ?)" << QVariantList{0, 1, QString(300, QLatin1Char('x'))};
     QTest::newRow("parameter missing") << "INSERT INTO TXT (NN, LVL, TEXT) VALUES (?, ?, ?)" << QVariantList{0, 1};
 }
 
@@ -349,14 +362,17 @@ void TestDatabase::pricelistTree()
         QVERIFY(elements >= 8);
     }
     // The supplier tree shows the newest version only.
-    c.execute("INSERT INTO PL (NN, TS, PID, TID, P1, P2, P3) VALUES (1, '01.01.2000 10:00:00', 0, 1, null, null, null)");
+    c.execute(
+        "INSERT INTO PL (NN, TS, PID, TID, P1, P2, P3) VALUES (1, '01.01.2000 10:00:00', 0, 1, null, null, null)");
     QCOMPARE(c.execute("SELECT COUNT(*) FROM PRICELIST(1) WHERE TEXT STARTING WITH 'Компютърни'").value(0).toInt(), 0);
     // The markup of a supplier element is its category's.
-    QCOMPARE(c.execute("SELECT PROC FROM PRICELIST(1) WHERE TEXT = 'CPU AMD Ryzen 5 7600 AM5 BOX'").value(0).toDouble(), 8.0);
-    QCOMPARE(c.execute("SELECT CATEGORY FROM GET_ITEM_CAT((SELECT ID FROM TXT WHERE TEXT = 'DDR4 8GB 3200MHz Crucial'))")
-                 .value(0)
-                 .toString(),
-             QStringLiteral("Дънни платки и памети"));
+    QCOMPARE(c.execute("SELECT PROC FROM PRICELIST(1) WHERE TEXT = 'CPU AMD Ryzen 5 7600 AM5 BOX'").value(0).toDouble(),
+             8.0);
+    QCOMPARE(
+        c.execute("SELECT CATEGORY FROM GET_ITEM_CAT((SELECT ID FROM TXT WHERE TEXT = 'DDR4 8GB 3200MHz Crucial'))")
+            .value(0)
+            .toString(),
+        QStringLiteral("Дънни платки и памети"));
 }
 
 void TestDatabase::itemCategoryFilledOnInsert()
@@ -368,8 +384,9 @@ void TestDatabase::itemCategoryFilledOnInsert()
     QCOMPARE(td.QueryValue("SELECT C.NM FROM ITEM I JOIN CAT C ON C.ID = I.CID WHERE I.ID = (SELECT MAX(ID) FROM ITEM)")
                  .toString(),
              QStringLiteral("Дискове"));
-    QCOMPARE(td.QueryList(QStringLiteral("SELECT NAME, CATEGORY FROM DOC_ITEMS(2) WHERE TID = %1").arg(tid), false).texts,
-             QStringList({"SSD 1TB Samsung 990 EVO NVMe", "Дискове"}));
+    QCOMPARE(
+        td.QueryList(QStringLiteral("SELECT NAME, CATEGORY FROM DOC_ITEMS(2) WHERE TID = %1").arg(tid), false).texts,
+        QStringList({"SSD 1TB Samsung 990 EVO NVMe", "Дискове"}));
 }
 
 // Lists and papers show an item's category of today, like the item editor; a database

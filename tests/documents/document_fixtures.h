@@ -8,12 +8,14 @@
 #include <QVariant>
 
 struct ItemData {
-    ItemData(double q = 1, double p = 0, double r = 0, double b = 0, const QString &s = {})
+    ItemData(double q = 1, double p = 0, double r = 0, double b = 0, const QString& s = {})
         : qty(q)
         , prc(p)
         , rat(r)
         , bgl(b)
-        , serial(s) {}
+        , serial(s)
+    {
+    }
     double qty = 1;
     double prc = 0;
     double rat = 0;
@@ -25,54 +27,54 @@ struct ItemData {
     int tid = 0; // 0: the first element text of the supplier list
 };
 
-inline int firstElementText(Td &td, int list = 1) {
-    return td.QueryValue(QStringLiteral("SELECT MIN(ID) FROM TXT WHERE LVL=3 AND NN=%1").arg(list))
-        .toInt();
+inline int firstElementText(Td& td, int list = 1)
+{
+    return td.QueryValue(QStringLiteral("SELECT MIN(ID) FROM TXT WHERE LVL=3 AND NN=%1").arg(list)).toInt();
 }
 
-inline int insertItem(Td &td, int docId, const ItemData &item) {
+inline int insertItem(Td& td, int docId, const ItemData& item)
+{
     const int tid = item.tid ? item.tid : firstElementText(td);
     const QVariantList r = td.db.execute(
-        QStringLiteral(
-            "INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, SERIAL, WR1, WR2, NOTE) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
-        {docId, tid, item.qty, item.prc, item.rat, item.bgl,
-         item.serial.isNull() ? QVariant() : QVariant(item.serial), item.wr1, item.wr2,
-         item.note.isNull() ? QVariant() : QVariant(item.note)});
+        QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, SERIAL, WR1, WR2, NOTE) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
+        {docId, tid, item.qty, item.prc, item.rat, item.bgl, item.serial.isNull() ? QVariant() : QVariant(item.serial),
+         item.wr1, item.wr2, item.note.isNull() ? QVariant() : QVariant(item.note)});
     td.commitRetaining();
     return r.value(0).toInt();
 }
 
 // A document of the type with its items; extra: "COLUMN" -> value pairs of DOC.
-inline int insertDocument(Td &td, int type, int docNum, const QString &text,
-                          const QList<ItemData> &items = {}, const QVariantMap &extra = {}) {
-    QStringList columns = {QStringLiteral("DOCTYPE"), QStringLiteral("DOCNUM"),
-                           QStringLiteral("DOCDATE"), QStringLiteral("DOCTEXT")};
+inline int insertDocument(Td& td, int type, int docNum, const QString& text, const QList<ItemData>& items = {},
+                          const QVariantMap& extra = {})
+{
+    QStringList columns = {QStringLiteral("DOCTYPE"), QStringLiteral("DOCNUM"), QStringLiteral("DOCDATE"),
+                           QStringLiteral("DOCTEXT")};
     QVariantList values = {type, docNum, QDate::currentDate(), text};
-    QStringList marks = {QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"),
-                         QStringLiteral("?")};
+    QStringList marks = {QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?")};
     for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
         columns << it.key();
         values << it.value();
         marks << QStringLiteral("?");
     }
-    const int id =
-        td.db
-            .execute(QStringLiteral("INSERT INTO DOC (%1) VALUES (%2) RETURNING ID")
-                         .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                     values)
-            .value(0)
-            .toInt();
+    const int id = td.db
+                       .execute(QStringLiteral("INSERT INTO DOC (%1) VALUES (%2) RETURNING ID")
+                                    .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                                values)
+                       .value(0)
+                       .toInt();
     td.commitRetaining();
-    for (const ItemData &item : items)
+    for (const ItemData& item : items)
         insertItem(td, id, item);
     return id;
 }
 
-inline QVariant docValue(Td &td, int id, const QString &column) {
+inline QVariant docValue(Td& td, int id, const QString& column)
+{
     return td.QueryValue(QStringLiteral("SELECT %1 FROM DOC WHERE ID=%2").arg(column).arg(id));
 }
 
-inline int count(Td &td, const QString &sql) {
+inline int count(Td& td, const QString& sql)
+{
     return td.QueryValue(sql).toInt();
 }

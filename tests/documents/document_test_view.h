@@ -23,10 +23,11 @@
 
 class DocumentTestView final : public DocumentView {
 public:
-    DocumentTestView() {
-        auto *layout = new QHBoxLayout(&window);
+    DocumentTestView()
+    {
+        auto* layout = new QHBoxLayout(&window);
         for (int type = 0; type < 2; ++type) {
-            auto *column = new QVBoxLayout;
+            auto* column = new QVBoxLayout;
             docs[type] = new QTreeWidget(&window);
             docs[type]->setObjectName(QStringLiteral("lvDoc%1").arg(type + 1));
             items[type] = new QTreeWidget(&window);
@@ -37,7 +38,7 @@ public:
             column->addWidget(items[type]);
             layout->addLayout(column);
             QObject::connect(docs[type], &QTreeWidget::itemSelectionChanged, &window, [this, type] {
-                const QList<QTreeWidgetItem *> rows = docs[type]->selectedItems();
+                const QList<QTreeWidgetItem*> rows = docs[type]->selectedItems();
                 if (rows.isEmpty())
                     return;
                 m_current = rows.first()->text(0).toInt();
@@ -48,13 +49,15 @@ public:
     }
 
     // Shows the window and makes it active, so that lists can take the focus.
-    bool showActive() {
+    bool showActive()
+    {
         window.show();
         window.activateWindow();
         return QTest::qWaitForWindowActive(&window);
     }
 
-    void loadDocumentList(int type) {
+    void loadDocumentList(int type)
+    {
         FillListView(*d, docs[type], DocumentListSql(type, QString(), QDate(), QDate()));
         const int n = docs[type]->topLevelItemCount();
         if (n > 0) {
@@ -65,7 +68,8 @@ public:
 
     // Selects a document row and puts the focus on its list, as a click does (a closed
     // dialog may have left the window inactive).
-    void selectDocument(int type, int id) {
+    void selectDocument(int type, int id)
+    {
         showActive();
         for (int i = 0; i < docs[type]->topLevelItemCount(); ++i)
             if (docs[type]->topLevelItem(i)->text(0).toInt() == id)
@@ -73,7 +77,8 @@ public:
         docs[type]->setFocus();
     }
 
-    void selectItem(int type, int itemId) {
+    void selectItem(int type, int itemId)
+    {
         showActive();
         for (int i = 0; i < items[type]->topLevelItemCount(); ++i)
             if (items[type]->topLevelItem(i)->text(0).toInt() == itemId)
@@ -85,16 +90,17 @@ public:
     void setCurrentDocId(int id) override { m_current = id; }
     int docType() const override { return m_type; }
 
-    int refreshDocumentRow(int type, int id) override {
+    int refreshDocumentRow(int type, int id) override
+    {
         ++refreshes;
         if (type != 0 && type != 1)
             return id;
         if (id == -1)
             id = NewestDocumentId(*d, type);
         const QStringList values = DocumentRowTexts(*d, type, id);
-        QTreeWidget *list = docs[type];
-        const QList<QTreeWidgetItem *> selected = list->selectedItems();
-        QTreeWidgetItem *row = selected.isEmpty() ? nullptr : selected.first();
+        QTreeWidget* list = docs[type];
+        const QList<QTreeWidgetItem*> selected = list->selectedItems();
+        QTreeWidgetItem* row = selected.isEmpty() ? nullptr : selected.first();
         if (row && row->text(0) == QString::number(id)) {
             row->setText(0, values.value(0));
             for (int i = 0; i < values.size(); ++i)
@@ -112,7 +118,8 @@ public:
         return id;
     }
 
-    void showDocumentItems(QTreeWidget *list, int docId, int itemId) override {
+    void showDocumentItems(QTreeWidget* list, int docId, int itemId) override
+    {
         m_current = docId;
         list->clear();
         if (docId == 0)
@@ -128,18 +135,18 @@ public:
         m_change = totals.change;
     }
 
-    QTreeWidget *documentList() const override { return m_type < 2 ? docs[m_type] : nullptr; }
-    QTreeWidget *itemList() const override { return m_type < 2 ? items[m_type] : nullptr; }
-    QList<QTreeWidget *> documentLists() const override { return {docs[0], docs[1]}; }
-    QList<QTreeWidget *> itemLists() const override { return {items[0], items[1]}; }
+    QTreeWidget* documentList() const override { return m_type < 2 ? docs[m_type] : nullptr; }
+    QTreeWidget* itemList() const override { return m_type < 2 ? items[m_type] : nullptr; }
+    QList<QTreeWidget*> documentLists() const override { return {docs[0], docs[1]}; }
+    QList<QTreeWidget*> itemLists() const override { return {items[0], items[1]}; }
     QString priceChangeText() const override { return m_change; }
-    QWidget *dialogParent() const override { return const_cast<QWidget *>(&window); }
+    QWidget* dialogParent() const override { return const_cast<QWidget*>(&window); }
 
     void setDocType(int type) { m_type = type; }
 
     QWidget window;
-    QTreeWidget *docs[2] = {};
-    QTreeWidget *items[2] = {};
+    QTreeWidget* docs[2] = {};
+    QTreeWidget* items[2] = {};
     QString priceText, priceVatText;
     int refreshes = 0;
 
@@ -150,21 +157,23 @@ private:
 };
 
 // Types text of any script into a widget, key by key, as the user would.
-inline void typeText(QWidget *widget, const QString &text) {
+inline void typeText(QWidget* widget, const QString& text)
+{
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 // Runs `act` on the next modal dialog of type T once it is shown (act must close it).
 // Gives up after a few seconds; `seen` tells whether the dialog came.
-template <class T> void whenDialog(std::function<void(T *)> act, bool *seen = nullptr) {
+template <class T> void whenDialog(std::function<void(T*)> act, bool* seen = nullptr)
+{
     if (seen)
         *seen = false;
-    auto *timer = new QTimer;
-    auto *clock = new QElapsedTimer;
+    auto* timer = new QTimer;
+    auto* clock = new QElapsedTimer;
     clock->start();
     QObject::connect(timer, &QTimer::timeout, [timer, clock, act, seen] {
-        T *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        T* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible()) {
             if (clock->elapsed() > 5000) {
                 timer->stop();

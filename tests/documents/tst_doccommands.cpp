@@ -19,7 +19,8 @@
 
 namespace {
 
-QString offersOnly() {
+QString offersOnly()
+{
     return QStringLiteral("Работи само за оферти.");
 }
 
@@ -30,18 +31,18 @@ struct Pane {
     QMenu popItem;
     DocumentCommands commands{view, &popDoc, &popItem};
 
-    explicit Pane(int type = 0) {
+    explicit Pane(int type = 0)
+    {
         view.setDocType(type);
         view.showActive();
         view.loadDocumentList(type);
     }
-    QAction *action(QMenu &menu, const char *name) {
-        return menu.findChild<QAction *>(QString::fromLatin1(name));
-    }
+    QAction* action(QMenu& menu, const char* name) { return menu.findChild<QAction*>(QString::fromLatin1(name)); }
 };
 
-void closeWithOk(TpopupDoc *dialog) {
-    dialog->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+void closeWithOk(TpopupDoc* dialog)
+{
+    dialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
 }
 
 } // namespace
@@ -79,33 +80,35 @@ private:
     std::unique_ptr<ScriptedInteraction> m_ui;
 };
 
-void TestDocCommands::initTestCase() {
+void TestDocCommands::initTestCase()
+{
     m_db = std::make_unique<TestDb>(true);
     m_db->open();
     d->LoadPricePolicy();
 }
 
-void TestDocCommands::init() {
+void TestDocCommands::init()
+{
     m_ui = std::make_unique<ScriptedInteraction>();
     d->TodayUsdRate = d->UsdRateAt(QDate::currentDate());
     d->pricePolicy.taxRatio = 20;
     d->pricePolicy.payCurrency = 1;
 }
 
-void TestDocCommands::cleanup() {
+void TestDocCommands::cleanup()
+{
     m_ui.reset();
 }
 
-void TestDocCommands::menus_data() {
+void TestDocCommands::menus_data()
+{
     QTest::addColumn<int>("menu"); // 0 popDoc, 1 popItem
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QKeySequence>("key");
     QTest::addColumn<bool>("enabled");
-    auto row = [](int menu, const char *name, const char *caption, QKeySequence key,
-                  bool enabled = true) {
-        QTest::newRow(name) << menu << QString::fromLatin1(name) << QString::fromUtf8(caption)
-                            << key << enabled;
+    auto row = [](int menu, const char* name, const char* caption, QKeySequence key, bool enabled = true) {
+        QTest::newRow(name) << menu << QString::fromLatin1(name) << QString::fromUtf8(caption) << key << enabled;
     };
     row(0, "mnuEditDoc1", "Редактирай", Qt::Key_F2);
     row(0, "mnuCopyDoc1", "Дублирай", Qt::Key_F5);
@@ -119,15 +122,16 @@ void TestDocCommands::menus_data() {
     row(1, "N9", "Добави", Qt::Key_Insert, false);
 }
 
-void TestDocCommands::menus() {
+void TestDocCommands::menus()
+{
     QFETCH(int, menu);
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(QKeySequence, key);
     QFETCH(bool, enabled);
     Pane pane;
-    QMenu &m = menu == 0 ? pane.popDoc : pane.popItem;
-    auto *action = m.findChild<QAction *>(name);
+    QMenu& m = menu == 0 ? pane.popDoc : pane.popItem;
+    auto* action = m.findChild<QAction*>(name);
     QVERIFY(action);
     QCOMPARE(action->text(), caption);
     QCOMPARE(action->shortcut(), key);
@@ -136,29 +140,30 @@ void TestDocCommands::menus() {
     QCOMPARE(pane.popDoc.defaultAction()->objectName(), QStringLiteral("mnuEditDoc1"));
     QCOMPARE(pane.popItem.defaultAction()->objectName(), QStringLiteral("popItemProperties1"));
     QStringList layout;
-    for (QAction *a : pane.popDoc.actions())
+    for (QAction* a : pane.popDoc.actions())
         layout << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
-    QCOMPARE(layout,
-             (QStringList{"mnuEditDoc1", "mnuCopyDoc1", "mnuDocNew1", "mnuDocDel1", "-",
-                          "mnuMarkAsSold1", "-", "mnuRecalculate1", "-", "mnuSendToDeliv1"}));
+    QCOMPARE(layout, (QStringList{"mnuEditDoc1", "mnuCopyDoc1", "mnuDocNew1", "mnuDocDel1", "-", "mnuMarkAsSold1", "-",
+                                  "mnuRecalculate1", "-", "mnuSendToDeliv1"}));
 }
 
-void TestDocCommands::newDocument_data() {
+void TestDocCommands::newDocument_data()
+{
     QTest::addColumn<int>("type");
     QTest::newRow("offer") << 0;
     QTest::newRow("delivery") << 1;
 }
 
-void TestDocCommands::newDocument() {
+void TestDocCommands::newDocument()
+{
     QFETCH(int, type);
-    Td &td = *d;
+    Td& td = *d;
     Pane pane(type);
     const int nextDoc = LastDocNumber(td) + 1;
     const int nextOffer = LastOfferNumber(td) + 1;
     int dialogDoc = 0;
     bool seen = false;
     whenDialog<TpopupDoc>(
-        [&](TpopupDoc *dialog) {
+        [&](TpopupDoc* dialog) {
             dialogDoc = dialog->record()->id();
             closeWithOk(dialog);
         },
@@ -171,22 +176,22 @@ void TestDocCommands::newDocument() {
     QCOMPARE(pane.view.currentDocId(), id);
     QCOMPARE(pane.view.docs[type]->currentItem()->text(0), QString::number(id));
     const QStringList row =
-        td.QueryList(
-              QStringLiteral("SELECT DOCTYPE, DOCTEXT, DOCDATE, DOCNUM, NOFF, DOFF, CUSTID, FSALE "
-                             "FROM DOC WHERE ID=%1")
-                  .arg(id),
-              false)
+        td.QueryList(QStringLiteral("SELECT DOCTYPE, DOCTEXT, DOCDATE, DOCNUM, NOFF, DOFF, CUSTID, FSALE "
+                                    "FROM DOC WHERE ID=%1")
+                         .arg(id),
+                     false)
             .texts;
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     if (type == 0)
-        QCOMPARE(row, (QStringList{"0", "<оферта>", today, QString::number(nextDoc),
-                                   QString::number(nextOffer), today, "0", "0"}));
+        QCOMPARE(row, (QStringList{"0", "<оферта>", today, QString::number(nextDoc), QString::number(nextOffer), today,
+                                   "0", "0"}));
     else
         QCOMPARE(row, (QStringList{"1", "<доставка>", today, "0", "", "", "0", "0"}));
 }
 
-void TestDocCommands::copyOffer() {
-    Td &td = *d;
+void TestDocCommands::copyOffer()
+{
+    Td& td = *d;
     ItemData a{2, 50.00, 1.5, 150.00, QStringLiteral("SN-1")};
     a.wr1 = QStringLiteral("36 месеца");
     a.wr2 = QStringLiteral("6 месеца");
@@ -207,19 +212,17 @@ void TestDocCommands::copyOffer() {
 
     const int copy = pane.view.currentDocId();
     QVERIFY(copy > source);
-    const QStringList row =
-        td.QueryList(QStringLiteral("SELECT DOCTYPE, DOCTEXT, DOCDATE, DOCNUM, NOFF, CUSTID, FSALE "
-                                    "FROM DOC WHERE ID=%1")
-                         .arg(copy),
-                     false)
-            .texts;
-    QCOMPARE(row, (QStringList{"0", "копие 15",
-                               QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
+    const QStringList row = td.QueryList(QStringLiteral("SELECT DOCTYPE, DOCTEXT, DOCDATE, DOCNUM, NOFF, CUSTID, FSALE "
+                                                        "FROM DOC WHERE ID=%1")
+                                             .arg(copy),
+                                         false)
+                                .texts;
+    QCOMPARE(row, (QStringList{"0", "копие 15", QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
                                QString::number(nextDoc), "", "0", "0"}));
-    const QString items = QStringLiteral(
-        "SELECT KTQTY||'/'||KTPRC||'/'||KTRAT||'/'||KTBGL||'/'||COALESCE(NOTE,'-')||'/'||TID||'/'"
-        "||COALESCE(CID,0)||'/'||WR1||'/'||WR2||'/'||COALESCE(SERIAL,'-') FROM ITEM WHERE DOCID=%1 "
-        "ORDER BY ID");
+    const QString items =
+        QStringLiteral("SELECT KTQTY||'/'||KTPRC||'/'||KTRAT||'/'||KTBGL||'/'||COALESCE(NOTE,'-')||'/'||TID||'/'"
+                       "||COALESCE(CID,0)||'/'||WR1||'/'||WR2||'/'||COALESCE(SERIAL,'-') FROM ITEM WHERE DOCID=%1 "
+                       "ORDER BY ID");
     QStringList expected = td.QueryList(items.arg(source), true).texts;
     expected.replaceInStrings(QStringLiteral("/SN-1"),
                               QStringLiteral("/-")); // serial numbers are not copied
@@ -227,8 +230,9 @@ void TestDocCommands::copyOffer() {
     QCOMPARE(expected.size(), 2);
 }
 
-void TestDocCommands::copyOnlyForOffers() {
-    Td &td = *d;
+void TestDocCommands::copyOnlyForOffers()
+{
+    Td& td = *d;
     Pane pane(1);
     const int before = count(td, QStringLiteral("SELECT COUNT(*) FROM DOC"));
     pane.commands.mnuCopyDoc1Click();
@@ -236,7 +240,8 @@ void TestDocCommands::copyOnlyForOffers() {
     QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM DOC")), before);
 }
 
-void TestDocCommands::markAsSold_data() {
+void TestDocCommands::markAsSold_data()
+{
     QTest::addColumn<int>("payCurrency");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QString>("shown");
@@ -250,13 +255,14 @@ void TestDocCommands::markAsSold_data() {
                               << "" << 0.0;
 }
 
-void TestDocCommands::markAsSold() {
+void TestDocCommands::markAsSold()
+{
     QFETCH(int, payCurrency);
     QFETCH(bool, answer);
     QFETCH(QString, shown);
     QFETCH(QString, currency);
     QFETCH(double, sum);
-    Td &td = *d;
+    Td& td = *d;
     td.pricePolicy.payCurrency = payCurrency;
     const ItemData item{2, 50.00, 1.5, 150.00};
     const int id = insertDocument(td, 0, 90, QStringLiteral("за продажба"), {item, item});
@@ -266,12 +272,10 @@ void TestDocCommands::markAsSold() {
     m_ui->answers << answer;
     pane.commands.mnuMarkAsSold1Click();
 
-    QCOMPARE(
-        m_ui->questions,
-        QStringList{
-            QStringLiteral("След като отбележите системата като продадена, няма да можете да "
-                           "правите промени в нея. \n\rМоля прегледайте и потвърдете цената от ") +
-            shown});
+    QCOMPARE(m_ui->questions,
+             QStringList{QStringLiteral("След като отбележите системата като продадена, няма да можете да "
+                                        "правите промени в нея. \n\rМоля прегледайте и потвърдете цената от ") +
+                         shown});
     QCOMPARE(docValue(td, id, QStringLiteral("FSALE")).toInt(), answer ? 1 : 0);
     QCOMPARE(docValue(td, id, QStringLiteral("PAYCURR")).toString(), currency);
     QCOMPARE(docValue(td, id, QStringLiteral("PAYSUM")).toDouble(), sum);
@@ -281,7 +285,8 @@ void TestDocCommands::markAsSold() {
         QCOMPARE(pane.view.docs[0]->currentItem()->text(6), QStringLiteral("продадена"));
 }
 
-void TestDocCommands::markAsSoldRefused_data() {
+void TestDocCommands::markAsSoldRefused_data()
+{
     QTest::addColumn<int>("tab");
     QTest::addColumn<bool>("items");
     QTest::addColumn<bool>("sold");
@@ -291,18 +296,18 @@ void TestDocCommands::markAsSoldRefused_data() {
     QTest::newRow("deliveries tab") << 1 << true << false << offersOnly();
 }
 
-void TestDocCommands::markAsSoldRefused() {
+void TestDocCommands::markAsSoldRefused()
+{
     QFETCH(int, tab);
     QFETCH(bool, items);
     QFETCH(bool, sold);
     QFETCH(QString, message);
-    Td &td = *d;
+    Td& td = *d;
     QList<ItemData> lines;
     if (items)
         lines << ItemData{1, 10, 1.5, 15};
-    const int id = insertDocument(
-        td, tab, 91, QStringLiteral("отказ"), lines,
-        {{"FSALE", sold ? 1 : 0}, {"PAYCURR", QStringLiteral("USD")}, {"PAYSUM", 1.0}});
+    const int id = insertDocument(td, tab, 91, QStringLiteral("отказ"), lines,
+                                  {{"FSALE", sold ? 1 : 0}, {"PAYCURR", QStringLiteral("USD")}, {"PAYSUM", 1.0}});
     Pane pane(tab);
     pane.view.selectDocument(tab, id);
     pane.commands.mnuMarkAsSold1Click();
@@ -312,8 +317,9 @@ void TestDocCommands::markAsSoldRefused() {
     QCOMPARE(docValue(td, id, QStringLiteral("PAYSUM")).toDouble(), 1.0);
 }
 
-void TestDocCommands::markAsSoldFailureIsTold() {
-    Td &td = *d;
+void TestDocCommands::markAsSoldFailureIsTold()
+{
+    Td& td = *d;
     td.db.execute(QStringLiteral("CREATE EXCEPTION NO_SALE 'no sale'"));
     td.db.commit();
     td.db.execute(QStringLiteral("CREATE TRIGGER DOC_NO_SALE FOR DOC ACTIVE BEFORE UPDATE POSITION 5 AS "
@@ -326,13 +332,13 @@ void TestDocCommands::markAsSoldFailureIsTold() {
     pane.commands.mnuMarkAsSold1Click();
     td.db.execute(QStringLiteral("DROP TRIGGER DOC_NO_SALE"));
     td.db.commit();
-    QCOMPARE(m_ui->errors,
-             QStringList{QStringLiteral("Документът не е маркиран като продаден: базата данни отказа "
-                                        "промяната. Подробности в дневника.")});
+    QCOMPARE(m_ui->errors, QStringList{QStringLiteral("Документът не е маркиран като продаден: базата данни отказа "
+                                                      "промяната. Подробности в дневника.")});
     QCOMPARE(docValue(td, id, QStringLiteral("FSALE")).toInt(), 0);
 }
 
-void TestDocCommands::recalculate_data() {
+void TestDocCommands::recalculate_data()
+{
     QTest::addColumn<double>("todayRate");
     QTest::addColumn<QString>("change");
     // VAT 20, 100 dollars at 1.50000 while today's rate is 1.40000: 180.00 - 168.00.
@@ -342,24 +348,23 @@ void TestDocCommands::recalculate_data() {
     QTest::newRow("five decimals and more") << 1.6625437 << " -19.50";
 }
 
-void TestDocCommands::recalculate() {
+void TestDocCommands::recalculate()
+{
     QFETCH(double, todayRate);
     QFETCH(QString, change);
-    Td &td = *d;
+    Td& td = *d;
     td.TodayUsdRate = todayRate;
-    const int id = insertDocument(
-        td, 0, 92, QStringLiteral("преизчисляване"),
-        {ItemData{1, 100.00, 1.5, 150.00}, ItemData{0, 30.00, 1.5, 0}, ItemData{2, 0, 0, 0}});
+    const int id = insertDocument(td, 0, 92, QStringLiteral("преизчисляване"),
+                                  {ItemData{1, 100.00, 1.5, 150.00}, ItemData{0, 30.00, 1.5, 0}, ItemData{2, 0, 0, 0}});
     Pane pane;
     pane.view.selectDocument(0, id);
     QCOMPARE(pane.view.priceChangeText(), change);
     m_ui->answers << true;
     pane.commands.mnuRecalculate1Click();
 
-    QCOMPARE(m_ui->questions, QStringList{QStringLiteral("Изменението в крайната цена е ") +
-                                          change + QStringLiteral("\n\rСигурен ли сте ?")});
-    const QString items =
-        QStringLiteral("SELECT KTRAT, KTBGL FROM ITEM WHERE DOCID=%1 ORDER BY ID").arg(id);
+    QCOMPARE(m_ui->questions, QStringList{QStringLiteral("Изменението в крайната цена е ") + change +
+                                          QStringLiteral("\n\rСигурен ли сте ?")});
+    const QString items = QStringLiteral("SELECT KTRAT, KTBGL FROM ITEM WHERE DOCID=%1 ORDER BY ID").arg(id);
     fb::Cursor c = td.db.query(items);
     QVERIFY(c.next());
     QCOMPARE(c.value(0).toDouble(), todayRate); // not cut to two decimals
@@ -376,13 +381,13 @@ void TestDocCommands::recalculate() {
     QCOMPARE(pane.view.currentDocId(), id);
 }
 
-void TestDocCommands::recalculateDeclinedOrSold() {
-    Td &td = *d;
+void TestDocCommands::recalculateDeclinedOrSold()
+{
+    Td& td = *d;
     td.TodayUsdRate = 1.4;
-    const int open =
-        insertDocument(td, 0, 93, QStringLiteral("не"), {ItemData{1, 100.00, 1.5, 150.00}});
-    const int sold = insertDocument(td, 0, 94, QStringLiteral("продадена"),
-                                    {ItemData{1, 100.00, 1.5, 150.00}}, {{"FSALE", 1}});
+    const int open = insertDocument(td, 0, 93, QStringLiteral("не"), {ItemData{1, 100.00, 1.5, 150.00}});
+    const int sold =
+        insertDocument(td, 0, 94, QStringLiteral("продадена"), {ItemData{1, 100.00, 1.5, 150.00}}, {{"FSALE", 1}});
     Pane pane;
     pane.view.selectDocument(0, open);
     m_ui->answers << false;
@@ -393,24 +398,21 @@ void TestDocCommands::recalculateDeclinedOrSold() {
     pane.view.selectDocument(0, open);
     pane.commands.mnuRecalculate1Click();
     QCOMPARE(m_ui->questions.size(), 1);
-    QCOMPARE(m_ui->messages,
-             (QStringList{"Тази система е отбелязана като продадена, не можете да правите промени",
-                          "Няма валутен курс на долара за днес."}));
+    QCOMPARE(m_ui->messages, (QStringList{"Тази система е отбелязана като продадена, не можете да правите промени",
+                                          "Няма валутен курс на долара за днес."}));
     QCOMPARE(
-        count(td, QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE KTRAT=1.5 AND DOCID IN (%1,%2)")
-                      .arg(open)
-                      .arg(sold)),
+        count(td, QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE KTRAT=1.5 AND DOCID IN (%1,%2)").arg(open).arg(sold)),
         2);
     Pane deliveries(1);
     deliveries.commands.mnuRecalculate1Click();
     QCOMPARE(m_ui->messages.last(), offersOnly());
 }
 
-void TestDocCommands::deliveryFromOffer() {
-    Td &td = *d;
-    const int offer =
-        insertDocument(td, 0, 21, QStringLiteral("оферта 21"),
-                       {ItemData{3, 12.5, 1.7, 63.75, QStringLiteral("X1")}}, {{"FSALE", 1}});
+void TestDocCommands::deliveryFromOffer()
+{
+    Td& td = *d;
+    const int offer = insertDocument(td, 0, 21, QStringLiteral("оферта 21"),
+                                     {ItemData{3, 12.5, 1.7, 63.75, QStringLiteral("X1")}}, {{"FSALE", 1}});
     Pane pane;
     pane.view.selectDocument(0, offer);
     const int refreshes = pane.view.refreshes;
@@ -419,31 +421,28 @@ void TestDocCommands::deliveryFromOffer() {
     const int delivery = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC")).toInt();
     QVERIFY(delivery > offer);
     QCOMPARE(
-        td.QueryList(QStringLiteral("SELECT DOCTYPE, DOCTEXT, DOCNUM, FSALE FROM DOC WHERE ID=%1")
-                         .arg(delivery),
-                     false)
+        td.QueryList(QStringLiteral("SELECT DOCTYPE, DOCTEXT, DOCNUM, FSALE FROM DOC WHERE ID=%1").arg(delivery), false)
             .texts,
         (QStringList{"1", "по оферта 21", "0", "0"}));
-    QCOMPARE(td.QueryList(QStringLiteral(
-                              "SELECT KTQTY, KTPRC, KTRAT, KTBGL, SERIAL FROM ITEM WHERE DOCID=%1")
-                              .arg(delivery),
-                          false)
-                 .texts,
-             (QStringList{"3", "12.5", "1.7", "63.75", ""}));
+    QCOMPARE(
+        td.QueryList(QStringLiteral("SELECT KTQTY, KTPRC, KTRAT, KTBGL, SERIAL FROM ITEM WHERE DOCID=%1").arg(delivery),
+                     false)
+            .texts,
+        (QStringList{"3", "12.5", "1.7", "63.75", ""}));
     // The offer stays, and the lists are not reloaded.
     QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(offer)), 1);
     QCOMPARE(pane.view.refreshes, refreshes);
     QCOMPARE(pane.view.currentDocId(), offer);
 }
 
-void TestDocCommands::deleteDocument() {
-    Td &td = *d;
-    const int id = insertDocument(td, 0, 95, QStringLiteral("за изтриване"),
-                                  {ItemData{1, 1, 1, 1}, ItemData{2, 2, 2, 8}});
+void TestDocCommands::deleteDocument()
+{
+    Td& td = *d;
+    const int id =
+        insertDocument(td, 0, 95, QStringLiteral("за изтриване"), {ItemData{1, 1, 1, 1}, ItemData{2, 2, 2, 8}});
     Pane pane;
     pane.view.selectDocument(0, id);
-    const QString question =
-        QStringLiteral("Сигурен ли сте, че искате да изтриете избрания документ ?");
+    const QString question = QStringLiteral("Сигурен ли сте, че искате да изтриете избрания документ ?");
     m_ui->answers << false;
     pane.commands.mnuDocDel1Click();
     QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ID=%1").arg(id)), 1);
@@ -466,13 +465,13 @@ void TestDocCommands::deleteDocument() {
     QCOMPARE(m_ui->questions.size(), 2);
 }
 
-void TestDocCommands::deleteRefused_data() {
+void TestDocCommands::deleteRefused_data()
+{
     QTest::addColumn<int>("type");
     QTest::addColumn<QVariantMap>("columns");
     QTest::addColumn<QString>("refusal"); // its beginning; empty: deleted
-    const QString invoice =
-        QStringLiteral("Документът не може да бъде изтрит: по него е издадена %1 № %2. Издадената "
-                       "фактура остава в базата и номерът ѝ не се дава отново");
+    const QString invoice = QStringLiteral("Документът не може да бъде изтрит: по него е издадена %1 № %2. Издадената "
+                                           "фактура остава в базата и номерът ѝ не се дава отново");
     QTest::newRow("sold") << 0 << QVariantMap{{"FSALE", 1}}
                           << QStringLiteral("Документът не може да бъде изтрит: отбелязан е като "
                                             "продаден. Ако продажбата наистина не е станала, първо "
@@ -483,19 +482,17 @@ void TestDocCommands::deleteRefused_data() {
                                  << invoice.arg(QStringLiteral("фактура 20%")).arg(13);
     QTest::newRow("invoice 80%, sold mark cleared")
         << 0 << QVariantMap{{"NCCB2", 14}} << invoice.arg(QStringLiteral("фактура 80%")).arg(14);
-    QTest::newRow("unsold, numbered offer and warranty")
-        << 0 << QVariantMap{{"NOFF", 5}, {"NWAR", 6}} << QString();
-    QTest::newRow("delivery with its supplier's invoice")
-        << 1 << QVariantMap{{"NINV", 15}} << QString();
+    QTest::newRow("unsold, numbered offer and warranty") << 0 << QVariantMap{{"NOFF", 5}, {"NWAR", 6}} << QString();
+    QTest::newRow("delivery with its supplier's invoice") << 1 << QVariantMap{{"NINV", 15}} << QString();
 }
 
-void TestDocCommands::deleteRefused() {
+void TestDocCommands::deleteRefused()
+{
     QFETCH(int, type);
     QFETCH(QVariantMap, columns);
     QFETCH(QString, refusal);
-    Td &td = *d;
-    const int id =
-        insertDocument(td, type, 96, QStringLiteral("изтриване"), {ItemData{1, 1, 1, 1}}, columns);
+    Td& td = *d;
+    const int id = insertDocument(td, type, 96, QStringLiteral("изтриване"), {ItemData{1, 1, 1, 1}}, columns);
     Pane pane(type);
     pane.view.selectDocument(type, id);
     m_ui->answers << true;
@@ -504,14 +501,13 @@ void TestDocCommands::deleteRefused() {
     QCOMPARE(m_ui->messages.size(), refused ? 1 : 0);
     if (refused)
         QVERIFY2(m_ui->messages.first().startsWith(refusal), qPrintable(m_ui->messages.first()));
-    QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ID=%1").arg(id)),
-             refused ? 1 : 0);
-    QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(id)),
-             refused ? 1 : 0);
+    QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ID=%1").arg(id)), refused ? 1 : 0);
+    QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(id)), refused ? 1 : 0);
 }
 
-void TestDocCommands::editDocumentKeys() {
-    Td &td = *d;
+void TestDocCommands::editDocumentKeys()
+{
+    Td& td = *d;
     const int id = insertDocument(td, 0, 96, QStringLiteral("F2"));
     Pane pane;
     pane.view.selectDocument(0, id);
@@ -519,7 +515,7 @@ void TestDocCommands::editDocumentKeys() {
     int shownFor = 0;
     bool seen = false;
     whenDialog<TpopupDoc>(
-        [&](TpopupDoc *dialog) {
+        [&](TpopupDoc* dialog) {
             shownFor = dialog->record()->id();
             closeWithOk(dialog);
         },
@@ -548,19 +544,19 @@ void TestDocCommands::editDocumentKeys() {
     insertItem(td, id, ItemData{1, 10, 1.5, 15});
     pane.view.showDocumentItems(pane.view.items[0], id, 0);
     pane.view.selectItem(0, pane.view.items[0]->topLevelItem(0)->text(0).toInt());
-    whenDialog<TformItem>([](TformItem *form) { form->reject(); }, &seen);
+    whenDialog<TformItem>([](TformItem* form) { form->reject(); }, &seen);
     QTest::keyClick(pane.view.items[0], Qt::Key_Return);
     QVERIFY(seen);
     pane.view.selectItem(0, pane.view.items[0]->topLevelItem(0)->text(0).toInt());
-    whenDialog<TformItem>([](TformItem *form) { form->reject(); }, &seen);
+    whenDialog<TformItem>([](TformItem* form) { form->reject(); }, &seen);
     emit pane.view.items[0]->itemDoubleClicked(pane.view.items[0]->currentItem(), 2);
     QVERIFY(seen);
 }
 
-void TestDocCommands::deleteItem() {
-    Td &td = *d;
-    const int id = insertDocument(td, 0, 97, QStringLiteral("позиции"),
-                                  {ItemData{1, 1, 1, 1}, ItemData{2, 2, 2, 8}});
+void TestDocCommands::deleteItem()
+{
+    Td& td = *d;
+    const int id = insertDocument(td, 0, 97, QStringLiteral("позиции"), {ItemData{1, 1, 1, 1}, ItemData{2, 2, 2, 8}});
     Pane pane;
     pane.view.selectDocument(0, id);
     const int item = pane.view.items[0]->topLevelItem(0)->text(0).toInt();
@@ -574,8 +570,7 @@ void TestDocCommands::deleteItem() {
     td.ExecSql(QStringLiteral("UPDATE DOC SET FSALE=1 WHERE ID=%1").arg(id), true);
     pane.view.selectItem(0, pane.view.items[0]->topLevelItem(0)->text(0).toInt());
     pane.commands.popItemDelete1Click();
-    QCOMPARE(m_ui->messages,
-             QStringList{"Тази система е отбелязана като продадена, не можете да правите промени"});
+    QCOMPARE(m_ui->messages, QStringList{"Тази система е отбелязана като продадена, не можете да правите промени"});
     QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(id)), 1);
 }
 

@@ -17,47 +17,48 @@
 
 namespace {
 
-void addCustomer(int id, const QString &num, const QVariant &name, const QString &dn = {},
-                 const QString &bs = {}) {
+void addCustomer(int id, const QString& num, const QVariant& name, const QString& dn = {}, const QString& bs = {})
+{
     d->db.execute(QStringLiteral("INSERT INTO CUST (ID, NUM, NM, DN, BS) VALUES (?, ?, ?, ?, ?)"),
-                  {id, num, name, dn.isNull() ? QVariant() : QVariant(dn),
-                   bs.isNull() ? QVariant() : QVariant(bs)});
+                  {id, num, name, dn.isNull() ? QVariant() : QVariant(dn), bs.isNull() ? QVariant() : QVariant(bs)});
     d->commitRetaining();
 }
 
 // Three customers whose ids sort differently as text and as numbers.
-void addThree() {
-    addCustomer(9, QStringLiteral("9"), QStringLiteral("Алфа ООД"), QStringLiteral("111"),
-                QStringLiteral("BG111"));
-    addCustomer(10, QStringLiteral("10"), QStringLiteral("beta Ltd"), QStringLiteral("222"),
-                QStringLiteral("BG222"));
-    addCustomer(11, QStringLiteral("1"), QStringLiteral("Shop \"Oz\""), QStringLiteral("333"),
-                QStringLiteral("XX333"));
+void addThree()
+{
+    addCustomer(9, QStringLiteral("9"), QStringLiteral("Алфа ООД"), QStringLiteral("111"), QStringLiteral("BG111"));
+    addCustomer(10, QStringLiteral("10"), QStringLiteral("beta Ltd"), QStringLiteral("222"), QStringLiteral("BG222"));
+    addCustomer(11, QStringLiteral("1"), QStringLiteral("Shop \"Oz\""), QStringLiteral("333"), QStringLiteral("XX333"));
 }
 
-QTreeWidget *listOf(TformCust &form) {
-    return form.findChild<QTreeWidget *>(QStringLiteral("ListView1"));
+QTreeWidget* listOf(TformCust& form)
+{
+    return form.findChild<QTreeWidget*>(QStringLiteral("ListView1"));
 }
 
-QStringList captions(TformCust &form) {
+QStringList captions(TformCust& form)
+{
     QStringList out;
     for (int i = 0; i < listOf(form)->topLevelItemCount(); ++i)
         out << listOf(form)->topLevelItem(i)->text(0);
     return out;
 }
 
-void select(TformCust &form, int id) {
-    QTreeWidget *list = listOf(form);
+void select(TformCust& form, int id)
+{
+    QTreeWidget* list = listOf(form);
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->text(0).toInt() == id)
             list->setCurrentItem(list->topLevelItem(i));
 }
 
-QLineEdit *editOf(TformCust &form, const char *column) {
-    QWidget *w = form.findChild<QWidget *>(QStringLiteral("box") + QLatin1String(column));
-    if (auto *combo = qobject_cast<QComboBox *>(w))
+QLineEdit* editOf(TformCust& form, const char* column)
+{
+    QWidget* w = form.findChild<QWidget*>(QStringLiteral("box") + QLatin1String(column));
+    if (auto* combo = qobject_cast<QComboBox*>(w))
         return combo->lineEdit();
-    return qobject_cast<QLineEdit *>(w);
+    return qobject_cast<QLineEdit*>(w);
 }
 
 } // namespace
@@ -85,23 +86,27 @@ private:
     std::unique_ptr<ScriptedInteraction> m_ui;
 };
 
-void TestFormCust::initTestCase() {
+void TestFormCust::initTestCase()
+{
     m_db = std::make_unique<TestDb>();
     m_db->open();
 }
 
-void TestFormCust::init() {
+void TestFormCust::init()
+{
     m_ui = std::make_unique<ScriptedInteraction>();
     d->ExecSql(QStringLiteral("DELETE FROM DOC"), true);
     d->ExecSql(QStringLiteral("DELETE FROM CUST"), true);
 }
 
-void TestFormCust::cleanup() {
+void TestFormCust::cleanup()
+{
     QVERIFY2(m_ui->unanswered.isEmpty(), qPrintable(m_ui->unanswered.join(QLatin1Char('|'))));
     m_ui.reset();
 }
 
-void TestFormCust::search_data() {
+void TestFormCust::search_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("empty: every customer, ids as text") << "" << QStringList{"10", "11", "9"};
@@ -114,22 +119,24 @@ void TestFormCust::search_data() {
     QTest::newRow("nothing") << "zzz" << QStringList{};
 }
 
-void TestFormCust::search() {
+void TestFormCust::search()
+{
     QFETCH(QString, text);
     QFETCH(QStringList, rows);
     addThree();
     TformCust form;
-    form.findChild<QComboBox *>(QStringLiteral("boxText"))->setEditText(text);
+    form.findChild<QComboBox*>(QStringLiteral("boxText"))->setEditText(text);
     QCOMPARE(captions(form), rows);
     QCOMPARE(form.windowTitle(), QStringLiteral("Клиенти (%1 записа)").arg(rows.size()));
-    QTreeWidgetItem *header = listOf(form)->headerItem();
+    QTreeWidgetItem* header = listOf(form)->headerItem();
     QCOMPARE((QStringList{header->text(2), header->text(3), header->text(4), header->text(5)}),
              (QStringList{"#", "Клиент", "ИН", "ИНЗДДС"}));
     if (!rows.isEmpty())
         QCOMPARE(listOf(form)->topLevelItem(0)->text(1), rows.first());
 }
 
-void TestFormCust::nextNumber_data() {
+void TestFormCust::nextNumber_data()
+{
     QTest::addColumn<QStringList>("numbers");
     QTest::addColumn<QString>("next");
     QTest::newRow("empty register") << QStringList{} << "9999";
@@ -138,25 +145,27 @@ void TestFormCust::nextNumber_data() {
     QTest::newRow("none reads as a number") << QStringList{"abc", ""} << "9999";
 }
 
-void TestFormCust::nextNumber() {
+void TestFormCust::nextNumber()
+{
     QFETCH(QStringList, numbers);
     QFETCH(QString, next);
     int id = 100;
-    for (const QString &n : numbers)
+    for (const QString& n : numbers)
         addCustomer(id++, n, QStringLiteral("x"));
     QCOMPARE(NextCustomerNumber(*d), next);
 }
 
-void TestFormCust::addCustomers() {
+void TestFormCust::addCustomers()
+{
     TformCust form;
     form.show();
     QCOMPARE(form.windowTitle(), QStringLiteral("Клиенти (0 записа)"));
-    QVERIFY(!form.findChild<QAction *>(QStringLiteral("mnuDel"))->isEnabled());
+    QVERIFY(!form.findChild<QAction*>(QStringLiteral("mnuDel"))->isEnabled());
     form.mnuAddClick();
-    form.findChild<QAction *>(QStringLiteral("mnuAdd"))->trigger();
+    form.findChild<QAction*>(QStringLiteral("mnuAdd"))->trigger();
     // The caption counts the new rows; the new row is selected, so it can be deleted.
     QCOMPARE(form.windowTitle(), QStringLiteral("Клиенти (2 записа)"));
-    QVERIFY(form.findChild<QAction *>(QStringLiteral("mnuDel"))->isEnabled());
+    QVERIFY(form.findChild<QAction*>(QStringLiteral("mnuDel"))->isEnabled());
     QCOMPARE(d->QueryList(QStringLiteral("SELECT NUM FROM CUST ORDER BY ID"), true).texts,
              (QStringList{"9999", "10000"}));
     // The newest is listed, selected and in the editor.
@@ -167,7 +176,8 @@ void TestFormCust::addCustomers() {
     QVERIFY(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=%1").arg(newest)).isNull());
 }
 
-void TestFormCust::storeOnLeavingPanel() {
+void TestFormCust::storeOnLeavingPanel()
+{
     addThree();
     TformCust form;
     form.show();
@@ -179,28 +189,24 @@ void TestFormCust::storeOnLeavingPanel() {
     editOf(form, "NM")->selectAll();
     typeText(editOf(form, "NM"), QStringLiteral("Алфа АД"));
     editOf(form, "DN")->setFocus(); // still inside the panel: nothing stored yet
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(),
-             QStringLiteral("Алфа ООД"));
+    QCOMPARE(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(), QStringLiteral("Алфа ООД"));
     listOf(form)->setFocus();
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(),
-             QStringLiteral("Алфа АД"));
+    QCOMPARE(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(), QStringLiteral("Алфа АД"));
     QCOMPARE(listOf(form)->currentItem()->text(3), QStringLiteral("Алфа АД"));
     // Empty boxes are stored as a single blank.
-    QCOMPARE(
-        d->QueryList(QStringLiteral("SELECT PHONE1, GRP, FLAG, EGN FROM CUST WHERE ID=9"), false)
-            .texts,
-        (QStringList{" ", " ", " ", " "}));
+    QCOMPARE(d->QueryList(QStringLiteral("SELECT PHONE1, GRP, FLAG, EGN FROM CUST WHERE ID=9"), false).texts,
+             (QStringList{" ", " ", " ", " "}));
     QVERIFY(m_ui->shown.isEmpty());
 }
 
-void TestFormCust::deleteCustomer() {
+void TestFormCust::deleteCustomer()
+{
     addThree();
     insertDocument(*d, 0, 1, QStringLiteral("с клиент"), {}, {{"CUSTID", 9}});
     TformCust form;
     select(form, 9);
     form.mnuDelClick();
-    QCOMPARE(m_ui->messages,
-             QStringList{"Клиентът не може да бъде изтрит, защото е посочен в 1 документа."});
+    QCOMPARE(m_ui->messages, QStringList{"Клиентът не може да бъде изтрит, защото е посочен в 1 документа."});
     QVERIFY(m_ui->questions.isEmpty());
     QCOMPARE(captions(form), (QStringList{"10", "11", "9"}));
 
@@ -208,28 +214,28 @@ void TestFormCust::deleteCustomer() {
     m_ui->answers << false << true;
     form.mnuDelClick();
     QCOMPARE(captions(form).size(), 3);
-    form.findChild<QAction *>(QStringLiteral("mnuDel"))->trigger();
-    QCOMPARE(m_ui->questions,
-             (QStringList{"Моля потвърдете изтриването", "Моля потвърдете изтриването"}));
+    form.findChild<QAction*>(QStringLiteral("mnuDel"))->trigger();
+    QCOMPARE(m_ui->questions, (QStringList{"Моля потвърдете изтриването", "Моля потвърдете изтриването"}));
     QCOMPARE(captions(form), (QStringList{"11", "9"}));
     QCOMPARE(d->QueryValue(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE ID=10")).toInt(), 0);
     QCOMPARE(form.windowTitle(), QStringLiteral("Клиенти (2 записа)"));
 
     // Nothing selected: the command is disabled and does nothing.
     listOf(form)->clearSelection();
-    QVERIFY(!form.findChild<QAction *>(QStringLiteral("mnuDel"))->isEnabled());
+    QVERIFY(!form.findChild<QAction*>(QStringLiteral("mnuDel"))->isEnabled());
     form.mnuDelClick();
     QCOMPARE(m_ui->questions.size(), 2);
 }
 
-void TestFormCust::choose() {
+void TestFormCust::choose()
+{
     addThree();
     addCustomer(12, QStringLiteral("3"), QStringLiteral(" "));
     {
         // Opened for a document: its customer is selected and kept by "Избери".
         TformCust form(10);
         QCOMPARE(listOf(form)->currentItem()->text(0), QStringLiteral("10"));
-        form.findChild<QPushButton *>(QStringLiteral("btnSelect"))->click();
+        form.findChild<QPushButton*>(QStringLiteral("btnSelect"))->click();
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(form.chosenId(), 10);
         QCOMPARE(form.chosenName(), QStringLiteral("beta Ltd"));
@@ -251,10 +257,10 @@ void TestFormCust::choose() {
     }
 }
 
-void TestFormCust::databaseRefuses() {
+void TestFormCust::databaseRefuses()
+{
     // The database may refuse a record; here a check constraint stands for that.
-    d->ExecSql(QStringLiteral("ALTER TABLE CUST ADD CONSTRAINT CUST_DN_TEST CHECK (DN <> '000')"),
-               true);
+    d->ExecSql(QStringLiteral("ALTER TABLE CUST ADD CONSTRAINT CUST_DN_TEST CHECK (DN <> '000')"), true);
     addThree();
     TformCust form;
     select(form, 11);
@@ -266,32 +272,29 @@ void TestFormCust::databaseRefuses() {
     QVERIFY2(m_ui->errors.first().startsWith(QStringLiteral("Клиентът не е записан: ")) &&
                  m_ui->errors.first().contains(QStringLiteral("CUST_DN_TEST")),
              qPrintable(m_ui->errors.first()));
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT DN FROM CUST WHERE ID=11")).toString(),
-             QStringLiteral("333"));
+    QCOMPARE(d->QueryValue(QStringLiteral("SELECT DN FROM CUST WHERE ID=11")).toString(), QStringLiteral("333"));
     // Still being edited: a corrected value is stored.
     editOf(form, "DN")->selectAll();
     typeText(editOf(form, "DN"), QStringLiteral("444"));
     QVERIFY(form.panelBottomExit());
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT DN FROM CUST WHERE ID=11")).toString(),
-             QStringLiteral("444"));
+    QCOMPARE(d->QueryValue(QStringLiteral("SELECT DN FROM CUST WHERE ID=11")).toString(), QStringLiteral("444"));
     d->ExecSql(QStringLiteral("ALTER TABLE CUST DROP CONSTRAINT CUST_DN_TEST"), true);
 
     // A delete the database refuses is said so, and the customer stays listed.
-    QVERIFY(d->ExecSql(QStringLiteral("CREATE TABLE CUSTREF (CID INTEGER REFERENCES CUST (ID))"),
-                       true));
+    QVERIFY(d->ExecSql(QStringLiteral("CREATE TABLE CUSTREF (CID INTEGER REFERENCES CUST (ID))"), true));
     QVERIFY(d->ExecSql(QStringLiteral("INSERT INTO CUSTREF (CID) VALUES (11)"), true));
     select(form, 11);
     m_ui->answers << true;
     form.mnuDelClick();
-    QCOMPARE(m_ui->errors.last(),
-             QStringLiteral("Клиентът не беше изтрит: базата данни отказа изтриването."));
+    QCOMPARE(m_ui->errors.last(), QStringLiteral("Клиентът не беше изтрит: базата данни отказа изтриването."));
     QVERIFY(captions(form).contains(QStringLiteral("11")));
     QCOMPARE(d->QueryValue(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE ID=11")).toInt(), 1);
 }
 
 // A name the database cannot hold is refused with the character named, once: moving
 // the focus about does not repeat the box until the user types again.
-void TestFormCust::characterOutsideTheCodePageToldOnce() {
+void TestFormCust::characterOutsideTheCodePageToldOnce()
+{
     addThree();
     TformCust form;
     form.show();
@@ -307,16 +310,14 @@ void TestFormCust::characterOutsideTheCodePageToldOnce() {
     editOf(form, "DN")->setFocus();
     listOf(form)->setFocus();
     QCOMPARE(m_ui->errors, told);
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(),
-             QStringLiteral("Алфа ООД"));
+    QCOMPARE(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(), QStringLiteral("Алфа ООД"));
     // Corrected, it is stored.
     editOf(form, "NM")->setFocus();
     editOf(form, "NM")->selectAll();
     typeText(editOf(form, "NM"), QStringLiteral("Мюлер ООД"));
     listOf(form)->setFocus();
     QCOMPARE(m_ui->errors, told);
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(),
-             QStringLiteral("Мюлер ООД"));
+    QCOMPARE(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(), QStringLiteral("Мюлер ООД"));
 }
 
 QTEST_MAIN(TestFormCust)

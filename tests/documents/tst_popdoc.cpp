@@ -20,39 +20,43 @@
 
 namespace {
 
-QString todayText() {
+QString todayText()
+{
     return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-QString printed(int code) {
+QString printed(int code)
+{
     return QStringLiteral("Печат на документ с код %1").arg(code);
 }
 
-const QString kOnlySold = QStringLiteral(
-    "Протоколи, гаранционни карти и фактури се разпечатват само за продадени системи");
-const QString kFreeQuestion =
-    QStringLiteral("Освобождаването на номера на документи не е безопасно. Сигурен ли сте ?");
+const QString kOnlySold =
+    QStringLiteral("Протоколи, гаранционни карти и фактури се разпечатват само за продадени системи");
+const QString kFreeQuestion = QStringLiteral("Освобождаването на номера на документи не е безопасно. Сигурен ли сте ?");
 
-void press(TpopupDoc &dialog, const QString &name, Qt::MouseButton button = Qt::LeftButton) {
-    QWidget *w = dialog.findChild<QWidget *>(name);
+void press(TpopupDoc& dialog, const QString& name, Qt::MouseButton button = Qt::LeftButton)
+{
+    QWidget* w = dialog.findChild<QWidget*>(name);
     QVERIFY2(w, qPrintable(name));
     // Paper captions act on the mouse button going down; other buttons on a click.
-    auto *b = qobject_cast<QAbstractButton *>(w);
+    auto* b = qobject_cast<QAbstractButton*>(w);
     if (b && !name.startsWith(QLatin1String("btnCaption")))
         b->click();
     else
         QTest::mouseClick(w, button);
 }
 
-void typeInto(TpopupDoc &dialog, const QString &name, const QString &text) {
-    auto *box = dialog.findChild<QLineEdit *>(name);
+void typeInto(TpopupDoc& dialog, const QString& name, const QString& text)
+{
+    auto* box = dialog.findChild<QLineEdit*>(name);
     QVERIFY2(box, qPrintable(name));
     box->selectAll();
     typeText(box, text);
 }
 
 // The value as stored, after throwing away whatever was not committed.
-QVariant committed(int id, const QString &column) {
+QVariant committed(int id, const QString& column)
+{
     d->db.rollbackRetaining();
     return docValue(*d, id, column);
 }
@@ -82,80 +86,81 @@ private slots:
     void hiddenReset();
 
 private:
-    int soldDocument(const QVariantMap &extra = {}) {
+    int soldDocument(const QVariantMap& extra = {})
+    {
         QVariantMap columns = extra;
         columns.insert(QStringLiteral("FSALE"), 1);
-        return insertDocument(*d, 0, 500, QStringLiteral("продадена"), {ItemData{1, 100, 1.5, 150}},
-                              columns);
+        return insertDocument(*d, 0, 500, QStringLiteral("продадена"), {ItemData{1, 100, 1.5, 150}}, columns);
     }
     std::unique_ptr<TestDb> m_db;
     std::unique_ptr<ScriptedInteraction> m_ui;
 };
 
-void TestPopupDoc::initTestCase() {
+void TestPopupDoc::initTestCase()
+{
     m_db = std::make_unique<TestDb>(true);
     m_db->open();
     d->LoadPricePolicy();
     // Each paper asked for shows up among the messages, in order with the questions.
-    TpopupDoc::setPrintHandler([](TpopupDoc &, int code) { ui().message(printed(code)); });
+    TpopupDoc::setPrintHandler([](TpopupDoc&, int code) { ui().message(printed(code)); });
 }
 
-void TestPopupDoc::init() {
+void TestPopupDoc::init()
+{
     m_ui = std::make_unique<ScriptedInteraction>();
     d->pricePolicy.taxRatio = 20;
     d->pricePolicy.payCurrency = 1;
 }
 
-void TestPopupDoc::cleanup() {
+void TestPopupDoc::cleanup()
+{
     QVERIFY2(m_ui->unanswered.isEmpty(), qPrintable(m_ui->unanswered.join(QLatin1Char('|'))));
     m_ui.reset();
 }
 
-void TestPopupDoc::totals_data() {
+void TestPopupDoc::totals_data()
+{
     QTest::addColumn<double>("net");
     QTest::addColumn<QList<double>>("amounts"); // _BGL _DDS _ALL, _20, _80
     QTest::addColumn<QStringList>("words");
-    QTest::newRow("1000.00") << 1000.0
-                             << QList<double>{1000, 200, 1200, 200, 40, 240, 800, 160, 960}
+    QTest::newRow("1000.00") << 1000.0 << QList<double>{1000, 200, 1200, 200, 40, 240, 800, 160, 960}
                              << QStringList{"хиляда и двеста лева", "двеста и четиридесет лева",
                                             "деветстотин и шестдесет лева"};
     QTest::newRow("no items") << 0.0 << QList<double>{0, 0, 0, 0, 0, 0, 0, 0, 0}
                               << QStringList{"нула лева", "нула лева", "нула лева"};
     // The 80 % part is what the 20 % part leaves, not rounded again.
-    QTest::newRow("99.99") << 99.99 << QList<double>{99.99, 20.00, 119.99, 20.00, 4.00,
-                                                     24.00, 79.99, 16.00,  95.99}
-                           << QStringList{"сто и деветнадесет лева и 99 ст.",
-                                          "двадесет и четири лева",
+    QTest::newRow("99.99") << 99.99 << QList<double>{99.99, 20.00, 119.99, 20.00, 4.00, 24.00, 79.99, 16.00, 95.99}
+                           << QStringList{"сто и деветнадесет лева и 99 ст.", "двадесет и четири лева",
                                           "деветдесет и пет лева и 99 ст."};
     // 333.335 is a hair below in binary: the net rounds down, then each part on its own.
-    QTest::newRow("333.335") << 333.335 << QList<double>{333.33, 66.67,  400.00, 66.67, 13.33,
-                                                         80.00,  266.66, 53.33,  319.99}
+    QTest::newRow("333.335") << 333.335
+                             << QList<double>{333.33, 66.67, 400.00, 66.67, 13.33, 80.00, 266.66, 53.33, 319.99}
                              << QStringList{"четиристотин лева", "осемдесет лева",
                                             "триста и деветнадесет лева и 99 ст."};
 }
 
-void TestPopupDoc::totals() {
+void TestPopupDoc::totals()
+{
     QFETCH(double, net);
     QFETCH(QList<double>, amounts);
     QFETCH(QStringList, words);
     const DocTotals t = CalcDocTotals(net, 20);
-    const QList<double> got{t.bgl,   t.dds,   t.all,   t.bgl20, t.dds20,
-                            t.all20, t.bgl80, t.dds80, t.all80};
+    const QList<double> got{t.bgl, t.dds, t.all, t.bgl20, t.dds20, t.all20, t.bgl80, t.dds80, t.all80};
     for (int i = 0; i < amounts.size(); ++i)
         QVERIFY2(qAbs(got.at(i) - amounts.at(i)) < 1e-9,
                  qPrintable(QStringLiteral("%1: %2").arg(i).arg(got.at(i), 0, 'f', 10)));
     QCOMPARE((QStringList{t.slovom, t.slovom20, t.slovom80}), words);
 }
 
-void TestPopupDoc::workingRecord() {
-    Td &td = *d;
+void TestPopupDoc::workingRecord()
+{
+    Td& td = *d;
     const int cust = td.QueryValue(QStringLiteral("SELECT MIN(ID) FROM CUST")).toInt();
-    const int id =
-        insertDocument(td, 0, 501, QStringLiteral("с клиент"),
-                       {ItemData{2, 250, 2.0, 1000}, ItemData{0, 5, 2.0, 0}}, {{"CUSTID", cust}});
+    const int id = insertDocument(td, 0, 501, QStringLiteral("с клиент"),
+                                  {ItemData{2, 250, 2.0, 1000}, ItemData{0, 5, 2.0, 0}}, {{"CUSTID", cust}});
     const int empty = insertDocument(td, 0, 502, QStringLiteral("празна"));
     TpopupDoc dialog(id);
-    const DocRecord &r = *dialog.record();
+    const DocRecord& r = *dialog.record();
     QCOMPARE(r.value(QStringLiteral("_BGL")).toDouble(), 1000.0);
     QCOMPARE(r.value(QStringLiteral("_ALL")).toDouble(), 1200.0);
     QCOMPARE(r.value(QStringLiteral("_SLOVOM")).toString(), QStringLiteral("хиляда и двеста лева"));
@@ -164,27 +169,25 @@ void TestPopupDoc::workingRecord() {
              td.QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=%1").arg(cust)));
     QCOMPARE(dialog.items().size(), 2);
     QVERIFY(dialog.items().first().contains(QStringLiteral("CATEGORY")));
-    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("rxBox19"))->text(),
+    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("rxBox19"))->text(),
              r.value(QStringLiteral("CUST_NM")).toString());
 
     TpopupDoc none(empty);
     QCOMPARE(none.record()->value(QStringLiteral("_ALL")).toDouble(), 0.0);
-    QCOMPARE(none.record()->value(QStringLiteral("_SLOVOM")).toString(),
-             QStringLiteral("нула лева"));
+    QCOMPARE(none.record()->value(QStringLiteral("_SLOVOM")).toString(), QStringLiteral("нула лева"));
     QVERIFY(none.record()->value(QStringLiteral("CUST_NM")).isNull());
 }
 
-void TestPopupDoc::numberButtons() {
-    Td &td = *d;
+void TestPopupDoc::numberButtons()
+{
+    Td& td = *d;
     const int id = soldDocument();
     TpopupDoc dialog(id);
     const int next = LastWarrantyNumber(td) + 1;
     press(dialog, QStringLiteral("rxbN14Button"));
     QCOMPARE(committed(id, QStringLiteral("NWAR")).toInt(), next);
-    QCOMPARE(committed(id, QStringLiteral("DWAR")).toDateTime(),
-             QDateTime(QDate::currentDate(), QTime(0, 0)));
-    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("rxbN14"))->text(),
-             QString::number(next));
+    QCOMPARE(committed(id, QStringLiteral("DWAR")).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("rxbN14"))->text(), QString::number(next));
 
     // The latest number of its sequence is freed without a question.
     press(dialog, QStringLiteral("rxbN14Button"));
@@ -211,10 +214,10 @@ void TestPopupDoc::numberButtons() {
     QVERIFY(m_ui->messages.isEmpty());
 }
 
-void TestPopupDoc::paperButtonsOnUnsoldDocument() {
-    Td &td = *d;
-    const int id =
-        insertDocument(td, 0, 504, QStringLiteral("непродадена"), {ItemData{1, 100, 1.5, 150}});
+void TestPopupDoc::paperButtonsOnUnsoldDocument()
+{
+    Td& td = *d;
+    const int id = insertDocument(td, 0, 504, QStringLiteral("непродадена"), {ItemData{1, 100, 1.5, 150}});
     TpopupDoc dialog(id);
     // Invoice 80 %: the message alone.
     press(dialog, QStringLiteral("rxbN17Button"));
@@ -238,8 +241,7 @@ void TestPopupDoc::paperButtonsOnUnsoldDocument() {
     QCOMPARE(committed(id, QStringLiteral("NINV")).toInt(), next);
 
     // Without a main window the dialog marks the document itself, with the sale question.
-    const int other =
-        insertDocument(td, 0, 505, QStringLiteral("без прозорец"), {ItemData{1, 10, 1.5, 15}});
+    const int other = insertDocument(td, 0, 505, QStringLiteral("без прозорец"), {ItemData{1, 10, 1.5, 15}});
     TpopupDoc alone(other);
     m_ui->answers << true;
     press(alone, QStringLiteral("rxbN15Button"));
@@ -248,35 +250,32 @@ void TestPopupDoc::paperButtonsOnUnsoldDocument() {
     QVERIFY(committed(other, QStringLiteral("NPRO")).isNull());
 }
 
-void TestPopupDoc::printInvoice_data() {
+void TestPopupDoc::printInvoice_data()
+{
     QTest::addColumn<bool>("answer");
     QTest::newRow("yes") << true;
     QTest::newRow("no") << false;
 }
 
-void TestPopupDoc::printInvoice() {
+void TestPopupDoc::printInvoice()
+{
     QFETCH(bool, answer);
-    Td &td = *d;
+    Td& td = *d;
     // Two void documents share an invoice number of this year: left out of the sequence,
     // still found by the duplicate check.
     for (int i = 0; i < 2; ++i)
         insertDocument(td, 0, 0, QStringLiteral("анулирана"), {},
-                       {{"DOCVOID", 1},
-                        {"NINV", 7777},
-                        {"DINV", QDateTime(QDate::currentDate(), QTime(0, 0))}});
+                       {{"DOCVOID", 1}, {"NINV", 7777}, {"DINV", QDateTime(QDate::currentDate(), QTime(0, 0))}});
     const int id = soldDocument();
     TpopupDoc dialog(id);
     const int next = LastInvoiceNumber(td) + 1;
     m_ui->answers << answer;
     press(dialog, QStringLiteral("btnCaption102"));
     QCOMPARE(m_ui->questions,
-             QStringList{QStringLiteral("Да се създаде ли фактура с номер %1 / %2 ?")
-                             .arg(next)
-                             .arg(todayText())});
+             QStringList{QStringLiteral("Да се създаде ли фактура с номер %1 / %2 ?").arg(next).arg(todayText())});
     QCOMPARE(m_ui->messages,
-             (QStringList{QStringLiteral(
-                              "Държа да ви уведомя, че се наблюдават следните дублирани номера на "
-                              "фактури:\r\n7777\r\n"),
+             (QStringList{QStringLiteral("Държа да ви уведомя, че се наблюдават следните дублирани номера на "
+                                         "фактури:\r\n7777\r\n"),
                           printed(102)}));
     QCOMPARE(committed(id, QStringLiteral("NINV")), answer ? QVariant(next) : QVariant());
 
@@ -289,11 +288,11 @@ void TestPopupDoc::printInvoice() {
     }
 }
 
-void TestPopupDoc::printOtherPapers() {
-    Td &td = *d;
+void TestPopupDoc::printOtherPapers()
+{
+    Td& td = *d;
     // The offer is numbered without a question.
-    const int offer =
-        insertDocument(td, 0, 506, QStringLiteral("оферта"), {ItemData{1, 10, 1.5, 15}});
+    const int offer = insertDocument(td, 0, 506, QStringLiteral("оферта"), {ItemData{1, 10, 1.5, 15}});
     TpopupDoc offerDialog(offer);
     const int nextOffer = LastOfferNumber(td) + 1;
     press(offerDialog, QStringLiteral("btnCaption101"));
@@ -314,32 +313,30 @@ void TestPopupDoc::printOtherPapers() {
     m_ui->answers << true << true;
     const int next = LastProtocolNumber(td) + 1;
     press(offerDialog, QStringLiteral("btnCaption104"));
-    QCOMPARE(
-        m_ui->questions.last(),
-        QStringLiteral("Да се създаде ли протокол с номер %1 / %2 ?").arg(next).arg(todayText()));
+    QCOMPARE(m_ui->questions.last(),
+             QStringLiteral("Да се създаде ли протокол с номер %1 / %2 ?").arg(next).arg(todayText()));
     QCOMPARE(committed(offer, QStringLiteral("FSALE")).toInt(), 1);
     QCOMPARE(committed(offer, QStringLiteral("NPRO")).toInt(), next);
     QCOMPARE(m_ui->messages, QStringList{printed(104)});
 }
 
-void TestPopupDoc::customerChoice() {
-    Td &td = *d;
-    const QList<int> customers =
-        td.QueryList(QStringLiteral("SELECT ID, NM FROM CUST ORDER BY ID"), true, true).ids;
-    const int id =
-        insertDocument(td, 0, 507, QStringLiteral("клиент"), {}, {{"CUSTID", customers.at(0)}});
+void TestPopupDoc::customerChoice()
+{
+    Td& td = *d;
+    const QList<int> customers = td.QueryList(QStringLiteral("SELECT ID, NM FROM CUST ORDER BY ID"), true, true).ids;
+    const int id = insertDocument(td, 0, 507, QStringLiteral("клиент"), {}, {{"CUSTID", customers.at(0)}});
     TpopupDoc dialog(id);
     dialog.show();
     QString preselected;
     bool seen = false;
     whenDialog<TformCust>(
-        [&](TformCust *cust) {
-            auto *list = cust->findChild<QTreeWidget *>(QStringLiteral("ListView1"));
+        [&](TformCust* cust) {
+            auto* list = cust->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
             preselected = list->currentItem() ? list->currentItem()->text(0) : QString();
             for (int i = 0; i < list->topLevelItemCount(); ++i)
                 if (list->topLevelItem(i)->text(0).toInt() == customers.at(1))
                     list->setCurrentItem(list->topLevelItem(i));
-            cust->findChild<QPushButton *>(QStringLiteral("btnSelect"))->click();
+            cust->findChild<QPushButton*>(QStringLiteral("btnSelect"))->click();
         },
         &seen);
     press(dialog, QStringLiteral("rxBox19Button"));
@@ -347,19 +344,19 @@ void TestPopupDoc::customerChoice() {
     QCOMPARE(preselected, QString::number(customers.at(0)));
     QCOMPARE(committed(id, QStringLiteral("CUSTID")).toInt(), customers.at(1));
     const QString name =
-        td.QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=%1").arg(customers.at(1)))
-            .toString();
-    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("rxBox19"))->text(), name);
+        td.QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=%1").arg(customers.at(1))).toString();
+    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("rxBox19"))->text(), name);
 
     // Closed without a choice: nothing changes.
-    whenDialog<TformCust>([](TformCust *cust) { cust->reject(); }, &seen);
+    whenDialog<TformCust>([](TformCust* cust) { cust->reject(); }, &seen);
     press(dialog, QStringLiteral("rxBox19Button"));
     QVERIFY(seen);
     QCOMPARE(committed(id, QStringLiteral("CUSTID")).toInt(), customers.at(1));
 }
 
-void TestPopupDoc::okAndCancel() {
-    Td &td = *d;
+void TestPopupDoc::okAndCancel()
+{
+    Td& td = *d;
     const int id = insertDocument(td, 0, 508, QStringLiteral("описание"));
     {
         TpopupDoc dialog(id);
@@ -386,7 +383,7 @@ void TestPopupDoc::okAndCancel() {
     // A database error on OK is shown and the dialog stays open: a delivery without number.
     {
         TpopupDoc dialog(insertDocument(td, 1, 12, QStringLiteral("доставка")));
-        auto *number = dialog.findChild<QLineEdit *>(QStringLiteral("rxbN21"));
+        auto* number = dialog.findChild<QLineEdit*>(QStringLiteral("rxbN21"));
         number->selectAll();
         QTest::keyClick(number, Qt::Key_Delete);
         press(dialog, QStringLiteral("btnOK"));
@@ -396,30 +393,36 @@ void TestPopupDoc::okAndCancel() {
     }
 }
 
-void TestPopupDoc::typedInvoiceNumber_data() {
+void TestPopupDoc::typedInvoiceNumber_data()
+{
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("refusal"); // empty: stored
     const QString taken = QStringLiteral("Номер %1 вече е даден на „%2“ на документ № 601. Един "
                                          "номер не се дава на две фактури: изберете друг номер.");
-    QTest::newRow("invoice: a 20% invoice's number")
-        << "rxbN13" << "8101" << taken.arg(8101).arg(QStringLiteral("Фактура 20%"));
-    QTest::newRow("80%: an invoice's number")
-        << "rxbN17" << "8100" << taken.arg(8100).arg(QStringLiteral("Фактура"));
-    QTest::newRow("20%: a voided invoice's number")
-        << "rxbN16" << "8102" << taken.arg(8102).arg(QStringLiteral("Фактура 80%"));
-    QTest::newRow("zero") << "rxbN13" << "0"
+    QTest::newRow("invoice: a 20% invoice's number") << "rxbN13"
+                                                     << "8101" << taken.arg(8101).arg(QStringLiteral("Фактура 20%"));
+    QTest::newRow("80%: an invoice's number") << "rxbN17"
+                                              << "8100" << taken.arg(8100).arg(QStringLiteral("Фактура"));
+    QTest::newRow("20%: a voided invoice's number") << "rxbN16"
+                                                    << "8102" << taken.arg(8102).arg(QStringLiteral("Фактура 80%"));
+    QTest::newRow("zero") << "rxbN13"
+                          << "0"
                           << "Номерът на фактура трябва да е цяло число, по-голямо от 0.";
-    QTest::newRow("negative") << "rxbN16" << "-3"
+    QTest::newRow("negative") << "rxbN16"
+                              << "-3"
                               << "Номерът на фактура трябва да е цяло число, по-голямо от 0.";
-    QTest::newRow("free number") << "rxbN13" << "9100" << "";
+    QTest::newRow("free number") << "rxbN13"
+                                 << "9100"
+                                 << "";
 }
 
-void TestPopupDoc::typedInvoiceNumber() {
+void TestPopupDoc::typedInvoiceNumber()
+{
     QFETCH(QString, box);
     QFETCH(QString, typed);
     QFETCH(QString, refusal);
-    Td &td = *d;
+    Td& td = *d;
     td.ExecSql(QStringLiteral("DELETE FROM DOC WHERE DOCNUM=601"), true);
     insertDocument(td, 0, 601, QStringLiteral("издадени"), {},
                    {{"NINV", 8100}, {"NCCB1", 8101}, {"NCCB2", 8102}, {"DOCVOID", 1}});
@@ -443,11 +446,12 @@ void TestPopupDoc::typedInvoiceNumber() {
     }
 }
 
-void TestPopupDoc::deliveryDocument() {
-    Td &td = *d;
+void TestPopupDoc::deliveryDocument()
+{
+    Td& td = *d;
     const int id = insertDocument(td, 1, 0, QStringLiteral("доставка"));
     TpopupDoc dialog(id);
-    auto *tabs = dialog.findChild<QTabWidget *>(QStringLiteral("pcDocType"));
+    auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("pcDocType"));
     QCOMPARE(tabs->currentIndex(), 1);
     QVERIFY(!tabs->isTabEnabled(0));
     tabs->setCurrentIndex(0);
@@ -460,16 +464,15 @@ void TestPopupDoc::deliveryDocument() {
     QCOMPARE(committed(id, QStringLiteral("NINV")).toInt(), 77);
 }
 
-void TestPopupDoc::hiddenReset() {
+void TestPopupDoc::hiddenReset()
+{
     const int id = soldDocument();
     TpopupDoc dialog(id);
-    auto *panel = dialog.findChild<QWidget *>(QStringLiteral("Panel1"));
+    auto* panel = dialog.findChild<QWidget*>(QStringLiteral("Panel1"));
     QTest::mouseClick(panel, Qt::RightButton, Qt::ControlModifier | Qt::ShiftModifier);
-    QTest::mouseClick(panel, Qt::LeftButton,
-                      Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    QTest::mouseClick(panel, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     QCOMPARE(committed(id, QStringLiteral("FSALE")).toInt(), 1);
-    QTest::mouseClick(panel, Qt::RightButton,
-                      Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    QTest::mouseClick(panel, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     QCOMPARE(committed(id, QStringLiteral("FSALE")).toInt(), 0);
     QVERIFY(!dialog.record()->sold());
     QVERIFY(m_ui->shown.isEmpty());

@@ -41,15 +41,20 @@ QString box(TformSearch& form, const QString& name)
 // A document of the given type with one item; returns the item's id.
 int addItem(Td& td, int docType, const QDate& date, const QString& element, const QString& note, const QString& serial)
 {
-    const int textId = td.db.execute("INSERT INTO TXT (NN, LVL, TEXT) VALUES (0, 3, ?) RETURNING ID", {element}).value(0).toInt();
-    const int docId = td.db.execute("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT) VALUES (?, 99, ?, 'тест') RETURNING ID",
-                                    {docType, date})
-                          .value(0)
-                          .toInt();
-    const int id = td.db.execute("INSERT INTO ITEM (DOCID, TID, KTQTY, NOTE, SERIAL) VALUES (?, ?, 1, ?, ?) RETURNING ID",
-                                 {docId, textId, note, serial})
-                       .value(0)
-                       .toInt();
+    const int textId =
+        td.db.execute("INSERT INTO TXT (NN, LVL, TEXT) VALUES (0, 3, ?) RETURNING ID", {element}).value(0).toInt();
+    const int docId =
+        td.db
+            .execute("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT) VALUES (?, 99, ?, 'тест') RETURNING ID",
+                     {docType, date})
+            .value(0)
+            .toInt();
+    const int id =
+        td.db
+            .execute("INSERT INTO ITEM (DOCID, TID, KTQTY, NOTE, SERIAL) VALUES (?, ?, 1, ?, ?) RETURNING ID",
+                     {docId, textId, note, serial})
+            .value(0)
+            .toInt();
     td.commitRetaining();
     return id;
 }
@@ -186,7 +191,8 @@ void TestSearch::longNameCutInListOnly()
     ScriptedInteraction ui;
     const QString name = "Дънна платка с много дълго име за проверка на рязането ZX-TAIL";
     QVERIFY(name.size() > 48);
-    addItem(td, 0, QDate(2024, 5, 1), name, QString(100, QChar(u'б')) + "КРАЙ", "SERIAL-0123456789-0123456789-0123456789");
+    addItem(td, 0, QDate(2024, 5, 1), name, QString(100, QChar(u'б')) + "КРАЙ",
+            "SERIAL-0123456789-0123456789-0123456789");
     TformSearch form;
     QTreeWidget* list = search(form, "zx-tail"); // found by the part past the 48th character
     QCOMPARE(list->topLevelItemCount(), 1);

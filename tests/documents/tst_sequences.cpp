@@ -10,7 +10,8 @@
 // "Y-MM-DD[Thh:mm]" where Y stands for the current year.
 namespace {
 
-QVariant dateValue(const QString &text, bool timestamp) {
+QVariant dateValue(const QString& text, bool timestamp)
+{
     if (text == QLatin1String("null"))
         return QVariant();
     QDateTime dt;
@@ -19,20 +20,20 @@ QVariant dateValue(const QString &text, bool timestamp) {
     } else {
         QString t = text;
         t.replace(QLatin1Char('Y'), QString::number(QDate::currentDate().year()));
-        dt = QDateTime::fromString(t, t.contains(QLatin1Char('T'))
-                                          ? QStringLiteral("yyyy-MM-ddTHH:mm")
-                                          : QStringLiteral("yyyy-MM-dd"));
+        dt = QDateTime::fromString(t, t.contains(QLatin1Char('T')) ? QStringLiteral("yyyy-MM-ddTHH:mm")
+                                                                   : QStringLiteral("yyyy-MM-dd"));
         if (!t.contains(QLatin1Char('T')))
             dt.setTime(QTime(0, 0));
     }
     return timestamp ? QVariant(dt) : QVariant(dt.date());
 }
 
-void insertDoc(Td &td, const QString &line) {
+void insertDoc(Td& td, const QString& line)
+{
     QStringList columns = {QStringLiteral("DOCTEXT")};
     QVariantList values = {QStringLiteral("x")};
     bool hasType = false, hasNum = false, hasDate = false;
-    for (const QString &pair : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& pair : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString key = pair.section(QLatin1Char('='), 0, 0).toUpper();
         const QString value = pair.section(QLatin1Char('='), 1);
         const QString column = key == QLatin1String("VOID") ? QStringLiteral("DOCVOID") : key;
@@ -61,7 +62,8 @@ void insertDoc(Td &td, const QString &line) {
     td.commitRetaining();
 }
 
-int runSequence(Td &td, const QString &name) {
+int runSequence(Td& td, const QString& name)
+{
     if (name == QLatin1String("doc"))
         return LastDocNumber(td);
     if (name == QLatin1String("offer"))
@@ -95,17 +97,20 @@ private:
     std::unique_ptr<TestDb> m_db;
 };
 
-void TestSequences::initTestCase() {
+void TestSequences::initTestCase()
+{
     m_db = std::make_unique<TestDb>();
     m_db->open();
 }
 
-void TestSequences::init() {
+void TestSequences::init()
+{
     d->ExecSql(QStringLiteral("DELETE FROM DOC"), true);
 }
 
-void TestSequences::emptyDatabase() {
-    Td &td = *d;
+void TestSequences::emptyDatabase()
+{
+    Td& td = *d;
     QCOMPARE(LastDocNumber(td), 0);
     QCOMPARE(LastOfferNumber(td), 0);
     QCOMPARE(LastWarrantyNumber(td), 0);
@@ -114,43 +119,32 @@ void TestSequences::emptyDatabase() {
     QCOMPARE(FindDuplicateInvoiceNumbers(td), QString());
 }
 
-void TestSequences::latestNumber_data() {
+void TestSequences::latestNumber_data()
+{
     QTest::addColumn<QString>("sequence");
     QTest::addColumn<QStringList>("docs");
     QTest::addColumn<int>("expected");
-    auto row = [](const char *tag, const char *seq, QStringList docs, int expected) {
+    auto row = [](const char* tag, const char* seq, QStringList docs, int expected) {
         QTest::newRow(tag) << QString::fromLatin1(seq) << docs << expected;
     };
-    row("doc: latest dated, not largest", "doc",
-        {"docnum=9 docdate=2024-01-01", "docnum=4 docdate=2024-02-01"}, 4);
-    row("doc: same date, highest id", "doc",
-        {"docnum=4 docdate=2024-02-01", "docnum=2 docdate=2024-02-01"}, 2);
-    row("doc: void left out", "doc",
-        {"docnum=4 docdate=2024-01-01", "docnum=7 docdate=2024-03-01 void=1"}, 4);
+    row("doc: latest dated, not largest", "doc", {"docnum=9 docdate=2024-01-01", "docnum=4 docdate=2024-02-01"}, 4);
+    row("doc: same date, highest id", "doc", {"docnum=4 docdate=2024-02-01", "docnum=2 docdate=2024-02-01"}, 2);
+    row("doc: void left out", "doc", {"docnum=4 docdate=2024-01-01", "docnum=7 docdate=2024-03-01 void=1"}, 4);
     row("doc: latest holds 0, largest incl. void", "doc",
         {"docnum=5 docdate=2024-01-01 void=1", "docnum=0 docdate=2024-02-01"}, 5);
     row("doc: deliveries do not count", "doc",
         {"doctype=1 docnum=50 docdate=2024-05-01", "docnum=3 docdate=2024-01-01"}, 3);
-    row("offer: no date is older than any", "offer", {"noff=3 doff=2024-01-01", "noff=8 doff=null"},
-        3);
-    row("offer: latest unnumbered gives 0", "offer",
-        {"noff=6 doff=2024-01-01", "noff=null doff=2024-02-01"}, 0);
-    row("offer: latest numbered 0 falls back to largest", "offer",
-        {"noff=6 doff=2024-01-01", "noff=0 doff=2024-02-01"}, 6);
-    row("warranty: unnumbered rows ignored", "warranty",
-        {"nwar=2 dwar=2024-01-01", "dwar=2024-03-01"}, 2);
-    row("warranty: redated earlier", "warranty",
-        {"nwar=1 dwar=2024-01-05", "nwar=2 dwar=2024-01-01"}, 1);
-    row("protocol: latest dated", "protocol", {"npro=4 dpro=2024-01-01", "npro=3 dpro=2024-01-02"},
-        3);
-    row("invoice: 20% same day as invoice", "invoice",
-        {"ninv=10 dinv=2024-03-01", "nccb1=11 dccb1=2024-03-01"}, 11);
-    row("invoice: largest, not newest dated", "invoice",
-        {"ninv=20 dinv=2024-03-01", "nccb2=15 dccb2=2024-03-05"}, 20);
-    row("invoice: older 80% column counts", "invoice",
-        {"ninv=20 dinv=2024-03-05", "nccb2=25 dccb2=2024-03-01"}, 25);
-    row("invoice: date moved back", "invoice",
-        {"ninv=5 dinv=2024-03-01T10:00", "nccb1=9 dccb1=2024-02-01T09:00"}, 9);
+    row("offer: no date is older than any", "offer", {"noff=3 doff=2024-01-01", "noff=8 doff=null"}, 3);
+    row("offer: latest unnumbered gives 0", "offer", {"noff=6 doff=2024-01-01", "noff=null doff=2024-02-01"}, 0);
+    row("offer: latest numbered 0 falls back to largest", "offer", {"noff=6 doff=2024-01-01", "noff=0 doff=2024-02-01"},
+        6);
+    row("warranty: unnumbered rows ignored", "warranty", {"nwar=2 dwar=2024-01-01", "dwar=2024-03-01"}, 2);
+    row("warranty: redated earlier", "warranty", {"nwar=1 dwar=2024-01-05", "nwar=2 dwar=2024-01-01"}, 1);
+    row("protocol: latest dated", "protocol", {"npro=4 dpro=2024-01-01", "npro=3 dpro=2024-01-02"}, 3);
+    row("invoice: 20% same day as invoice", "invoice", {"ninv=10 dinv=2024-03-01", "nccb1=11 dccb1=2024-03-01"}, 11);
+    row("invoice: largest, not newest dated", "invoice", {"ninv=20 dinv=2024-03-01", "nccb2=15 dccb2=2024-03-05"}, 20);
+    row("invoice: older 80% column counts", "invoice", {"ninv=20 dinv=2024-03-05", "nccb2=25 dccb2=2024-03-01"}, 25);
+    row("invoice: date moved back", "invoice", {"ninv=5 dinv=2024-03-01T10:00", "nccb1=9 dccb1=2024-02-01T09:00"}, 9);
     row("invoice: same date, largest number", "invoice",
         {"ninv=3 dinv=2024-01-01", "ninv=7 dinv=2024-01-01", "ninv=5 dinv=2024-01-01"}, 7);
     row("invoice: voided newest keeps its number", "invoice",
@@ -158,72 +152,69 @@ void TestSequences::latestNumber_data() {
     row("invoice: deliveries do not count", "invoice", {"doctype=1 ninv=9 dinv=2024-01-01"}, 0);
 }
 
-void TestSequences::latestNumber() {
+void TestSequences::latestNumber()
+{
     QFETCH(QString, sequence);
     QFETCH(QStringList, docs);
     QFETCH(int, expected);
-    Td &td = *d;
-    for (const QString &doc : docs)
+    Td& td = *d;
+    for (const QString& doc : docs)
         insertDoc(td, doc);
     QCOMPARE(runSequence(td, sequence), expected);
 }
 
-void TestSequences::duplicates_data() {
+void TestSequences::duplicates_data()
+{
     QTest::addColumn<QStringList>("docs");
     QTest::addColumn<QString>("expected");
     QTest::newRow("none") << QStringList{"ninv=1 dinv=t", "ninv=2 dinv=t"} << QString();
-    QTest::newRow("twice this year")
-        << QStringList{"ninv=4 dinv=t", "ninv=4 dinv=Y-01-01"} << QStringLiteral("4\r\n");
-    QTest::newRow("other years too")
-        << QStringList{"ninv=4 dinv=t", "ninv=4 dinv=2001-01-01"} << QStringLiteral("4\r\n");
-    QTest::newRow("across columns")
-        << QStringList{"ninv=4 dinv=t", "nccb1=4 dccb1=t"} << QStringLiteral("4\r\n");
+    QTest::newRow("twice this year") << QStringList{"ninv=4 dinv=t", "ninv=4 dinv=Y-01-01"} << QStringLiteral("4\r\n");
+    QTest::newRow("other years too") << QStringList{"ninv=4 dinv=t", "ninv=4 dinv=2001-01-01"}
+                                     << QStringLiteral("4\r\n");
+    QTest::newRow("across columns") << QStringList{"ninv=4 dinv=t", "nccb1=4 dccb1=t"} << QStringLiteral("4\r\n");
     QTest::newRow("20% and 80% in order")
         << QStringList{"nccb2=7 dccb2=t", "nccb1=6 dccb1=t", "nccb1=6 dccb1=t", "nccb2=7 dccb2=t"}
         << QStringLiteral("6\r\n7\r\n");
-    QTest::newRow("one document, two papers")
-        << QStringList{"ninv=5 nccb2=5 dinv=t"} << QStringLiteral("5\r\n");
-    QTest::newRow("void counted")
-        << QStringList{"ninv=4 dinv=t void=1", "nccb2=4 dccb2=t"} << QStringLiteral("4\r\n");
+    QTest::newRow("one document, two papers") << QStringList{"ninv=5 nccb2=5 dinv=t"} << QStringLiteral("5\r\n");
+    QTest::newRow("void counted") << QStringList{"ninv=4 dinv=t void=1", "nccb2=4 dccb2=t"} << QStringLiteral("4\r\n");
     QTest::newRow("a delivery's supplier number is not ours")
         << QStringList{"doctype=1 ninv=4 dinv=t", "ninv=4 dinv=t"} << QString();
     QTest::newRow("0 is no number") << QStringList{"ninv=0 dinv=t", "ninv=0 dinv=t"} << QString();
 }
 
-void TestSequences::duplicates() {
+void TestSequences::duplicates()
+{
     QFETCH(QStringList, docs);
     QFETCH(QString, expected);
-    Td &td = *d;
-    for (const QString &doc : docs)
+    Td& td = *d;
+    for (const QString& doc : docs)
         insertDoc(td, doc);
     QCOMPARE(FindDuplicateInvoiceNumbers(td), expected);
 }
 
-void TestSequences::assignInvoiceNumber_data() {
+void TestSequences::assignInvoiceNumber_data()
+{
     QTest::addColumn<QStringList>("docs"); // the last one is given the number
     QTest::addColumn<QString>("column");
     QTest::addColumn<int>("number"); // 0: the next one
     QTest::addColumn<int>("given");  // 0: refused
     QTest::addColumn<QString>("refusal");
-    auto row = [](const char *tag, QStringList docs, const char *column, int number, int given,
-                  const QString &refusal = {}) {
+    auto row = [](const char* tag, QStringList docs, const char* column, int number, int given,
+                  const QString& refusal = {}) {
         QTest::newRow(tag) << docs << QString::fromLatin1(column) << number << given << refusal;
     };
     const QString taken = QStringLiteral("Номер %1 вече е даден на „%2“ на документ № %3. Един "
                                          "номер не се дава на две фактури: изберете друг номер.");
-    const QString notPositive =
-        QStringLiteral("Номерът на фактура трябва да е цяло число, по-голямо от 0.");
-    row("next after a date moved back",
-        {"ninv=5 dinv=Y-01-10", "ninv=6 dinv=Y-01-05", "docnum=3"}, "NINV", 0, 7);
-    row("next after the voided newest", {"ninv=5 dinv=Y-01-10", "ninv=6 void=1", "docnum=3"},
-        "NINV", 0, 7);
+    const QString notPositive = QStringLiteral("Номерът на фактура трябва да е цяло число, по-голямо от 0.");
+    row("next after a date moved back", {"ninv=5 dinv=Y-01-10", "ninv=6 dinv=Y-01-05", "docnum=3"}, "NINV", 0, 7);
+    row("next after the voided newest", {"ninv=5 dinv=Y-01-10", "ninv=6 void=1", "docnum=3"}, "NINV", 0, 7);
     row("20% follows the invoice", {"ninv=3 dinv=t", "docnum=3"}, "NCCB1", 0, 4);
     row("80% follows the 20% of the same document", {"docnum=3 nccb1=8"}, "NCCB2", 0, 9);
     row("typed number free", {"ninv=3", "docnum=3"}, "NINV", 10, 10);
     row("typed number of an 80% invoice", {"docnum=12 nccb2=3", "docnum=3"}, "NINV", 3, 0,
         taken.arg(3).arg(QStringLiteral("Фактура 80%")).arg(12));
-    row("typed number of a voided invoice", {"docnum=14 ninv=9 void=1", "docnum=3"}, "NCCB2", 9,
-        0, taken.arg(9).arg(QStringLiteral("Фактура")).arg(14));
+    row("typed number of a voided invoice", {"docnum=14 ninv=9 void=1", "docnum=3"}, "NCCB2", 9, 0,
+        taken.arg(9).arg(QStringLiteral("Фактура")).arg(14));
     row("another paper of the same document", {"docnum=3 ninv=6"}, "NCCB1", 6, 0,
         taken.arg(6).arg(QStringLiteral("Фактура")).arg(3));
     row("the paper's own number", {"docnum=3 nccb1=6"}, "NCCB1", 6, 6);
@@ -232,14 +223,15 @@ void TestSequences::assignInvoiceNumber_data() {
     row("negative", {"docnum=3"}, "NINV", -2, 0, notPositive);
 }
 
-void TestSequences::assignInvoiceNumber() {
+void TestSequences::assignInvoiceNumber()
+{
     QFETCH(QStringList, docs);
     QFETCH(QString, column);
     QFETCH(int, number);
     QFETCH(int, given);
     QFETCH(QString, refusal);
-    Td &td = *d;
-    for (const QString &doc : docs)
+    Td& td = *d;
+    for (const QString& doc : docs)
         insertDoc(td, doc);
     const int id = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC")).toInt();
     const QVariant before = td.QueryValue(QStringLiteral("SELECT %1 FROM DOC WHERE ID=%2").arg(column).arg(id));
@@ -248,10 +240,8 @@ void TestSequences::assignInvoiceNumber() {
     QCOMPARE(r.number, given);
     // What was written is committed: a rollback keeps it.
     td.db.rollbackRetaining();
-    const QString date = column == QLatin1String("NINV") ? QStringLiteral("DINV")
-                                                         : QStringLiteral("D") + column.mid(1);
-    fb::Cursor c = td.db.query(
-        QStringLiteral("SELECT %1, %2 FROM DOC WHERE ID=?").arg(column, date), {id});
+    const QString date = column == QLatin1String("NINV") ? QStringLiteral("DINV") : QStringLiteral("D") + column.mid(1);
+    fb::Cursor c = td.db.query(QStringLiteral("SELECT %1, %2 FROM DOC WHERE ID=?").arg(column, date), {id});
     QVERIFY(c.next());
     if (given) {
         QCOMPARE(c.value(0).toInt(), given);
@@ -263,8 +253,9 @@ void TestSequences::assignInvoiceNumber() {
         QCOMPARE(InvoiceNumberRefusal(td, id, column, number), given ? QString() : refusal);
 }
 
-void TestSequences::assignWhileAnotherWorkstationNumbers() {
-    Td &td = *d;
+void TestSequences::assignWhileAnotherWorkstationNumbers()
+{
+    Td& td = *d;
     insertDoc(td, QStringLiteral("ninv=4 dinv=t"));
     insertDoc(td, QStringLiteral("docnum=3"));
     const int id = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC")).toInt();

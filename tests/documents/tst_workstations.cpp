@@ -52,8 +52,8 @@ void TestWorkstations::init()
     if (!m_server.available())
         QSKIP("no Firebird server for tests (scripts/test.sh starts one)");
     LogFileName = m_dir.filePath(QStringLiteral("qub.log"));
-    m_name = m_server.host + QLatin1Char(':') + m_server.dir
-        + QStringLiteral("/counters-%1.fdb").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    m_name = m_server.host + QLatin1Char(':') + m_server.dir +
+             QStringLiteral("/counters-%1.fdb").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     CreateDatabase(m_name, {QStringLiteral("SYSDBA"), m_server.password}, false, DefaultTemplates());
     m_counter1 = workstation(m_name, m_server.password);
     m_counter2 = workstation(m_name, m_server.password);
@@ -76,7 +76,8 @@ int TestWorkstations::newSaleDocument(const QString& text)
 {
     Td& td = *m_counter1;
     const QVariantList id = td.db.execute(
-        QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCTEXT, DOCDATE, DOCNUM) VALUES (0, ?, CURRENT_DATE, 1) RETURNING ID"),
+        QStringLiteral(
+            "INSERT INTO DOC (DOCTYPE, DOCTEXT, DOCDATE, DOCNUM) VALUES (0, ?, CURRENT_DATE, 1) RETURNING ID"),
         {text});
     td.commitRetaining();
     return id.value(0).toInt();
@@ -131,7 +132,8 @@ void TestWorkstations::documentSavedWhileAnotherNumbersIt()
     const int doc = newSaleDocument(QStringLiteral("оферта"));
     // Counter 1 saves the document's text and has not committed yet when counter 2
     // gives the same document its invoice number.
-    m_counter1->db.execute(QStringLiteral("UPDATE DOC SET DOCTEXT=? WHERE ID=?"), {QStringLiteral("продажба на каса 1"), doc});
+    m_counter1->db.execute(QStringLiteral("UPDATE DOC SET DOCTEXT=? WHERE ID=?"),
+                           {QStringLiteral("продажба на каса 1"), doc});
     const InvoiceNumbering refused = AssignInvoiceNumber(*m_counter2, doc, QStringLiteral("NINV"));
     QCOMPARE(refused.refusal, InvoiceNumberingConflictText());
     QCOMPARE(refused.number, 0);

@@ -76,8 +76,8 @@ QStringList strayFiles(const QString& dir)
 {
     QStringList stray;
     for (const QString& name : QDir(dir).entryList(QDir::Files)) {
-        if (name.contains(QLatin1String(".part-")) || name.contains(QLatin1String(".restore-"))
-            || name.contains(QLatin1String(".previous-")) || name.contains(QLatin1String(".trial-")))
+        if (name.contains(QLatin1String(".part-")) || name.contains(QLatin1String(".restore-")) ||
+            name.contains(QLatin1String(".previous-")) || name.contains(QLatin1String(".trial-")))
             stray << name;
     }
     return stray;
@@ -160,8 +160,9 @@ public:
     explicit FileHolder(const QString& path)
     {
         // One process holds the lock, so stopping it frees the file.
-        m_process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$1\" && flock -x 3 && exec sleep 60"),
-                                               QStringLiteral("holder"), path});
+        m_process.start(QStringLiteral("sh"),
+                        {QStringLiteral("-c"), QStringLiteral("exec 3<\"$1\" && flock -x 3 && exec sleep 60"),
+                         QStringLiteral("holder"), path});
         m_process.waitForStarted();
         m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
         // Held once this process can no longer take the lock itself.
@@ -226,11 +227,12 @@ void TestBackup::roundTripKeepsEveryRow()
     QCOMPARE(scripted.splashTexts, QStringList{QStringLiteral("Архивирам базата ...")});
     QVERIFY(!scripted.splashVisible);
     QCOMPARE(ui.saveArguments.value(0), QStringLiteral("Please enter backup file name"));
-    const QRegularExpression proposed(QStringLiteral("^") + QRegularExpression::escape(db.dir())
-                                      + QStringLiteral("/(\\d{4})_(\\d\\d)_(\\d\\d)_(\\d\\d)_(\\d\\d)$"));
+    const QRegularExpression proposed(QStringLiteral("^") + QRegularExpression::escape(db.dir()) +
+                                      QStringLiteral("/(\\d{4})_(\\d\\d)_(\\d\\d)_(\\d\\d)_(\\d\\d)$"));
     const auto m = proposed.match(ui.saveArguments.value(2));
     QVERIFY2(m.hasMatch(), qPrintable(ui.saveArguments.value(2)));
-    const QDateTime when = QDateTime::fromString(m.captured(0).section(QLatin1Char('/'), -1), QStringLiteral("yyyy_MM_dd_HH_mm"));
+    const QDateTime when =
+        QDateTime::fromString(m.captured(0).section(QLatin1Char('/'), -1), QStringLiteral("yyyy_MM_dd_HH_mm"));
     QVERIFY(qAbs(when.secsTo(QDateTime::currentDateTime())) < 120);
     QVERIFY(QFileInfo(file).size() > 0);
     QString why;
@@ -250,7 +252,8 @@ void TestBackup::roundTripKeepsEveryRow()
     const QStringList kept = keptCopies(db.dir());
     QCOMPARE(kept.size(), 1);
     const QString keptPath = db.dir() + QLatin1Char('/') + kept.first();
-    QVERIFY2(kept.first().startsWith(QFileInfo(db.path()).fileName() + QStringLiteral(".replaced-")), qPrintable(kept.first()));
+    QVERIFY2(kept.first().startsWith(QFileInfo(db.path()).fileName() + QStringLiteral(".replaced-")),
+             qPrintable(kept.first()));
     QCOMPARE(scripted.messages,
              QStringList{QStringLiteral("Restore database done\nПредишната база данни е запазена като ") + keptPath});
     QVERIFY(db.logText().contains(keptPath));
@@ -277,13 +280,20 @@ void TestBackup::failedRestoreLeavesDatabase_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("expectedReason");
-    QTest::newRow("truncated backup") << "truncated" << "damaged or incomplete";
-    QTest::newRow("truncated backup with its manifest") << "truncated-manifest" << "manifest";
-    QTest::newRow("text file") << "text" << "";
-    QTest::newRow("missing file") << "missing" << "no backup file";
-    QTest::newRow("database held by another program") << "held" << "in use by another program";
-    QTest::newRow("another program's database with a CONFIG table") << "foreign" << "not a database of this program";
-    QTest::newRow("schema version this program does not accept") << "version" << "schema version \"300\"";
+    QTest::newRow("truncated backup") << "truncated"
+                                      << "damaged or incomplete";
+    QTest::newRow("truncated backup with its manifest") << "truncated-manifest"
+                                                        << "manifest";
+    QTest::newRow("text file") << "text"
+                               << "";
+    QTest::newRow("missing file") << "missing"
+                                  << "no backup file";
+    QTest::newRow("database held by another program") << "held"
+                                                      << "in use by another program";
+    QTest::newRow("another program's database with a CONFIG table") << "foreign"
+                                                                    << "not a database of this program";
+    QTest::newRow("schema version this program does not accept") << "version"
+                                                                 << "schema version \"300\"";
 }
 
 void TestBackup::failedRestoreLeavesDatabase()
@@ -324,7 +334,8 @@ void TestBackup::failedRestoreLeavesDatabase()
         {
             fb::Connection c;
             c.create(other, td.credentials());
-            c.execute(QStringLiteral("CREATE TABLE CONFIG (ID INTEGER, SECTION VARCHAR(20), KEYWORD VARCHAR(20), VALUE1 VARCHAR(200))"));
+            c.execute(QStringLiteral(
+                "CREATE TABLE CONFIG (ID INTEGER, SECTION VARCHAR(20), KEYWORD VARCHAR(20), VALUE1 VARCHAR(200))"));
             c.commit();
             c.execute(QStringLiteral("INSERT INTO CONFIG VALUES (1, 'db', 'ver', '311')"));
             c.commit();
@@ -333,10 +344,12 @@ void TestBackup::failedRestoreLeavesDatabase()
                             {QStringLiteral("sysdba"), QString()}),
                  QString());
     } else if (kind == QLatin1String("version")) {
-        QVERIFY(td.ExecSql(QStringLiteral("UPDATE CONFIG SET VALUE1='300' WHERE SECTION='db' AND KEYWORD='ver'"), true));
+        QVERIFY(
+            td.ExecSql(QStringLiteral("UPDATE CONFIG SET VALUE1='300' WHERE SECTION='db' AND KEYWORD='ver'"), true));
         QVERIFY(BackupDatabase(td, bad, true));
         td.db.open(db.path(), td.credentials());
-        QVERIFY(td.ExecSql(QStringLiteral("UPDATE CONFIG SET VALUE1='311' WHERE SECTION='db' AND KEYWORD='ver'"), true));
+        QVERIFY(
+            td.ExecSql(QStringLiteral("UPDATE CONFIG SET VALUE1='311' WHERE SECTION='db' AND KEYWORD='ver'"), true));
     }
 
     MainWindowProbe window{&td, {}};
@@ -385,8 +398,8 @@ void TestBackup::failedBackupLeavesNoFile()
         previousManifest = sha(ManifestFileName(file));
         // The service's process may write 16 KB per file, then the disk is full.
         const QString wrapper = wrapperDir.filePath(QStringLiteral("qubctl"));
-        QVERIFY(writeFile(wrapper, "#!/bin/sh\ntrap '' XFSZ\nulimit -f 16\nexec '" + QFile::encodeName(ServiceHelperProgram())
-                                       + "' \"$@\"\n"));
+        QVERIFY(writeFile(wrapper, "#!/bin/sh\ntrap '' XFSZ\nulimit -f 16\nexec '" +
+                                       QFile::encodeName(ServiceHelperProgram()) + "' \"$@\"\n"));
         QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("QUB_BIN_DIR", QFile::encodeName(wrapperDir.path()));
         QCOMPARE(ServiceHelperProgram(), wrapper);
@@ -489,8 +502,8 @@ struct ServerDb {
 
     bool create()
     {
-        name = server.host + QLatin1Char(':') + server.dir
-            + QStringLiteral("/backup-%1.fdb").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        name = server.host + QLatin1Char(':') + server.dir +
+               QStringLiteral("/backup-%1.fdb").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         LogFileName = dir.filePath(QStringLiteral("qub.log"));
         SetMaintenanceFileBase(dir.filePath(QStringLiteral("qub")));
         try {
@@ -597,9 +610,11 @@ void TestBackup::serverWrongPassword()
     RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
     qputenv("QUB_SETTINGS", settingsBefore);
     QVERIFY2(ui.shown.first().contains(settings), qPrintable(ui.shown.first()));
-    QCOMPARE(firstLines(ui.shown), (QStringList{QStringLiteral("Backup failed : ") + file, QStringLiteral("Restore database failed")}));
+    QCOMPARE(firstLines(ui.shown),
+             (QStringList{QStringLiteral("Backup failed : ") + file, QStringLiteral("Restore database failed")}));
     // Each says why.
-    QVERIFY2(ui.shown.value(1).contains(QLatin1String("Your user name and password are not defined")), qPrintable(ui.shown.value(1)));
+    QVERIFY2(ui.shown.value(1).contains(QLatin1String("Your user name and password are not defined")),
+             qPrintable(ui.shown.value(1)));
     QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open"),
                                          QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
     QVERIFY(!QFileInfo::exists(file));
@@ -675,14 +690,15 @@ void TestBackup::qubctlBackupTargets()
         // "shop#2.fdb" beside "shop": a comment sign in databases.conf would make it "shop".
         database = db.dir() + QStringLiteral("/shop#2.fdb");
         QVERIFY(QFile::rename(db.path(), database));
-        CreateDatabase(db.dir() + QStringLiteral("/shop"), {QStringLiteral("SYSDBA"), QString()}, false, DefaultTemplates());
+        CreateDatabase(db.dir() + QStringLiteral("/shop"), {QStringLiteral("SYSDBA"), QString()}, false,
+                       DefaultTemplates());
         extra.clear();
     }
     const QByteArray before = sha(database);
     const QByteArray untouchedBefore = sha(untouched);
     QString out, err;
-    const int status = runQubctl(QStringList{QStringLiteral("backup"), QStringLiteral("--database"), database} + extra
-                                     + QStringList{target},
+    const int status = runQubctl(QStringList{QStringLiteral("backup"), QStringLiteral("--database"), database} + extra +
+                                     QStringList{target},
                                  db.dir(), &out, &err);
     QCOMPARE(status, exitStatus);
     QVERIFY2((status == 0 ? out : err).contains(message), qPrintable(out + err));
@@ -701,7 +717,9 @@ void TestBackup::qubctlBackupTargets()
     QVERIFY2(manifest && why.isEmpty(), qPrintable(why));
     QCOMPARE(CheckAgainstManifest(target, *manifest), QString());
     QVERIFY(manifest->rowCounts.at(QStringLiteral("PL")) > 0);
-    QCOMPARE(runQubctl({QStringLiteral("restore"), QStringLiteral("--database"), database, target}, db.dir(), &out, &err), 0);
+    QCOMPARE(
+        runQubctl({QStringLiteral("restore"), QStringLiteral("--database"), database, target}, db.dir(), &out, &err),
+        0);
 }
 
 void TestBackup::windowBackupTargets_data()
@@ -742,7 +760,8 @@ void TestBackup::windowBackupTargets()
     BackupDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
     QVERIFY(td.db.isOpen());
     if (kind == QLatin1String("extension")) {
-        QCOMPARE(ui.questions, QStringList{QStringLiteral("Файлът %1 вече съществува.\nДа бъде ли заменен?").arg(existing)});
+        QCOMPARE(ui.questions,
+                 QStringList{QStringLiteral("Файлът %1 вече съществува.\nДа бъде ли заменен?").arg(existing)});
         if (!answer) {
             QCOMPARE(ui.messages, QStringList());
             QCOMPARE(window.events, QStringList());
@@ -754,8 +773,8 @@ void TestBackup::windowBackupTargets()
         return;
     }
     // Refused before anything closes: no window taken down, no question, the file as it was.
-    QCOMPARE(ui.messages, QStringList{QStringLiteral("Backup failed : ") + typed
-                                      + QStringLiteral("\nФайлът е база данни; архив не се записва върху база данни.")});
+    QCOMPARE(ui.messages, QStringList{QStringLiteral("Backup failed : ") + typed +
+                                      QStringLiteral("\nФайлът е база данни; архив не се записва върху база данни.")});
     QCOMPARE(ui.questions, QStringList());
     QCOMPARE(window.events, QStringList());
     QCOMPARE(rows(td), before);
@@ -840,11 +859,19 @@ void TestBackup::serverFinalStepFailsIsUndone()
     const QByteArray real = QFile::encodeName(ServiceHelperProgram());
     const QByteArray marker = QFile::encodeName(wrapperDir.filePath(QStringLiteral("faulted")));
     QVERIFY(writeFile(wrapper, "#!/bin/sh\n"
-                               "if [ \"$1 $2 $7\" = 'service restore --replace' ] && [ ! -e '" + marker + "' ]; then\n"
-                               "  : > '" + marker + "'\n"
-                               "  exec '" + real + "' \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" \"$6\" \"$7\" '" + QFile::encodeName(broken) + "'\n"
-                               "fi\n"
-                               "exec '" + real + "' \"$@\"\n"));
+                               "if [ \"$1 $2 $7\" = 'service restore --replace' ] && [ ! -e '" +
+                                   marker +
+                                   "' ]; then\n"
+                                   "  : > '" +
+                                   marker +
+                                   "'\n"
+                                   "  exec '" +
+                                   real + "' \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" \"$6\" \"$7\" '" +
+                                   QFile::encodeName(broken) +
+                                   "'\n"
+                                   "fi\n"
+                                   "exec '" +
+                                   real + "' \"$@\"\n"));
     QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QByteArray binDir = qgetenv("QUB_BIN_DIR");
     qputenv("QUB_BIN_DIR", QFile::encodeName(wrapperDir.path()));

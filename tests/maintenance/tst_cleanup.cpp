@@ -78,14 +78,15 @@ void TestCleanup::versionList_data()
     QTest::addColumn<QStringList>("versions"); // "list|yyyy-MM-dd HH:mm:ss"
     QTest::addColumn<QStringList>("expected"); // "text|x" when pre-checked
 
-    QTest::newRow("runs of ten days")
-        << QStringList{"1|2008-03-09 10:00:00", "1|2008-03-12 10:00:00", "1|2008-03-15 10:00:00",
-                       "1|2008-03-30 11:00:00", "1|2008-03-31 11:00:00", "1|2008-04-02 09:00:00",
-                       "2|2008-03-12 10:00:00", "2|2008-03-20 08:15:30", "2|2008-04-02 09:00:00",
-                       "3|2008-01-05 00:00:00"}
-        << QStringList{"MOST  2008-03-09 10:00:00|",  "MOST  2008-03-12 10:00:00|", "MOST  2008-03-15 10:00:00|x",
-                       "MOST  2008-03-30 11:00:00|",  "MOST  2008-03-31 11:00:00|x", "JAR   2008-03-12 10:00:00|",
-                       "JAR   2008-03-20 08:15:30|",  "RESET 2008-01-05 00:00:00|"};
+    QTest::newRow("runs of ten days") << QStringList{"1|2008-03-09 10:00:00", "1|2008-03-12 10:00:00",
+                                                     "1|2008-03-15 10:00:00", "1|2008-03-30 11:00:00",
+                                                     "1|2008-03-31 11:00:00", "1|2008-04-02 09:00:00",
+                                                     "2|2008-03-12 10:00:00", "2|2008-03-20 08:15:30",
+                                                     "2|2008-04-02 09:00:00", "3|2008-01-05 00:00:00"}
+                                      << QStringList{"MOST  2008-03-09 10:00:00|",  "MOST  2008-03-12 10:00:00|",
+                                                     "MOST  2008-03-15 10:00:00|x", "MOST  2008-03-30 11:00:00|",
+                                                     "MOST  2008-03-31 11:00:00|x", "JAR   2008-03-12 10:00:00|",
+                                                     "JAR   2008-03-20 08:15:30|",  "RESET 2008-01-05 00:00:00|"};
     QTest::newRow("only the newest supplier version") << QStringList{"1|2008-04-02 09:00:00"} << QStringList{};
 }
 
@@ -101,7 +102,8 @@ void TestCleanup::versionList()
     ScriptedInteraction ui;
     TformCleanup form(td);
     QCOMPARE(form.windowTitle(), QStringLiteral("Отпимизиране на базата"));
-    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("panelTop"))->text(), QStringLiteral("Изберете ценови листи за изтриване"));
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("panelTop"))->text(),
+             QStringLiteral("Изберете ценови листи за изтриване"));
     QCOMPARE(listed(form), expected);
     QCOMPARE(form.findChild<QLabel*>(QStringLiteral("panelBottom"))->text(),
              QString::number(expected.size()) + QStringLiteral(" ценови листи"));
@@ -161,7 +163,8 @@ void TestCleanup::cleanupAndOptimize()
     QVERIFY(td.ExecSql(QStringLiteral("UPDATE ITEM SET CID=%1").arg(usedCategory), true));
     // An item without a category must not keep every text alive.
     QVERIFY(td.ExecSql(QStringLiteral("UPDATE ITEM SET CID=NULL WHERE ID=(SELECT MAX(ID) FROM ITEM)"), true));
-    QVERIFY(td.ExecSql(QStringLiteral("UPDATE ITEM SET TID=%1 WHERE ID=(SELECT MIN(ID) FROM ITEM)").arg(soldText), true));
+    QVERIFY(
+        td.ExecSql(QStringLiteral("UPDATE ITEM SET TID=%1 WHERE ID=(SELECT MIN(ID) FROM ITEM)").arg(soldText), true));
     const int texts = count(td, QStringLiteral("SELECT COUNT(*) FROM TXT"));
     const int items = count(td, QStringLiteral("SELECT COUNT(*) FROM ITEM"));
     const int docs = count(td, QStringLiteral("SELECT COUNT(*) FROM DOC"));
@@ -181,14 +184,19 @@ void TestCleanup::cleanupAndOptimize()
     QCOMPARE(ui.messages, QStringList());
     QStringList splashes{QStringLiteral("Оптимизирам базата, моля изчакайте ...")};
     for (const QString& v : versions)
-        splashes << form.findChild<QListWidget*>(QStringLiteral("clb"))->findItems(v.section(QLatin1Char('|'), 0, 0), Qt::MatchStartsWith).value(0)->text();
+        splashes << form.findChild<QListWidget*>(QStringLiteral("clb"))
+                        ->findItems(v.section(QLatin1Char('|'), 0, 0), Qt::MatchStartsWith)
+                        .value(0)
+                        ->text();
     splashes << QStringLiteral("Последна проверка на базата ...");
     QCOMPARE(ui.splashTexts, splashes);
     QVERIFY(!ui.splashVisible);
 
     // The checked versions went, the JAR one stamped like a checked one with them.
     QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM PL WHERE TS='2008-03-12 10:00:00'")), 3001);
-    QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM PL WHERE TS IN ('2008-03-15 10:00:00', '2008-03-16 10:00:00')")), 0);
+    QCOMPARE(
+        count(td, QStringLiteral("SELECT COUNT(*) FROM PL WHERE TS IN ('2008-03-15 10:00:00', '2008-03-16 10:00:00')")),
+        0);
     // Their texts went too, but for the sold element's name; unused categories went.
     const int removed = gone1.size() + gone2.size() + jar.size() + 3 /* groups */ - 1 + unusedCategories;
     QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM TXT")), texts - removed);
@@ -218,7 +226,8 @@ void TestCleanup::failedOptimisationLeavesDatabase()
     int rebuilt = 0;
     TformCleanup form(td);
     form.finish([] {}, [&] { ++rebuilt; });
-    QCOMPARE(ui.messages, QStringList{QStringLiteral("Backup failed : ") + db.dir() + QStringLiteral("/missing/qub.dbk")});
+    QCOMPARE(ui.messages,
+             QStringList{QStringLiteral("Backup failed : ") + db.dir() + QStringLiteral("/missing/qub.dbk")});
     QCOMPARE(rebuilt, 1);
     QVERIFY(td.db.isOpen());
     RowCounts after = CountTableRows(td.db);

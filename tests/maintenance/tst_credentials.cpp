@@ -23,13 +23,17 @@ void TestCredentials::load_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("logged"); // the log says the file was not used
 
-    QTest::newRow("nothing set") << QByteArray() << true << QByteArray() << QByteArray() << "sysdba" << "" << false;
+    QTest::newRow("nothing set") << QByteArray() << true << QByteArray() << QByteArray() << "sysdba"
+                                 << "" << false;
     QTest::newRow("private file") << QByteArray("# services\nServerUser=backup\nServerPassword = s3cret\n") << true
-                                  << QByteArray() << QByteArray() << "backup" << "s3cret" << false;
-    QTest::newRow("file others can read") << QByteArray("ServerUser=backup\nServerPassword=s3cret\n") << false
-                                          << QByteArray() << QByteArray() << "sysdba" << "" << true;
+                                  << QByteArray() << QByteArray() << "backup"
+                                  << "s3cret" << false;
+    QTest::newRow("file others can read")
+        << QByteArray("ServerUser=backup\nServerPassword=s3cret\n") << false << QByteArray() << QByteArray() << "sysdba"
+        << "" << true;
     QTest::newRow("environment wins") << QByteArray("ServerUser=backup\nServerPassword=s3cret\n") << true
-                                      << QByteArray("admin") << QByteArray("other") << "admin" << "other" << false;
+                                      << QByteArray("admin") << QByteArray("other") << "admin"
+                                      << "other" << false;
 }
 
 void TestCredentials::load()

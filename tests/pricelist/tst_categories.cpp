@@ -169,8 +169,9 @@ void TestCategories::groupListSortedWithoutEmpty()
     d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'')"), true);
     d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (1,1,'аудио')"), true);
     d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'Услуги')"), true);
-    const QStringList expected{"01:Процесори", "02:Дънни платки", "03:Памети", "04:Твърди дискове и SSD", "05:Видеокарти",
-                               "06:Монитори",  "Аксесоари",        "аудио",      "Компютърни системи",       "Услуги"};
+    const QStringList expected{"01:Процесори",       "02:Дънни платки", "03:Памети", "04:Твърди дискове и SSD",
+                               "05:Видеокарти",      "06:Монитори",     "Аксесоари", "аудио",
+                               "Компютърни системи", "Услуги"};
     QCOMPARE(CategoryGroupTexts(*d), expected);
 }
 
@@ -202,7 +203,8 @@ void TestCategories::groupMarksStoredOnSelectionAndOnClose()
         QCOMPARE(dlg.checked(), QStringList{QStringLiteral("01:Процесори")});
 
         dlg.setChecked(QStringLiteral("Аксесоари"), true);
-        QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)), QStringLiteral("01:Процесори~"));
+        QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)),
+                 QStringLiteral("01:Процесори~"));
         // Another cell of the same row stores them.
         dlg.vle->setCurrentCell(0, 1);
         QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)),
@@ -297,11 +299,12 @@ void TestCategories::manyGroupsRoundTrip()
         dlg.vle->setCurrentCell(0, 0);
         QCOMPARE(dlg.checked(), ticked);
         QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)),
-            ticked.join(QLatin1Char('~')) + QLatin1Char('~'));
+                 ticked.join(QLatin1Char('~')) + QLatin1Char('~'));
     } else {
         QCOMPARE(m_ui->errors.size(), 1);
-        QVERIFY2(m_ui->errors.first().startsWith(QStringLiteral("Групите на категорията „Процесори“ не могат да се запишат")),
-            qPrintable(m_ui->errors.first()));
+        QVERIFY2(m_ui->errors.first().startsWith(
+                     QStringLiteral("Групите на категорията „Процесори“ не могат да се запишат")),
+                 qPrintable(m_ui->errors.first()));
         QCOMPARE(dlg.vle->currentRow(), 0);
         QCOMPARE(dlg.checked(), ticked);
         QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)), before);
@@ -330,7 +333,7 @@ void TestCategories::oldNarrowGroupListWidened()
     td.setCredentials({QStringLiteral("SYSDBA"), QString()});
     QVERIFY(td.ConnectDatabase(path));
     QVERIFY(StoreCategoryGroups(td, td.QueryValue(QStringLiteral("SELECT ID FROM CAT")).toInt(),
-        QStringList(200, QString(30, QLatin1Char('G')))));
+                                QStringList(200, QString(30, QLatin1Char('G')))));
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT CHAR_LENGTH(GRP) FROM CAT")).toInt(), 200 * 31);
 }
 

@@ -385,7 +385,8 @@ void TestCustomList::moveToNewGroupAndToGroupWithoutNode()
     const int newGroup = queryInt(QStringLiteral("SELECT PID FROM PL WHERE ID=%1").arg(id));
     QVERIFY(newGroup != oldGroup);
     QCOMPARE(
-        d->QueryValue(QStringLiteral("SELECT T.TEXT FROM PL G JOIN TXT T ON T.ID=G.TID WHERE G.ID=%1").arg(newGroup)).toString(),
+        d->QueryValue(QStringLiteral("SELECT T.TEXT FROM PL G JOIN TXT T ON T.ID=G.TID WHERE G.ID=%1").arg(newGroup))
+            .toString(),
         QStringLiteral("Памети"));
     // The old group stays, with its other element.
     QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM PL WHERE PID=%1").arg(oldGroup)), 1);
@@ -466,10 +467,12 @@ void TestCustomList::editOnlyChildlessNodes()
     QCOMPARE(view.reloads, reloads);
 
     // An empty group: no dialog, but the tree is reloaded and keeps the focus.
-    const int gt =
-        d->db.execute(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'Празна') RETURNING ID")).value(0).toInt();
-    const int gid =
-        d->db.execute(QStringLiteral("INSERT INTO PL (NN,PID,TID) VALUES (0,0,%1) RETURNING ID").arg(gt)).value(0).toInt();
+    const int gt = d->db.execute(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'Празна') RETURNING ID"))
+                       .value(0)
+                       .toInt();
+    const int gid = d->db.execute(QStringLiteral("INSERT INTO PL (NN,PID,TID) VALUES (0,0,%1) RETURNING ID").arg(gt))
+                        .value(0)
+                        .toInt();
     view.reload();
     view.focusNode(gid);
     reloads = view.reloads;
@@ -539,11 +542,14 @@ void TestCustomList::refusedSaveStoresNothing_data()
     QTest::addColumn<QString>("price");
     QTest::addColumn<bool>("refuseNames"); // the database refuses new element texts
     QTest::addColumn<QString>("error");
-    QTest::newRow("emoji in the name") << "Мишка 😀" << "12" << false
-                                       << "„НАИМЕНОВАНИЕ“: Знакът „😀“ не може да се запише";
-    QTest::newRow("negative price") << "Мишка" << "-3" << false << "„ЦЕНА BGN“ трябва да е между 0 и 99999999.99";
-    QTest::newRow("price too large") << "Мишка" << "1e12" << false << "„ЦЕНА BGN“ трябва да е между 0 и 99999999.99";
-    QTest::newRow("the database refuses the name") << "Мишка" << "12" << true << "Елементът не е записан";
+    QTest::newRow("emoji in the name") << "Мишка 😀"
+                                       << "12" << false << "„НАИМЕНОВАНИЕ“: Знакът „😀“ не може да се запише";
+    QTest::newRow("negative price") << "Мишка"
+                                    << "-3" << false << "„ЦЕНА BGN“ трябва да е между 0 и 99999999.99";
+    QTest::newRow("price too large") << "Мишка"
+                                     << "1e12" << false << "„ЦЕНА BGN“ трябва да е между 0 и 99999999.99";
+    QTest::newRow("the database refuses the name") << "Мишка"
+                                                   << "12" << true << "Елементът не е записан";
 }
 
 // A new price with a name that cannot be stored keeps neither: the element stays as

@@ -10,15 +10,16 @@
 // An element added to a document goes in at the price its row showed in the tree.
 namespace {
 
-int addText(Td &td, int nn, int level, const QString &text) {
+int addText(Td& td, int nn, int level, const QString& text)
+{
     return td.db
-        .execute(QStringLiteral("INSERT INTO TXT (NN, LVL, TEXT) VALUES (?, ?, ?) RETURNING ID"),
-                 {nn, level, text})
+        .execute(QStringLiteral("INSERT INTO TXT (NN, LVL, TEXT) VALUES (?, ?, ?) RETURNING ID"), {nn, level, text})
         .value(0)
         .toInt();
 }
 
-int addRow(Td &td, int nn, int pid, int tid, const QVariantList &prices = {}) {
+int addRow(Td& td, int nn, int pid, int tid, const QVariantList& prices = {})
+{
     const QVariant ts = nn == 0 ? QVariant() : QVariant(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
     return td.db
         .execute(QStringLiteral("INSERT INTO PL (NN, TS, PID, TID, P1, P2, P3) VALUES (?, ?, ?, ?, "
@@ -28,8 +29,9 @@ int addRow(Td &td, int nn, int pid, int tid, const QVariantList &prices = {}) {
         .toInt();
 }
 
-const PriceListRow *treeRow(const QList<PriceListRow> &rows, int id) {
-    for (const PriceListRow &r : rows)
+const PriceListRow* treeRow(const QList<PriceListRow>& rows, int id)
+{
+    for (const PriceListRow& r : rows)
         if (r.id == id)
             return &r;
     return nullptr;
@@ -45,7 +47,8 @@ private slots:
     void addedAsShown();
 };
 
-void TestElementItem::addedAsShown_data() {
+void TestElementItem::addedAsShown_data()
+{
     QTest::addColumn<int>("list");
     // Elements of one name in one group: their prices, and which one is added.
     QTest::addColumn<QList<QVariantList>>("elements");
@@ -56,11 +59,9 @@ void TestElementItem::addedAsShown_data() {
     QTest::addColumn<double>("leva");    // its line amount; -1: refused
     // Supplier: column P1, category markup 10, list markup 5.
     QTest::newRow("supplier rows of one name, the second")
-        << 1 << QList<QVariantList>{{88.36}, {186.545}, {290.0}} << 1 << true << 1.6 << 215.46
-        << 344.74;
+        << 1 << QList<QVariantList>{{88.36}, {186.545}, {290.0}} << 1 << true << 1.6 << 215.46 << 344.74;
     QTest::newRow("supplier rows of one name, the third")
-        << 1 << QList<QVariantList>{{88.36}, {186.545}, {290.0}} << 2 << true << 1.6 << 334.95
-        << 535.92;
+        << 1 << QList<QVariantList>{{88.36}, {186.545}, {290.0}} << 2 << true << 1.6 << 334.95 << 535.92;
     QTest::newRow("supplier element outside every category: markup 0")
         << 1 << QList<QVariantList>{{100.0}} << 0 << false << 1.6 << 105.0 << 168.0;
     QTest::newRow("supplier without a dollar rate")
@@ -68,19 +69,17 @@ void TestElementItem::addedAsShown_data() {
     QTest::newRow("custom 10.00 leva stays 10.00")
         << 0 << QList<QVariantList>{{10.0, 0.0, 0.0}} << 0 << true << 1.95583 << 5.113 << 10.0;
     QTest::newRow("custom 99 leva beside a namesake at 30.01")
-        << 0 << QList<QVariantList>{{30.01, 0.0, 0.0}, {99.0, 0.0, 0.0}} << 1 << true << 1.6
-        << 61.875 << 99.0;
-    QTest::newRow("custom euro") << 0 << QList<QVariantList>{{0.0, 10.0, 0.0}} << 0 << true << 1.6
-                                 << 12.224 << 19.56;
-    QTest::newRow("custom dollars") << 0 << QList<QVariantList>{{0.0, 0.0, 12.5}} << 0 << true
-                                    << 1.6 << 12.5 << 20.0;
+        << 0 << QList<QVariantList>{{30.01, 0.0, 0.0}, {99.0, 0.0, 0.0}} << 1 << true << 1.6 << 61.875 << 99.0;
+    QTest::newRow("custom euro") << 0 << QList<QVariantList>{{0.0, 10.0, 0.0}} << 0 << true << 1.6 << 12.224 << 19.56;
+    QTest::newRow("custom dollars") << 0 << QList<QVariantList>{{0.0, 0.0, 12.5}} << 0 << true << 1.6 << 12.5 << 20.0;
     QTest::newRow("custom leva without a dollar rate")
         << 0 << QList<QVariantList>{{10.0, 0.0, 0.0}} << 0 << true << 0.0 << 0.0 << -1.0;
     QTest::newRow("custom dollars without a dollar rate")
         << 0 << QList<QVariantList>{{0.0, 0.0, 12.5}} << 0 << true << 0.0 << 0.0 << -1.0;
 }
 
-void TestElementItem::addedAsShown() {
+void TestElementItem::addedAsShown()
+{
     QFETCH(int, list);
     QFETCH(QList<QVariantList>, elements);
     QFETCH(int, added);
@@ -89,7 +88,7 @@ void TestElementItem::addedAsShown() {
     QFETCH(double, usd);
     QFETCH(double, leva);
     TestDb db;
-    Td &td = db.open();
+    Td& td = db.open();
     if (usdRate != 0)
         td.db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD, REUR) VALUES (?, ?, 1.95583)"),
                       {QDate::currentDate().addDays(-1), usdRate});
@@ -104,7 +103,7 @@ void TestElementItem::addedAsShown() {
                       {groupName + QLatin1Char('~')});
     const int name = addText(td, list, 3, QStringLiteral("Видеокарта"));
     QList<int> rows;
-    for (const QVariantList &prices : elements)
+    for (const QVariantList& prices : elements)
         rows << addRow(td, list, group, name, prices);
     const int doc = td.db
                         .execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT) "
@@ -117,7 +116,7 @@ void TestElementItem::addedAsShown() {
     QString refusal;
     try {
         item = AddElementItem(td, doc, rows.at(added));
-    } catch (const fb::Error &e) {
+    } catch (const fb::Error& e) {
         refusal = e.message();
     }
     if (leva < 0) {
@@ -128,15 +127,15 @@ void TestElementItem::addedAsShown() {
     }
     QCOMPARE(refusal, QString());
     QVERIFY(item > 0);
-    const QVariantList stored = td.db.execute(
-        QStringLiteral("SELECT KTPRC, KTRAT, KTBGL FROM ITEM WHERE ID=?"), {item});
+    const QVariantList stored =
+        td.db.execute(QStringLiteral("SELECT KTPRC, KTRAT, KTBGL FROM ITEM WHERE ID=?"), {item});
     QCOMPARE(stored.value(0).toDouble(), usd);
     QCOMPARE(stored.value(1).toDouble(), usdRate);
     QCOMPARE(stored.value(2).toDouble(), leva);
 
     // The tree showed this item: its price and, in leva with VAT, the item's amount.
     const QList<PriceListRow> tree = LoadPriceList(td, list);
-    const PriceListRow *shown = treeRow(tree, rows.at(added));
+    const PriceListRow* shown = treeRow(tree, rows.at(added));
     QVERIFY(shown);
     QCOMPARE(shown->price2.value, WithVat(leva, 20).total);
     if (list == 1)

@@ -153,14 +153,13 @@ void TestPriceListModel::filter_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("shown");
-    const QStringList all = {"Лист", "Процесори", "Intel Core i5", "AMD Ryzen 5", "Памети", "DDR5 памет 32GB",
-                             "Кабел"};
+    const QStringList all = {"Лист", "Процесори", "Intel Core i5", "AMD Ryzen 5", "Памети", "DDR5 памет 32GB", "Кабел"};
     QTest::newRow("empty: everything") << "" << all;
     QTest::newRow("blanks only: everything") << "  " << all;
     QTest::newRow("Cyrillic, other case") << "ПАМЕТ" << QStringList{"Лист", "Памети", "DDR5 памет 32GB"};
     QTest::newRow("Latin, other case, mid-word") << "yZe" << QStringList{"Лист", "Процесори", "AMD Ryzen 5"};
-    QTest::newRow("a group brings its elements") << "процес"
-                                                 << QStringList{"Лист", "Процесори", "Intel Core i5", "AMD Ryzen 5"};
+    QTest::newRow("a group brings its elements")
+        << "процес" << QStringList{"Лист", "Процесори", "Intel Core i5", "AMD Ryzen 5"};
     QTest::newRow("element under the top") << "кабел" << QStringList{"Лист", "Кабел"};
     QTest::newRow("no match") << "видео" << QStringList{};
 }

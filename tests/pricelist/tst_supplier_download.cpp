@@ -45,8 +45,8 @@ QStringList mostRows(Td& td)
                                               "P.TID WHERE P.NN = 1 ORDER BY P.TS, P.ID"));
     while (c.next())
         rows << c.value(0).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('|') +
-                c.value(1).toString() + QLatin1Char('|') + c.value(2).toString() + QLatin1Char('|') +
-                c.value(3).toString();
+                    c.value(1).toString() + QLatin1Char('|') + c.value(2).toString() + QLatin1Char('|') +
+                    c.value(3).toString();
     return rows;
 }
 
@@ -68,8 +68,9 @@ void TestSupplierDownload::goodList()
     ScriptedInteraction ui;
     ui.answers << true;
     LocalHttpServer server;
-    server.setAnswer(LocalHttpServer::answer("HTTP/1.1 200 OK",
-        {"Date: Wed, 16 Nov 1994 10:00:00 GMT", "Last-Modified: Tue, 15 Nov 1994 08:12:31 GMT"}, listBody()));
+    server.setAnswer(LocalHttpServer::answer(
+        "HTTP/1.1 200 OK", {"Date: Wed, 16 Nov 1994 10:00:00 GMT", "Last-Modified: Tue, 15 Nov 1994 08:12:31 GMT"},
+        listBody()));
     td.ConfigSet(QStringLiteral("update"), QStringLiteral("mostServer"), server.host());
     int refreshed = 0;
     SupplierUpdateOutcome outcome{};
@@ -88,13 +89,12 @@ void TestSupplierDownload::goodList()
     QVERIFY2(request.contains("\r\nCache-Control: no-cache\r\n"), request);
     // Dated by Last-Modified exactly as sent, against nothing stored yet.
     QCOMPARE(ui.questions,
-        QStringList{QStringLiteral("Текущата ценова листа в програмата е от '30.12.1899 00:00:00'\n\r"
-                                   "Посочената (новата)   ценова листа е от '15.11.1994 08:12:31'\n\r"
-                                   "Желаете ли да продължим ?")});
-    QCOMPARE(mostRows(td),
-        (QStringList{QStringLiteral("1994-11-15 08:12:31|01:Процесори||"),
-            QStringLiteral("1994-11-15 08:12:31|Intel Core 2 Duo E6550|189.5|195"),
-            QStringLiteral("1994-11-15 08:12:31|AMD Athlon X2 4000+|60|61.5")}));
+             QStringList{QStringLiteral("Текущата ценова листа в програмата е от '30.12.1899 00:00:00'\n\r"
+                                        "Посочената (новата)   ценова листа е от '15.11.1994 08:12:31'\n\r"
+                                        "Желаете ли да продължим ?")});
+    QCOMPARE(mostRows(td), (QStringList{QStringLiteral("1994-11-15 08:12:31|01:Процесори||"),
+                                        QStringLiteral("1994-11-15 08:12:31|Intel Core 2 Duo E6550|189.5|195"),
+                                        QStringLiteral("1994-11-15 08:12:31|AMD Athlon X2 4000+|60|61.5")}));
     QCOMPARE(CurrentSupplierListDate(td), QDateTime(QDate(1994, 11, 15), QTime(8, 12, 31), Qt::UTC));
     // Both files beside the program, each with one line end added.
     QCOMPARE(fileText(db.dir() + QStringLiteral("/most.csv")), QString::fromLatin1(listBody() + "\r\n"));
@@ -192,7 +192,7 @@ void TestSupplierDownload::failedDownloadChangesNothing()
     // Only a whole 200 answer takes the place of the list file.
     const bool replaced = kind == QLatin1String("noDate") || kind == QLatin1String("lowerCase");
     QCOMPARE(fileText(listFile),
-        replaced ? QString::fromLatin1(listBody() + "\r\n") : QStringLiteral("the last good list\r\n"));
+             replaced ? QString::fromLatin1(listBody() + "\r\n") : QStringLiteral("the last good list\r\n"));
 }
 
 QTEST_MAIN(TestSupplierDownload)

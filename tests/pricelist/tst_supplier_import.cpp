@@ -71,13 +71,13 @@ QStringList versionRows(Td& td, const QDateTime& ts)
                                               "JOIN TXT T ON T.ID = P.TID "
                                               "LEFT JOIN PL N ON N.ID = P.PID LEFT JOIN TXT G ON G.ID = N.TID "
                                               "WHERE P.NN = 1 AND P.TS = ? ORDER BY P.ID"),
-        {ts});
+                               {ts});
     while (c.next()) {
         if (c.value(0).toInt() == 0)
             rows << QStringLiteral("G:") + c.value(1).toString();
         else
             rows << c.value(2).toString() + QLatin1Char('/') + c.value(1).toString() + QLatin1Char('|') +
-                    number(c.value(3)) + QLatin1Char('|') + number(c.value(4));
+                        number(c.value(3)) + QLatin1Char('|') + number(c.value(4));
     }
     return rows;
 }
@@ -90,7 +90,7 @@ QStringList allMostRows(Td& td)
                                               "WHERE P.NN = 1 ORDER BY P.TS, P.ID"));
     while (c.next())
         rows << c.value(0).toDateTime().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('|') +
-                c.value(1).toString() + QLatin1Char('|') + number(c.value(2));
+                    c.value(1).toString() + QLatin1Char('|') + number(c.value(2));
     return rows;
 }
 
@@ -130,47 +130,48 @@ void TestSupplierImport::versionFromFile()
     ScriptedInteraction ui;
     const QString tooLong(200, QLatin1Char('W'));
     const QString path = writeList(db, QStringLiteral("list.csv"),
-        {QStringLiteral("Ценова листа МОСТ,,,"), // before any group: only its name
-            QStringLiteral("\t*****  Процесори  *****, , ,"),
-            QStringLiteral("Intel Core 2 Duo E6550, 189.50 ,195.00,в наличност,"),
-            QStringLiteral("**********"), // empty title: the previous group goes on
-            QStringLiteral("AMD Athlon X2 4000+,60,61.5,"), QStringLiteral("***** Памети *****"),
-            QStringLiteral("DDR2 1GB,20,21,"),
-            QStringLiteral("ddr2 1gb,22,23,"), // same text, another row
-            QStringLiteral("Monitor 19' LCD,150,155,"), QStringLiteral("Без цена,,,"),
-            QStringLiteral("Кабел,по запитване,1,"),
-            QStringLiteral("Клавиатура,5,6"), // the third field needs a comma after it
-            QStringLiteral("Само име"), QStringLiteral(""),
-            QStringLiteral("***** Процесори *****"), // same title, own counter
-            QStringLiteral("Intel Core 2 Duo E6550,190,196,"), tooLong + QStringLiteral(",1,2,"),
-            QStringLiteral("Last,1,2,"), QStringLiteral("***** Празна *****")}); // a new text gets its node anyway
+                                   {QStringLiteral("Ценова листа МОСТ,,,"), // before any group: only its name
+                                    QStringLiteral("\t*****  Процесори  *****, , ,"),
+                                    QStringLiteral("Intel Core 2 Duo E6550, 189.50 ,195.00,в наличност,"),
+                                    QStringLiteral("**********"), // empty title: the previous group goes on
+                                    QStringLiteral("AMD Athlon X2 4000+,60,61.5,"),
+                                    QStringLiteral("***** Памети *****"), QStringLiteral("DDR2 1GB,20,21,"),
+                                    QStringLiteral("ddr2 1gb,22,23,"), // same text, another row
+                                    QStringLiteral("Monitor 19' LCD,150,155,"), QStringLiteral("Без цена,,,"),
+                                    QStringLiteral("Кабел,по запитване,1,"),
+                                    QStringLiteral("Клавиатура,5,6"), // the third field needs a comma after it
+                                    QStringLiteral("Само име"), QStringLiteral(""),
+                                    QStringLiteral("***** Процесори *****"), // same title, own counter
+                                    QStringLiteral("Intel Core 2 Duo E6550,190,196,"),
+                                    tooLong + QStringLiteral(",1,2,"), QStringLiteral("Last,1,2,"),
+                                    QStringLiteral("***** Празна *****")}); // a new text gets its node anyway
     int refreshed = 0;
     ui.answers << true;
 
     QCOMPARE(ImportSupplierCsv(td, path, at(2008, 3, 15, 8, 12, 31), QStringLiteral("test"), [&] { ++refreshed; }),
-        SupplierUpdateOutcome::Imported);
+             SupplierUpdateOutcome::Imported);
 
-    QCOMPARE(versionRows(td, at(2008, 3, 15, 8, 12, 31)),
+    QCOMPARE(
+        versionRows(td, at(2008, 3, 15, 8, 12, 31)),
         (QStringList{QStringLiteral("G:01:Процесори"), QStringLiteral("01:Процесори/Intel Core 2 Duo E6550|189.5|195"),
-            QStringLiteral("01:Процесори/AMD Athlon X2 4000+|60|61.5"), QStringLiteral("G:02:Памети"),
-            QStringLiteral("02:Памети/DDR2 1GB|20|21"), QStringLiteral("02:Памети/DDR2 1GB|22|23"),
-            QStringLiteral("02:Памети/Monitor 19\" LCD|150|155"), QStringLiteral("G:03:Процесори"),
-            QStringLiteral("03:Процесори/Intel Core 2 Duo E6550|190|196"), QStringLiteral("03:Процесори/Last|1|2"),
-            QStringLiteral("G:04:Празна")}));
-    QCOMPARE(texts(td, 1),
-        (QStringList{QStringLiteral("01:Процесори"), QStringLiteral("02:Памети"), QStringLiteral("03:Процесори"),
-            QStringLiteral("04:Празна")}));
+                     QStringLiteral("01:Процесори/AMD Athlon X2 4000+|60|61.5"), QStringLiteral("G:02:Памети"),
+                     QStringLiteral("02:Памети/DDR2 1GB|20|21"), QStringLiteral("02:Памети/DDR2 1GB|22|23"),
+                     QStringLiteral("02:Памети/Monitor 19\" LCD|150|155"), QStringLiteral("G:03:Процесори"),
+                     QStringLiteral("03:Процесори/Intel Core 2 Duo E6550|190|196"),
+                     QStringLiteral("03:Процесори/Last|1|2"), QStringLiteral("G:04:Празна")}));
+    QCOMPARE(texts(td, 1), (QStringList{QStringLiteral("01:Процесори"), QStringLiteral("02:Памети"),
+                                        QStringLiteral("03:Процесори"), QStringLiteral("04:Празна")}));
     QCOMPARE(texts(td, 3),
-        (QStringList{QStringLiteral("Ценова листа МОСТ"), QStringLiteral("Intel Core 2 Duo E6550"),
-            QStringLiteral("AMD Athlon X2 4000+"), QStringLiteral("DDR2 1GB"), QStringLiteral("Monitor 19\" LCD"),
-            QStringLiteral("Без цена"), QStringLiteral("Кабел"), QStringLiteral("Клавиатура"), QString(),
-            QStringLiteral("Last")}));
+             (QStringList{QStringLiteral("Ценова листа МОСТ"), QStringLiteral("Intel Core 2 Duo E6550"),
+                          QStringLiteral("AMD Athlon X2 4000+"), QStringLiteral("DDR2 1GB"),
+                          QStringLiteral("Monitor 19\" LCD"), QStringLiteral("Без цена"), QStringLiteral("Кабел"),
+                          QStringLiteral("Клавиатура"), QString(), QStringLiteral("Last")}));
     // One summary instead of a box per line; the log names every line left out.
     QCOMPARE(ui.errors, QStringList());
     QCOMPARE(ui.messages,
-        QStringList{QStringLiteral("Импортирани редове с цена: 7.\nПропуснати редове: 6\n  1 преди първата група\n"
-                                   "  3 без цена\n  1 без име\n  1 име, което не може да се запише\n"
-                                   "Всеки пропуснат ред е описан в дневника.")});
+             QStringList{QStringLiteral("Импортирани редове с цена: 7.\nПропуснати редове: 6\n  1 преди първата група\n"
+                                        "  3 без цена\n  1 без име\n  1 име, което не може да се запише\n"
+                                        "Всеки пропуснат ред е описан в дневника.")});
     QCOMPARE(refreshed, 1);
     QVERIFY(ui.splashTexts.contains(QStringLiteral("Импортирам МОСТ ценова листа")));
     QVERIFY(ui.splashTexts.contains(QStringLiteral("02:Памети\n6 от 19 реда")));
@@ -178,7 +179,7 @@ void TestSupplierImport::versionFromFile()
     const QString log = db.logText();
     QVERIFY(log.contains(QStringLiteral("MOST line 11 skipped (без цена): Кабел,по запитване,1,")));
     QVERIFY2(log.contains(QStringLiteral("MOST line 17 skipped (име, което не може да се запише: „WWW")),
-        qPrintable(log));
+             qPrintable(log));
 }
 
 void TestSupplierImport::textsSharedAcrossVersions()
@@ -187,11 +188,12 @@ void TestSupplierImport::textsSharedAcrossVersions()
     Td& td = db.open();
     ScriptedInteraction ui;
     const QString first = writeList(db, QStringLiteral("first.csv"),
-        {QStringLiteral("***** A *****"), QStringLiteral("Xx,1,2,"), QStringLiteral("***** B *****"),
-            QStringLiteral("Yy,1,2,")});
-    const QString second = writeList(db, QStringLiteral("second.csv"),
-        {QStringLiteral("***** A *****"), // known text, no element: no node
-            QStringLiteral("***** B *****"), QStringLiteral("XX,3,4,"), QStringLiteral("yy,5,6,")});
+                                    {QStringLiteral("***** A *****"), QStringLiteral("Xx,1,2,"),
+                                     QStringLiteral("***** B *****"), QStringLiteral("Yy,1,2,")});
+    const QString second =
+        writeList(db, QStringLiteral("second.csv"),
+                  {QStringLiteral("***** A *****"), // known text, no element: no node
+                   QStringLiteral("***** B *****"), QStringLiteral("XX,3,4,"), QStringLiteral("yy,5,6,")});
     QCOMPARE(importList(td, ui, first, at(2008, 3, 10)), SupplierUpdateOutcome::Imported);
     const QStringList groupTexts = texts(td, 1);
     const QStringList elementTexts = texts(td, 3);
@@ -201,10 +203,9 @@ void TestSupplierImport::textsSharedAcrossVersions()
     QCOMPARE(texts(td, 1), groupTexts);
     QCOMPARE(texts(td, 3), elementTexts);
     QCOMPARE(versionRows(td, at(2008, 3, 12)),
-        (QStringList{QStringLiteral("G:02:B"), QStringLiteral("02:B/Xx|3|4"), QStringLiteral("02:B/Yy|5|6")}));
-    QCOMPARE(versionRows(td, at(2008, 3, 10)),
-        (QStringList{QStringLiteral("G:01:A"), QStringLiteral("01:A/Xx|1|2"), QStringLiteral("G:02:B"),
-            QStringLiteral("02:B/Yy|1|2")}));
+             (QStringList{QStringLiteral("G:02:B"), QStringLiteral("02:B/Xx|3|4"), QStringLiteral("02:B/Yy|5|6")}));
+    QCOMPARE(versionRows(td, at(2008, 3, 10)), (QStringList{QStringLiteral("G:01:A"), QStringLiteral("01:A/Xx|1|2"),
+                                                            QStringLiteral("G:02:B"), QStringLiteral("02:B/Yy|1|2")}));
 }
 
 void TestSupplierImport::sameOrNewerVersionsReplaced_data()
@@ -259,7 +260,7 @@ void TestSupplierImport::declinedChangesNothing()
     ui.answers << false;
 
     QCOMPARE(ImportSupplierCsv(td, path, at(1990, 1, 1), QStringLiteral("test"), [&] { ++refreshed; }),
-        SupplierUpdateOutcome::Declined);
+             SupplierUpdateOutcome::Declined);
 
     QCOMPARE(allMostRows(td), before);
     QCOMPARE(refreshed, 0);
@@ -294,7 +295,7 @@ void TestSupplierImport::secondUpdateRefused()
     QVERIFY(!secondStarted);
     QCOMPARE(outcome, SupplierUpdateOutcome::Imported);
     QCOMPARE(ui.messages, (QStringList{QStringLiteral("Някакъв ъпдейт вече тече, отказвам се"),
-                              QStringLiteral("Импортирани редове с цена: 500.")}));
+                                       QStringLiteral("Импортирани редове с цена: 500.")}));
     QCOMPARE(ui.questions.size(), 1);
     QCOMPARE(allMostRows(td).size(), 505);
     // Cleared at the end: the next update is not refused.
@@ -321,18 +322,18 @@ void TestSupplierImport::stopRollsBackEverything()
     const QStringList rowsBefore = allMostRows(td);
     const QStringList textsBefore = texts(td, 3);
     const QString broken = writeList(db, QStringLiteral("broken.csv"),
-        {QStringLiteral("***** New *****"), QStringLiteral("fresh A,1,1,"), QStringLiteral("refused,666,1,"),
-            QStringLiteral("fresh B,2,2,")});
+                                     {QStringLiteral("***** New *****"), QStringLiteral("fresh A,1,1,"),
+                                      QStringLiteral("refused,666,1,"), QStringLiteral("fresh B,2,2,")});
     int refreshed = 0;
     ui.answers << true;
 
     // An older list: its deletion of the stored version must come back too.
     QCOMPARE(ImportSupplierCsv(td, broken, at(2008, 3, 1), QStringLiteral("test"), [&] { ++refreshed; }),
-        SupplierUpdateOutcome::Failed);
+             SupplierUpdateOutcome::Failed);
 
     QCOMPARE(ui.errors.size(), 1);
     QVERIFY2(ui.errors.first().startsWith(QStringLiteral("Импортирането на МОСТ ценова листа е прекъснато")),
-        qPrintable(ui.errors.first()));
+             qPrintable(ui.errors.first()));
     QVERIFY(ui.errors.first().contains(QLatin1String("the database refuses")));
     QCOMPARE(allMostRows(td), rowsBefore);
     QCOMPARE(texts(td, 3), textsBefore);
@@ -343,8 +344,8 @@ void TestSupplierImport::stopRollsBackEverything()
     // An unreadable file stops it before anything is touched.
     ui.errors.clear();
     ui.answers << true;
-    QCOMPARE(
-        importList(td, ui, db.dir() + QStringLiteral("/missing.csv"), at(2008, 3, 1)), SupplierUpdateOutcome::Failed);
+    QCOMPARE(importList(td, ui, db.dir() + QStringLiteral("/missing.csv"), at(2008, 3, 1)),
+             SupplierUpdateOutcome::Failed);
     QCOMPARE(ui.errors.size(), 1);
     QVERIFY(ui.errors.first().contains(QStringLiteral("missing.csv")));
     QCOMPARE(allMostRows(td), rowsBefore);
@@ -361,7 +362,7 @@ void TestSupplierImport::fileUpdateFromMenu()
     QVERIFY(file.open(QIODevice::ReadWrite));
     // Stamped in GMT like an online version, whatever the file's zone.
     QVERIFY(file.setFileTime(QDateTime(QDate(2008, 3, 15), QTime(12, 20, 30, 700), QTimeZone(7200)),
-        QFileDevice::FileModificationTime));
+                             QFileDevice::FileModificationTime));
     file.close();
     int refreshed = 0;
     const auto refresh = [&] { ++refreshed; };
@@ -379,7 +380,7 @@ void TestSupplierImport::fileUpdateFromMenu()
     QCOMPARE(ui.questions.size(), 1);
     QVERIFY(ui.questions.first().contains(QStringLiteral("'15.03.2008 10:20:30'")));
     QCOMPARE(versionRows(td, at(2008, 3, 15, 10, 20, 30)),
-        (QStringList{QStringLiteral("G:01:G"), QStringLiteral("01:G/E|1|2")}));
+             (QStringList{QStringLiteral("G:01:G"), QStringLiteral("01:G/E|1|2")}));
     QCOMPARE(refreshed, 1);
     QCOMPARE(ui.messages, (QStringList{QStringLiteral("Обновяването от файл завърши: импортирани са 1 елемента.")}));
 }
@@ -399,7 +400,7 @@ void TestSupplierImport::batchProgram()
         writeList(db, QStringLiteral("list.csv"), {QStringLiteral("***** G *****"), QStringLiteral("E,1,2,")});
     LocalHttpServer server;
     server.setAnswer(LocalHttpServer::answer("HTTP/1.1 200 OK", {"Last-Modified: Sat, 22 Mar 2008 09:00:00 GMT"},
-        *cp1251::tryEncode(QStringLiteral("***** Web *****\r\nW,3,4,\r\n"))));
+                                             *cp1251::tryEncode(QStringLiteral("***** Web *****\r\nW,3,4,\r\n"))));
     // The event loop keeps serving HTTP while the program runs.
     const auto run = [&](const QStringList& args, QString* out) {
         QProcess p;
@@ -423,7 +424,7 @@ void TestSupplierImport::batchProgram()
 
     QCOMPARE(run({QStringLiteral("--file"), path}, &out), 0);
     QVERIFY2(out.contains(QStringLiteral("'30.12.1899 00:00:00'")) && out.contains(QStringLiteral("Посочената")),
-        qPrintable(out));
+             qPrintable(out));
     QCOMPARE(rows(), QStringList());
 
     QCOMPARE(run({QStringLiteral("--file"), path, QStringLiteral("--yes")}, &out), 0);
@@ -455,9 +456,9 @@ void TestSupplierImport::awkwardLists_data()
     QTest::newRow("semicolons") << *cp1251::tryEncode(QStringLiteral("*****;Процесори;*****\r\nCPU;1;2;\r\n"))
                                 << QStringList();
     QTest::newRow("CR only") << QByteArray(good).replace("\r\n", "\r") << goodRows;
-    QTest::newRow("NUL and controls")
-        << *cp1251::tryEncode(QStringLiteral("***** Проц\u0000есори\u001b *****\r\nC\u0000P\u0007U,1,2,\r\n"))
-        << goodRows;
+    QTest::newRow("NUL and controls") << *cp1251::tryEncode(QStringLiteral(
+                                             "***** Проц\u0000есори\u001b *****\r\nC\u0000P\u0007U,1,2,\r\n"))
+                                      << goodRows;
     QTest::newRow("UTF-8") << QStringLiteral("***** Процесори *****\nCPU,1,2,\n").toUtf8() << goodRows;
     QTest::newRow("binary") << binary << QStringList();
     QTest::newRow("title too long, its elements go with it")
@@ -482,7 +483,7 @@ void TestSupplierImport::awkwardLists()
         Td& td = db.open();
         ScriptedInteraction ui;
         const QString stored = writeList(db, QStringLiteral("stored.csv"),
-            {QStringLiteral("***** G *****"), QStringLiteral("stored,1,1,")});
+                                         {QStringLiteral("***** G *****"), QStringLiteral("stored,1,1,")});
         QCOMPARE(importList(td, ui, stored, date), SupplierUpdateOutcome::Imported);
         db.closeTd();
     }
@@ -497,11 +498,13 @@ void TestSupplierImport::awkwardLists()
         QVERIFY(f.setFileTime(date, QFileDevice::FileModificationTime));
     }
     LocalHttpServer server;
-    server.setAnswer(LocalHttpServer::answer("HTTP/1.1 200 OK", {"Last-Modified: Thu, 20 Mar 2008 00:00:00 GMT"}, body));
+    server.setAnswer(
+        LocalHttpServer::answer("HTTP/1.1 200 OK", {"Last-Modified: Thu, 20 Mar 2008 00:00:00 GMT"}, body));
     const QStringList stored{QStringLiteral("G:01:G"), QStringLiteral("01:G/stored|1|1")};
     const QString url = QStringLiteral("http://") + server.host() + QStringLiteral("/list.csv");
 
-    for (const QStringList& source : {QStringList{QStringLiteral("--url"), url}, QStringList{QStringLiteral("--file"), path}}) {
+    for (const QStringList& source :
+         {QStringList{QStringLiteral("--url"), url}, QStringList{QStringLiteral("--file"), path}}) {
         QString out;
         QString err;
         const int status = runQubctl(
@@ -514,7 +517,8 @@ void TestSupplierImport::awkwardLists()
         if (expected.isEmpty()) {
             QCOMPARE(status, 1);
             QCOMPARE(rows, stored);
-            QVERIFY2(err.contains(QStringLiteral("не съдържа нито един ред с цена; ценовите листи остават както бяха.")),
+            QVERIFY2(
+                err.contains(QStringLiteral("не съдържа нито един ред с цена; ценовите листи остават както бяха.")),
                 qPrintable(err));
             QVERIFY2(!out.contains(QStringLiteral("Желаете ли")), qPrintable(out)); // refused before asking
         } else {

@@ -1,3 +1,4 @@
+#include "data/amount_in_words.h"
 #include "data/currency.h"
 #include "data/format.h"
 #include "data/money.h"
@@ -5,9 +6,8 @@
 #include "db/schema.h"
 #include "documents/doc_operations.h"
 #include "documents/document_lists.h"
-#include "data/amount_in_words.h"
-#include "printing/report_data.h"
 #include "printing/default_templates.h"
+#include "printing/report_data.h"
 #include "printing/report_engine.h"
 #include "rates/ui/rate_commands.h"
 #include "scripted_interaction.h"
@@ -36,7 +36,7 @@ private slots:
     void newDocumentsTakeTheirDaysCurrency();
 
 private:
-    int print(const QString &db, int code, int id, QString *text);
+    int print(const QString& db, int code, int id, QString* text);
     QTemporaryDir m_dir;
     QString m_qubctl;
     QString m_oldDb;
@@ -47,7 +47,7 @@ namespace {
 const fb::Credentials kUser{QStringLiteral("SYSDBA"), QString()};
 
 // What the program before this database change wrote for a sold leva document.
-const char *const kLegacyDocument[] = {
+const char* const kLegacyDocument[] = {
     "INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('whoami', '01', 'Компютри Витоша ООД')",
     "INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('whoami', '02', 'BG204111222')",
     "INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('whoami', '03', '204111222')",
@@ -74,42 +74,47 @@ const char *const kLegacyDocument[] = {
 
 // A database as the program made it before documents recorded their currency: the
 // same tables without the currency columns and settings.
-void makeOldDatabase(const QString &path) {
+void makeOldDatabase(const QString& path)
+{
     CreateDatabase(path, kUser, false, DefaultTemplates());
     fb::Connection db;
     db.open(path, kUser);
-    for (const char *sql : {"ALTER TABLE DOC DROP CURR", "ALTER TABLE DOC DROP ADVCURR", "ALTER TABLE DOC DROP ADVNET",
+    for (const char* sql : {"ALTER TABLE DOC DROP CURR", "ALTER TABLE DOC DROP ADVCURR", "ALTER TABLE DOC DROP ADVNET",
                             "DELETE FROM CONFIG WHERE SECTION='currency'"})
         db.execute(QString::fromUtf8(sql));
     db.commit();
-    for (const char *sql : kLegacyDocument)
+    for (const char* sql : kLegacyDocument)
         db.execute(QString::fromUtf8(sql));
     db.commit();
     db.close();
 }
 
-bool hasColumn(fb::Connection &db, const char *column) {
+bool hasColumn(fb::Connection& db, const char* column)
+{
     fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS "
                                            "WHERE RDB$RELATION_NAME='DOC' AND RDB$FIELD_NAME='%1'")
                                 .arg(QLatin1String(column)));
     return c.next() && c.value(0).toInt() > 0;
 }
 
-QString pdfText(const QString &path) {
+QString pdfText(const QString& path)
+{
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
 
-double number(const QString &text) {
+double number(const QString& text)
+{
     double v = 0;
     ParseNumber(text, &v);
     return v;
 }
 
 // The text between two markers of a paper.
-double amountAfter(const QString &text, const QString &label, const QString &sign) {
+double amountAfter(const QString& text, const QString& label, const QString& sign)
+{
     const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral(" (-?\\d+\\.\\d\\d) ") +
                                 QRegularExpression::escape(sign));
     const QRegularExpressionMatch m = re.match(text);
@@ -118,7 +123,8 @@ double amountAfter(const QString &text, const QString &label, const QString &sig
 
 } // namespace
 
-void TestEuroPapers::initTestCase() {
+void TestEuroPapers::initTestCase()
+{
     QString bin = qEnvironmentVariable("QUB_BIN_DIR");
     if (bin.isEmpty())
         bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
@@ -129,7 +135,8 @@ void TestEuroPapers::initTestCase() {
     makeOldDatabase(m_oldDb);
 }
 
-int TestEuroPapers::print(const QString &db, int code, int id, QString *text) {
+int TestEuroPapers::print(const QString& db, int code, int id, QString* text)
+{
     const QString pdf = m_dir.filePath(QStringLiteral("paper_%1_%2.pdf").arg(code).arg(id));
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -138,9 +145,9 @@ int TestEuroPapers::print(const QString &db, int code, int id, QString *text) {
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.remove(QStringLiteral("LC_ALL"));
     p.setProcessEnvironment(env);
-    p.start(m_qubctl, {QStringLiteral("print"), QStringLiteral("--database"), db, QStringLiteral("--code"),
-                       QString::number(code), QStringLiteral("--id"), QString::number(id), QStringLiteral("--pdf"),
-                       pdf});
+    p.start(m_qubctl,
+            {QStringLiteral("print"), QStringLiteral("--database"), db, QStringLiteral("--code"), QString::number(code),
+             QStringLiteral("--id"), QString::number(id), QStringLiteral("--pdf"), pdf});
     if (!p.waitForFinished(120000))
         return -1;
     if (p.exitCode() != 0)
@@ -153,14 +160,16 @@ int TestEuroPapers::print(const QString &db, int code, int id, QString *text) {
 // recorded their currency.
 #include "europapers_reference.inc"
 
-void TestEuroPapers::oldDatabasePrintsAsBefore_data() {
+void TestEuroPapers::oldDatabasePrintsAsBefore_data()
+{
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("before");
-    for (const auto &[code, text] : kPrintedBefore)
+    for (const auto& [code, text] : kPrintedBefore)
         QTest::newRow(QByteArray::number(code)) << code << QString::fromUtf8(text).simplified();
 }
 
-void TestEuroPapers::oldDatabasePrintsAsBefore() {
+void TestEuroPapers::oldDatabasePrintsAsBefore()
+{
     QFETCH(int, code);
     QFETCH(QString, before);
     QString text;
@@ -177,13 +186,14 @@ void TestEuroPapers::oldDatabasePrintsAsBefore() {
     QVERIFY(c.value(1).isNull());
 }
 
-void TestEuroPapers::euroInvoiceAddsUp() {
+void TestEuroPapers::euroInvoiceAddsUp()
+{
     const QString path = m_dir.filePath(QStringLiteral("euro.fdb"));
     CreateDatabase(path, kUser, false, DefaultTemplates());
     {
         fb::Connection db;
         db.open(path, kUser);
-        for (const char *sql : kLegacyDocument)
+        for (const char* sql : kLegacyDocument)
             db.execute(QString::fromUtf8(sql));
         // 1.25 dollars for a euro: the items keep 0.8 euro for a dollar.
         db.execute(QStringLiteral(
@@ -195,7 +205,7 @@ void TestEuroPapers::euroInvoiceAddsUp() {
             int tid;
             double qty, usd;
         } lines[] = {{501, 1, 125.00}, {502, 2, 31.25}, {503, 3, 10.05}};
-        for (const auto &l : lines)
+        for (const auto& l : lines)
             db.execute(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL) VALUES (42, ?, ?, "
                                       "?, ?, ?)"),
                        {l.tid, l.qty, l.usd, rate, RoundMoney(l.qty * l.usd * rate)});
@@ -234,7 +244,8 @@ void TestEuroPapers::euroInvoiceAddsUp() {
     QVERIFY(!text.contains(QStringLiteral("€")));
 }
 
-void TestEuroPapers::upgradeRefusedChangesNothing() {
+void TestEuroPapers::upgradeRefusedChangesNothing()
+{
     const QString path = m_dir.filePath(QStringLiteral("locked.fdb"));
     makeOldDatabase(path);
     {
@@ -262,9 +273,10 @@ void TestEuroPapers::upgradeRefusedChangesNothing() {
     QCOMPARE(c.value(0).toInt(), 1);
 }
 
-void TestEuroPapers::levaAdvanceDeductedInEuro() {
+void TestEuroPapers::levaAdvanceDeductedInEuro()
+{
     TestDb testDb(false, DefaultEuroSince());
-    Td &td = testDb.open();
+    Td& td = testDb.open();
     ScriptedInteraction ui;
     td.ExecSql(QStringLiteral("INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('PRICE_POLICY', "
                               "'pp_0_taxRatio', '20')"));
@@ -286,7 +298,7 @@ void TestEuroPapers::levaAdvanceDeductedInEuro() {
     QCOMPARE(DocumentCurrency(td, 50), Currency::Euro);
     ReportData data;
     QVERIFY(LoadDocumentData(td, 50, &data));
-    const ReportRecord &m = data.master;
+    const ReportRecord& m = data.master;
     QCOMPARE(m.value(QStringLiteral("_BGL")).toDouble(), 800.00);
     // The advance stated 20 % of 1660.00 leva = 332.00 leva; 332 / 1.95583 = 169.7489...
     QCOMPARE(m.value(QStringLiteral("ADVNET")).toDouble(), 332.00);
@@ -308,9 +320,10 @@ void TestEuroPapers::levaAdvanceDeductedInEuro() {
              qPrintable(html));
 }
 
-void TestEuroPapers::todayRateInEuro() {
+void TestEuroPapers::todayRateInEuro()
+{
     TestDb testDb(false, DefaultEuroSince());
-    Td &td = testDb.open();
+    Td& td = testDb.open();
     ScriptedInteraction ui;
     // A leva rate from before the switch is no euro rate.
     td.db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD) VALUES ('2025-12-30', 1.66)"));
@@ -326,10 +339,11 @@ void TestEuroPapers::todayRateInEuro() {
     // A custom element priced in leva becomes euro at the fixed rate: 195.583 leva are
     // 100 euro, 117.34 dollars, and the item's amount 100.00 euro again.
     td.db.execute(QStringLiteral("INSERT INTO TXT (ID, NN, LVL, TEXT) VALUES (601, 0, 3, 'Услуга')"));
-    const int pl =
-        td.db.execute(QStringLiteral("INSERT INTO PL (PID, TID, P1, P2, P3) VALUES (0, 601, 195.583, 0, 0) RETURNING ID"))
-            .value(0)
-            .toInt();
+    const int pl = td.db
+                       .execute(QStringLiteral(
+                           "INSERT INTO PL (PID, TID, P1, P2, P3) VALUES (0, 601, 195.583, 0, 0) RETURNING ID"))
+                       .value(0)
+                       .toInt();
     td.commitRetaining();
     QCOMPARE(td.ElementPrice(601), 117.34);
     QVERIFY(InsertNewDocument(td, 0));
@@ -350,11 +364,12 @@ void TestEuroPapers::todayRateInEuro() {
              QStringLiteral("EUR"));
 }
 
-void TestEuroPapers::newDocumentsTakeTheirDaysCurrency() {
+void TestEuroPapers::newDocumentsTakeTheirDaysCurrency()
+{
     // With the switch still to come a new document is a leva one, and the switch can
     // move while no euro document exists.
     TestDb testDb(false, QDate::currentDate().addDays(1));
-    Td &td = testDb.open();
+    Td& td = testDb.open();
     QVERIFY(InsertNewDocument(td, 0));
     const int leva = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC")).toInt();
     QCOMPARE(DocumentCurrency(td, leva), Currency::Leva);

@@ -50,16 +50,17 @@ private:
 
 namespace {
 
-QString pdfText(const QString &path) {
+QString pdfText(const QString& path)
+{
     QProcess p;
-    p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
 
-QToolButton *button(const TformText &form, const char *name) {
-    auto *b = form.findChild<QToolButton *>(QString::fromLatin1(name));
+QToolButton* button(const TformText& form, const char* name)
+{
+    auto* b = form.findChild<QToolButton*>(QString::fromLatin1(name));
     if (!b)
         qFatal("no button %s", name);
     return b;
@@ -68,30 +69,35 @@ QToolButton *button(const TformText &form, const char *name) {
 } // namespace
 
 // One demo shop for the report window; the company dialog tests make their own.
-void TestFormText::initTestCase() {
+void TestFormText::initTestCase()
+{
     m_db = std::make_unique<TestDb>(true);
-    Td &td = m_db->open();
+    Td& td = m_db->open();
     td.LoadPricePolicy();
     m_docId = td.QueryValue(QStringLiteral("SELECT FIRST 1 ID FROM DOC WHERE FSALE=1")).toInt();
 }
 
-void TestFormText::cleanupTestCase() {
+void TestFormText::cleanupTestCase()
+{
     m_db.reset();
 }
 
-void TestFormText::init() {
+void TestFormText::init()
+{
     if (!d)
         m_db->open();
     m_ui = std::make_unique<ScriptedInteraction>();
     m_dir = std::make_unique<QTemporaryDir>();
 }
 
-void TestFormText::cleanup() {
+void TestFormText::cleanup()
+{
     m_ui.reset();
     m_dir.reset();
 }
 
-void TestFormText::markedPrints_data() {
+void TestFormText::markedPrints_data()
+{
     QTest::addColumn<QString>("buttonName");
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("mark");
@@ -101,7 +107,8 @@ void TestFormText::markedPrints_data() {
 }
 
 // The mark is in the printed paper only; the preview is prepared plainly before and after.
-void TestFormText::markedPrints() {
+void TestFormText::markedPrints()
+{
     QFETCH(QString, buttonName);
     QFETCH(int, mode);
     QFETCH(QString, mark);
@@ -111,7 +118,7 @@ void TestFormText::markedPrints() {
     QCOMPARE(form.windowTitle(), QStringLiteral("Печат"));
     const QString pdf = m_dir->filePath(QStringLiteral("printed.pdf"));
     QList<int> modesWhilePrinting;
-    form.setPrinterChooser([&](QPrinter &printer) {
+    form.setPrinterChooser([&](QPrinter& printer) {
         modesWhilePrinting << form.watermarkMode();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
@@ -125,27 +132,28 @@ void TestFormText::markedPrints() {
     QCOMPARE(text.contains(QStringLiteral("ОРИГИНАЛ")), mark == QStringLiteral("ОРИГИНАЛ"));
     QCOMPARE(text.contains(QStringLiteral("КОПИЕ")), mark == QStringLiteral("КОПИЕ"));
     const QString preview = form.engine().document().toPlainText();
-    QVERIFY(!preview.contains(QStringLiteral("ОРИГИНАЛ")) &&
-            !preview.contains(QStringLiteral("КОПИЕ")));
+    QVERIFY(!preview.contains(QStringLiteral("ОРИГИНАЛ")) && !preview.contains(QStringLiteral("КОПИЕ")));
 }
 
-void TestFormText::cancelledPrintPrintsNothing() {
+void TestFormText::cancelledPrintPrintsNothing()
+{
     TformText form;
     form.setTemplateDir(m_dir->path());
     QVERIFY(form.prepareReport(102, {m_docId, {}}));
-    form.setPrinterChooser([](QPrinter &) { return false; });
+    form.setPrinterChooser([](QPrinter&) { return false; });
     button(form, "btnOriginal")->click();
     QCOMPARE(form.watermarkMode(), 0);
     QVERIFY(m_ui->shown.isEmpty());
 }
 
-void TestFormText::exports() {
+void TestFormText::exports()
+{
     TformText form;
     form.setTemplateDir(m_dir->path());
     QVERIFY(form.prepareReport(101, {m_docId, {}}));
     QStringList opened;
     // The desktop opens Word files here but has no PDF viewer.
-    form.setFileOpener([&](const QString &path) {
+    form.setFileOpener([&](const QString& path) {
         opened << path;
         return !path.endsWith(QLatin1String(".pdf"));
     });
@@ -172,26 +180,28 @@ void TestFormText::exports() {
     QCOMPARE(opened.size(), 2);
 }
 
-void TestFormText::failingMasterQuery() {
+void TestFormText::failingMasterQuery()
+{
     TformText form;
     form.setTemplateDir(m_dir->path());
     QVERIFY(!form.prepareReport(31, {0, QStringLiteral("SELECT * FROM NO_SUCH_TABLE")}));
     QCOMPARE(m_ui->errors.size(), 1);
-    QVERIFY2(m_ui->errors.first().contains(QStringLiteral("NO_SUCH_TABLE")),
-             qPrintable(m_ui->errors.first()));
+    QVERIFY2(m_ui->errors.first().contains(QStringLiteral("NO_SUCH_TABLE")), qPrintable(m_ui->errors.first()));
 
     QVERIFY(form.prepareReport(31, {0, QStringLiteral("SELECT * FROM SERVICE")}));
     QVERIFY(form.engine().document().toPlainText().contains(QStringLiteral("СЕРВИЗЕН ПРОТОКОЛ")));
 }
 
-void TestFormText::hiddenDesigner_data() {
+void TestFormText::hiddenDesigner_data()
+{
     QTest::addColumn<bool>("save");
     QTest::newRow("saved") << true;
     QTest::newRow("not saved") << false;
 }
 
 // The designed template is used at once; only "Yes" keeps it in the template file.
-void TestFormText::hiddenDesigner() {
+void TestFormText::hiddenDesigner()
+{
     QFETCH(bool, save);
     TformText form;
     form.setTemplateDir(m_dir->path());
@@ -201,7 +211,7 @@ void TestFormText::hiddenDesigner() {
     const QString edited = QStringLiteral("<p>Нов шаблон за {{who1}}</p>");
     QString designerShowed;
     QTimer::singleShot(0, [&] {
-        auto *designer = qobject_cast<TformDesign *>(QApplication::activeModalWidget());
+        auto* designer = qobject_cast<TformDesign*>(QApplication::activeModalWidget());
         if (!designer)
             return;
         designer->setTemplateText(edited);
@@ -210,90 +220,81 @@ void TestFormText::hiddenDesigner() {
         designer->reject();
     });
     m_ui->answers << save;
-    QTest::mouseClick(form.findChild<QToolBar *>(QStringLiteral("toolBar")), Qt::RightButton,
+    QTest::mouseClick(form.findChild<QToolBar*>(QStringLiteral("toolBar")), Qt::RightButton,
                       Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     QCOMPARE(designerShowed, QStringLiteral("Нов шаблон за Компютри Люлин ООД"));
     QCOMPARE(m_ui->questions, QStringList{QStringLiteral("Save report ?")});
-    QCOMPARE(form.engine().document().toPlainText(),
-             QStringLiteral("Нов шаблон за Компютри Люлин ООД"));
+    QCOMPARE(form.engine().document().toPlainText(), QStringLiteral("Нов шаблон за Компютри Люлин ООД"));
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()) == edited, save);
 }
 
-void TestFormText::rightClickWithoutKeysDoesNothing() {
+void TestFormText::rightClickWithoutKeysDoesNothing()
+{
     TformText form;
     form.setTemplateDir(m_dir->path());
     QVERIFY(form.prepareReport(102, {m_docId, {}}));
-    QTest::mouseClick(form.findChild<QToolBar *>(QStringLiteral("toolBar")), Qt::RightButton,
-                      Qt::ControlModifier);
-    QTest::mouseClick(button(form, "btnJpg"), Qt::RightButton,
-                      Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::mouseClick(form.findChild<QToolBar*>(QStringLiteral("toolBar")), Qt::RightButton, Qt::ControlModifier);
+    QTest::mouseClick(button(form, "btnJpg"), Qt::RightButton, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(m_ui->questions.isEmpty());
 }
 
-void TestFormText::whoAmIOkWritesAllTen() {
+void TestFormText::whoAmIOkWritesAllTen()
+{
     TestDb db(false);
-    Td &td = db.open();
+    Td& td = db.open();
     {
         TformWhoAmI dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Данни за фирмата"));
-        const QList<QLineEdit *> boxes = dialog.findChildren<QLineEdit *>();
+        const QList<QLineEdit*> boxes = dialog.findChildren<QLineEdit*>();
         QCOMPARE(boxes.size(), 10);
-        for (const QLineEdit *box : boxes)
+        for (const QLineEdit* box : boxes)
             QVERIFY(box->text().isEmpty());
-        dialog.findChild<QLineEdit *>(QStringLiteral("box01"))
-            ->setText(QStringLiteral("  Фирма 'Х' ООД\t"));
-        dialog.findChild<QLineEdit *>(QStringLiteral("box10"))->setText(QStringLiteral("STSABGSF"));
-        dialog.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        dialog.findChild<QLineEdit*>(QStringLiteral("box01"))->setText(QStringLiteral("  Фирма 'Х' ООД\t"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("box10"))->setText(QStringLiteral("STSABGSF"));
+        dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
         // Nothing is written before the dialog goes away.
-        QCOMPARE(td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE SECTION='whoami'"))
-                     .toInt(),
-                 0);
+        QCOMPARE(td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE SECTION='whoami'")).toInt(), 0);
     }
-    QCOMPARE(
-        td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE SECTION='whoami'")).toInt(),
-        10);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE SECTION='whoami'")).toInt(), 10);
     const std::array<QString, 10> who = LoadWhoAmI(td);
     QCOMPARE(who[1], QStringLiteral("Фирма \"Х\" ООД"));
     QCOMPARE(who[0], QStringLiteral("STSABGSF"));
     QCOMPARE(who[5], QString());
 
     TformWhoAmI again;
-    QCOMPARE(again.findChild<QLineEdit *>(QStringLiteral("box01"))->text(),
-             QStringLiteral("Фирма \"Х\" ООД"));
+    QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("box01"))->text(), QStringLiteral("Фирма \"Х\" ООД"));
 }
 
-void TestFormText::whoAmICancelWritesNothing() {
+void TestFormText::whoAmICancelWritesNothing()
+{
     TestDb db(false);
-    Td &td = db.open();
+    Td& td = db.open();
     {
         TformWhoAmI dialog;
-        dialog.findChild<QLineEdit *>(QStringLiteral("box02"))->setText(QStringLiteral("BG999"));
-        dialog.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+        dialog.findChild<QLineEdit*>(QStringLiteral("box02"))->setText(QStringLiteral("BG999"));
+        dialog.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
     }
-    QCOMPARE(
-        td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE SECTION='whoami'")).toInt(),
-        0);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE SECTION='whoami'")).toInt(), 0);
 }
 
-void TestFormText::whoAmIRefusesWhatCannotBeStored() {
+void TestFormText::whoAmIRefusesWhatCannotBeStored()
+{
     TestDb db(false);
-    Td &td = db.open();
+    Td& td = db.open();
     ScriptedInteraction ui;
     {
         TformWhoAmI dialog;
         dialog.show();
-        dialog.findChild<QLineEdit *>(QStringLiteral("box01"))->setText(QStringLiteral("Müller ООД"));
-        dialog.findChild<QLineEdit *>(QStringLiteral("box02"))->setText(QStringLiteral("BG999"));
-        dialog.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        dialog.findChild<QLineEdit*>(QStringLiteral("box01"))->setText(QStringLiteral("Müller ООД"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("box02"))->setText(QStringLiteral("BG999"));
+        dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
         QVERIFY(dialog.isVisible());
         QCOMPARE(ui.errors, QStringList{QStringLiteral("„НАИМЕНОВАНИЕ“: Знакът „ü“ не може да се запише")});
-        dialog.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+        dialog.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
     }
-    QCOMPARE(
-        td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE SECTION='whoami'")).toInt(),
-        0);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE SECTION='whoami'")).toInt(), 0);
 }
 
 QTEST_MAIN(TestFormText)

@@ -1,6 +1,6 @@
+#include "data/amount_in_words.h"
 #include "documents/doc_operations.h"
 #include "documents/document_lists.h"
-#include "data/amount_in_words.h"
 #include "printing/default_templates.h"
 #include "printing/report_data.h"
 #include "printing/report_engine.h"
@@ -27,7 +27,8 @@ struct Line {
 };
 
 // pdftotext's text; layout keeps each table row on one line.
-QString pdfText(const QString &path, bool layout) {
+QString pdfText(const QString& path, bool layout)
+{
     QProcess p;
     QStringList args = {QStringLiteral("-enc"), QStringLiteral("UTF-8")};
     if (layout)
@@ -41,7 +42,8 @@ QString pdfText(const QString &path, bool layout) {
 
 // A printed figure as an exact count of its smallest unit: "12.3456" with scale 4 gives
 // 123456.
-qint64 scaled(const QString &text, int scale) {
+qint64 scaled(const QString& text, int scale)
+{
     const QStringList parts = text.split(QLatin1Char('.'));
     QString fraction = parts.value(1);
     fraction = fraction.leftJustified(scale, QLatin1Char('0'));
@@ -49,15 +51,16 @@ qint64 scaled(const QString &text, int scale) {
 }
 
 // The figure after a caption on the paper, in stotinki; -1 when it is not there.
-qint64 figureAfter(const QString &text, const QString &caption) {
-    const QRegularExpression re(QRegularExpression::escape(caption) +
-                                QStringLiteral("\\s+(-?\\d+\\.\\d{2})"));
+qint64 figureAfter(const QString& text, const QString& caption)
+{
+    const QRegularExpression re(QRegularExpression::escape(caption) + QStringLiteral("\\s+(-?\\d+\\.\\d{2})"));
     const QRegularExpressionMatch m = re.match(text);
     return m.hasMatch() ? scaled(m.captured(1), 2) : -1;
 }
 
 // Half-stotinka clear: x in units of 1e-7 lev within 0.005 lev of the amount in stotinki.
-bool givesBack(qint64 productE7, qint64 cents) {
+bool givesBack(qint64 productE7, qint64 cents)
+{
     return std::llabs(productE7 - cents * 100000) < 50000;
 }
 
@@ -81,47 +84,46 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestPaperSums::initTestCase() {
+void TestPaperSums::initTestCase()
+{
     m_db = std::make_unique<TestDb>(false);
     m_db->open();
 }
 
-void TestPaperSums::init() {
+void TestPaperSums::init()
+{
     m_ui = std::make_unique<ScriptedInteraction>();
 }
 
-void TestPaperSums::cleanup() {
+void TestPaperSums::cleanup()
+{
     m_ui.reset();
 }
 
-void TestPaperSums::paperAddsUp_data() {
+void TestPaperSums::paperAddsUp_data()
+{
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("taxRatio");
     QTest::addColumn<double>("rate");
     QTest::addColumn<QList<Line>>("lines");
     QTest::newRow("invoice, thirds and sevenths")
-        << 102 << 20 << 1.79861
-        << QList<Line>{{2, 53.417}, {3, 128.333}, {7, 9.999}, {6, 0.335}};
-    QTest::newRow("invoice, reduced rate") << 102 << 9 << 1.65432
-                                           << QList<Line>{{5, 0.335}, {4, 19.995}, {7, 1.005}};
+        << 102 << 20 << 1.79861 << QList<Line>{{2, 53.417}, {3, 128.333}, {7, 9.999}, {6, 0.335}};
+    QTest::newRow("invoice, reduced rate") << 102 << 9 << 1.65432 << QList<Line>{{5, 0.335}, {4, 19.995}, {7, 1.005}};
     QTest::newRow("invoice, halves of a stotinka")
         << 102 << 20 << 1.92308 << QList<Line>{{2, 50.0}, {2, 120.245}, {3, 333.335}};
-    QTest::newRow("offer") << 101 << 20 << 1.71234
-                           << QList<Line>{{6, 14.285}, {2, 999.995}, {5, 2.675}};
-    QTest::newRow("invoice 20%") << 105 << 20 << 1.5
-                                 << QList<Line>{{3, 33.333}, {7, 0.125}, {2, 17.005}};
-    QTest::newRow("invoice 80%") << 106 << 20 << 1.5
-                                 << QList<Line>{{3, 33.333}, {7, 0.125}, {2, 17.005}};
-    QTest::newRow("invoice 80%, odd base") << 106 << 7 << 1.83
-                                           << QList<Line>{{4, 1.005}, {2, 2.675}};
+    QTest::newRow("offer") << 101 << 20 << 1.71234 << QList<Line>{{6, 14.285}, {2, 999.995}, {5, 2.675}};
+    QTest::newRow("invoice 20%") << 105 << 20 << 1.5 << QList<Line>{{3, 33.333}, {7, 0.125}, {2, 17.005}};
+    QTest::newRow("invoice 80%") << 106 << 20 << 1.5 << QList<Line>{{3, 33.333}, {7, 0.125}, {2, 17.005}};
+    QTest::newRow("invoice 80%, odd base") << 106 << 7 << 1.83 << QList<Line>{{4, 1.005}, {2, 2.675}};
 }
 
-void TestPaperSums::paperAddsUp() {
+void TestPaperSums::paperAddsUp()
+{
     QFETCH(int, code);
     QFETCH(int, taxRatio);
     QFETCH(double, rate);
     QFETCH(QList<Line>, lines);
-    Td &td = *d;
+    Td& td = *d;
     td.pricePolicy.taxRatio = taxRatio;
     td.pricePolicy.payCurrency = 1;
 
@@ -132,7 +134,7 @@ void TestPaperSums::paperAddsUp() {
                        .value(0)
                        .toInt();
     int n = 0;
-    for (const Line &l : lines) {
+    for (const Line& l : lines) {
         const int tid = td.db
                             .execute(QStringLiteral("INSERT INTO TXT (NN, LVL, TEXT) VALUES (0, 3, "
                                                     "?) RETURNING ID"),
@@ -171,7 +173,7 @@ void TestPaperSums::paperAddsUp() {
     const bool withPrices = code == 101 || code == 102;
     qint64 linesSum = 0;
     int found = 0;
-    for (const QString &row : layout.split(QLatin1Char('\n'))) {
+    for (const QString& row : layout.split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch m = (withPrices ? priced : listed).match(row);
         if (!m.hasMatch())
             continue;
@@ -193,15 +195,14 @@ void TestPaperSums::paperAddsUp() {
     const QString baseCaption =
         code == 101 ? QStringLiteral("Обща стойност без ДДС") : QStringLiteral("Данъчна основа");
     const qint64 base = figureAfter(layout, baseCaption);
-    const qint64 vat = figureAfter(layout, code == 101 ? QStringLiteral("ДДС %1 %").arg(taxRatio)
-                                                       : QStringLiteral("Начислен ДДС"));
-    const qint64 total = figureAfter(
-        layout, code == 101 ? QStringLiteral("Обща стойност с ДДС") : QStringLiteral("Сума за плащане"));
+    const qint64 vat =
+        figureAfter(layout, code == 101 ? QStringLiteral("ДДС %1 %").arg(taxRatio) : QStringLiteral("Начислен ДДС"));
+    const qint64 total =
+        figureAfter(layout, code == 101 ? QStringLiteral("Обща стойност с ДДС") : QStringLiteral("Сума за плащане"));
     QVERIFY2(base >= 0 && vat >= 0 && total >= 0, qPrintable(layout));
     QVERIFY2(std::llabs(vat * 100 - base * taxRatio) <= 50, qPrintable(text));
     QCOMPARE(total, base + vat);
-    const QString words = QStringLiteral("Словом: ") +
-                          AmountInWords(static_cast<double>(total) / 100.0);
+    const QString words = QStringLiteral("Словом: ") + AmountInWords(static_cast<double>(total) / 100.0);
     QVERIFY2(text.contains(words), qPrintable(words + QStringLiteral(" not in: ") + text));
 
     if (split) {
@@ -219,9 +220,7 @@ void TestPaperSums::paperAddsUp() {
         QVERIFY2(m_ui->questions.value(0).endsWith(
                      QStringLiteral("%1.%2 BGN").arg(base / 100).arg(base % 100, 2, 10, QLatin1Char('0'))),
                  qPrintable(m_ui->questions.value(0)));
-        QCOMPARE(qRound64(td.QueryValue(QStringLiteral("SELECT PAYSUM FROM DOC WHERE ID=%1").arg(id))
-                              .toDouble() *
-                          100),
+        QCOMPARE(qRound64(td.QueryValue(QStringLiteral("SELECT PAYSUM FROM DOC WHERE ID=%1").arg(id)).toDouble() * 100),
                  base);
     }
 }

@@ -18,7 +18,7 @@ private slots:
     void errors();
 
 private:
-    int run(const QStringList &args, QString *err = nullptr);
+    int run(const QStringList& args, QString* err = nullptr);
     QTemporaryDir m_dir;
     QString m_qubctl;
     QString m_db;
@@ -26,17 +26,18 @@ private:
 
 namespace {
 
-QString pdfText(const QString &path) {
+QString pdfText(const QString& path)
+{
     QProcess p;
-    p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
 
 } // namespace
 
-void TestPrintCli::initTestCase() {
+void TestPrintCli::initTestCase()
+{
     QString bin = qEnvironmentVariable("QUB_BIN_DIR");
     if (bin.isEmpty())
         bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
@@ -51,13 +52,13 @@ void TestPrintCli::initTestCase() {
     db.open(m_db, {QStringLiteral("SYSDBA"), QString()});
     db.execute(
         QStringLiteral("INSERT INTO SERVICE (ID, NUM, D1, CUST, COMP) VALUES (5, 17, ?, ?, ?)"),
-        {QDateTime(QDate(2025, 1, 31), QTime(23, 30)), QStringLiteral("Петър & Син <ООД>"),
-         QStringLiteral("Лаптоп")});
+        {QDateTime(QDate(2025, 1, 31), QTime(23, 30)), QStringLiteral("Петър & Син <ООД>"), QStringLiteral("Лаптоп")});
     db.commit();
     db.close();
 }
 
-int TestPrintCli::run(const QStringList &args, QString *err) {
+int TestPrintCli::run(const QStringList& args, QString* err)
+{
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_TIME"), QStringLiteral("de_CH.UTF-8"));
@@ -65,8 +66,7 @@ int TestPrintCli::run(const QStringList &args, QString *err) {
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.remove(QStringLiteral("LC_ALL"));
     p.setProcessEnvironment(env);
-    p.start(m_qubctl,
-            QStringList{QStringLiteral("print"), QStringLiteral("--database"), m_db} + args);
+    p.start(m_qubctl, QStringList{QStringLiteral("print"), QStringLiteral("--database"), m_db} + args);
     if (!p.waitForFinished(120000))
         return -1;
     if (err)
@@ -74,14 +74,14 @@ int TestPrintCli::run(const QStringList &args, QString *err) {
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-void TestPrintCli::invoiceWithMark() {
+void TestPrintCli::invoiceWithMark()
+{
     const QString pdf = m_dir.filePath(QStringLiteral("invoice.pdf"));
-    QCOMPARE(run({QStringLiteral("--code"), QStringLiteral("102"), QStringLiteral("--id"),
-                  QStringLiteral("1"), QStringLiteral("--pdf"), pdf, QStringLiteral("--original")}),
+    QCOMPARE(run({QStringLiteral("--code"), QStringLiteral("102"), QStringLiteral("--id"), QStringLiteral("1"),
+                  QStringLiteral("--pdf"), pdf, QStringLiteral("--original")}),
              0);
     const QString text = pdfText(pdf);
-    QVERIFY2(text.contains(QStringLiteral("ФАКТУРА")) &&
-                 text.contains(QStringLiteral("ОРИГИНАЛ")) &&
+    QVERIFY2(text.contains(QStringLiteral("ФАКТУРА")) && text.contains(QStringLiteral("ОРИГИНАЛ")) &&
                  text.contains(QStringLiteral("Компютри Люлин ООД")) &&
                  text.contains(QStringLiteral("Стройинвест ЕООД")),
              qPrintable(text));
@@ -89,20 +89,19 @@ void TestPrintCli::invoiceWithMark() {
     QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("00000102.frx"))));
 
     const QString copy = m_dir.filePath(QStringLiteral("warranty.pdf"));
-    QCOMPARE(run({QStringLiteral("--code"), QStringLiteral("103"), QStringLiteral("--id"),
-                  QStringLiteral("1"), QStringLiteral("--pdf"), copy, QStringLiteral("--copy")}),
+    QCOMPARE(run({QStringLiteral("--code"), QStringLiteral("103"), QStringLiteral("--id"), QStringLiteral("1"),
+                  QStringLiteral("--pdf"), copy, QStringLiteral("--copy")}),
              0);
     const QString warranty = pdfText(copy);
-    QVERIFY(warranty.contains(QStringLiteral("ГАРАНЦИОННА КАРТА")) &&
-            warranty.contains(QStringLiteral("КОПИЕ")));
-    QVERIFY(warranty.contains(QStringLiteral("SRN4101A")) &&
-            warranty.contains(QStringLiteral("24 месеца")));
+    QVERIFY(warranty.contains(QStringLiteral("ГАРАНЦИОННА КАРТА")) && warranty.contains(QStringLiteral("КОПИЕ")));
+    QVERIFY(warranty.contains(QStringLiteral("SRN4101A")) && warranty.contains(QStringLiteral("24 месеца")));
 }
 
-void TestPrintCli::serviceProtocol() {
+void TestPrintCli::serviceProtocol()
+{
     const QString pdf = m_dir.filePath(QStringLiteral("service.pdf"));
-    QCOMPARE(run({QStringLiteral("--code"), QStringLiteral("31"), QStringLiteral("--id"),
-                  QStringLiteral("5"), QStringLiteral("--pdf"), pdf}),
+    QCOMPARE(run({QStringLiteral("--code"), QStringLiteral("31"), QStringLiteral("--id"), QStringLiteral("5"),
+                  QStringLiteral("--pdf"), pdf}),
              0);
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("СЕРВИЗЕН ПРОТОКОЛ № 17")) &&
@@ -111,23 +110,21 @@ void TestPrintCli::serviceProtocol() {
              qPrintable(text));
 }
 
-void TestPrintCli::errors_data() {
+void TestPrintCli::errors_data()
+{
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown code") << QStringList{"--code", "107", "--id", "1"}
-                                  << "unknown print code 107";
-    QTest::newRow("service code negative")
-        << QStringList{"--code", "-31", "--id", "5"} << "unknown print code -31";
-    QTest::newRow("unknown document")
-        << QStringList{"--code", "102", "--id", "9999"} << "no document with id 9999";
-    QTest::newRow("unknown protocol")
-        << QStringList{"--code", "31", "--id", "9999"} << "no service protocol with id 9999";
-    QTest::newRow("both marks") << QStringList{"--code", "102", "--id", "1", "--original", "--copy"}
-                                << "usage:";
+    QTest::newRow("unknown code") << QStringList{"--code", "107", "--id", "1"} << "unknown print code 107";
+    QTest::newRow("service code negative") << QStringList{"--code", "-31", "--id", "5"} << "unknown print code -31";
+    QTest::newRow("unknown document") << QStringList{"--code", "102", "--id", "9999"} << "no document with id 9999";
+    QTest::newRow("unknown protocol") << QStringList{"--code", "31", "--id", "9999"}
+                                      << "no service protocol with id 9999";
+    QTest::newRow("both marks") << QStringList{"--code", "102", "--id", "1", "--original", "--copy"} << "usage:";
     QTest::newRow("code not a number") << QStringList{"--code", "x", "--id", "1"} << "usage:";
 }
 
-void TestPrintCli::errors() {
+void TestPrintCli::errors()
+{
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     const QString pdf = m_dir.filePath(QStringLiteral("never.pdf"));

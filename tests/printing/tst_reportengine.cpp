@@ -1,5 +1,5 @@
-#include "data/money.h"
 #include "data/amount_in_words.h"
+#include "data/money.h"
 #include "printing/default_templates.h"
 #include "printing/report_data.h"
 #include "printing/report_engine.h"
@@ -41,10 +41,10 @@ private slots:
 namespace {
 
 // The text a PDF shows, with runs of blanks and line breaks made single blanks.
-QString pdfText(const QString &path) {
+QString pdfText(const QString& path)
+{
     QProcess p;
-    p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return QStringLiteral("<pdftotext failed>");
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
@@ -52,15 +52,15 @@ QString pdfText(const QString &path) {
 
 // What a reader of the RTF shows: unrtf's HTML rendering as plain text (its text mode
 // knows no Cyrillic), and whether it found tables.
-QString rtfText(const QString &path, bool *tables) {
+QString rtfText(const QString& path, bool* tables)
+{
     QProcess unrtf;
     unrtf.start(QStringLiteral("unrtf"), {QStringLiteral("--html"), path});
     if (!unrtf.waitForFinished(30000) || unrtf.exitCode() != 0)
         return QStringLiteral("<unrtf failed>");
     QString html = QString::fromUtf8(unrtf.readAllStandardOutput());
     *tables = html.contains(QStringLiteral("<table"), Qt::CaseInsensitive);
-    html.remove(QRegularExpression(QStringLiteral("<!--.*?-->"),
-                                   QRegularExpression::DotMatchesEverythingOption));
+    html.remove(QRegularExpression(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption));
     html.replace(QRegularExpression(QStringLiteral("<[^>]*>")), QStringLiteral(" "));
     QString text;
     static const QRegularExpression entity(QStringLiteral("&(#(\\d+)|amp|lt|gt|quot|nbsp);"));
@@ -83,16 +83,18 @@ QString rtfText(const QString &path, bool *tables) {
     return text.simplified();
 }
 
-QString money(double v) {
+QString money(double v)
+{
     return QString::number(v, 'f', 2);
 }
 
-int soldDocument(Td &td) {
-    return td.QueryValue(QStringLiteral("SELECT FIRST 1 ID FROM DOC WHERE FSALE=1 AND DOCTYPE=0"))
-        .toInt();
+int soldDocument(Td& td)
+{
+    return td.QueryValue(QStringLiteral("SELECT FIRST 1 ID FROM DOC WHERE FSALE=1 AND DOCTYPE=0")).toInt();
 }
 
-ReportData invoiceData(Td &td, int *docId = nullptr) {
+ReportData invoiceData(Td& td, int* docId = nullptr)
+{
     td.LoadPricePolicy();
     const int id = soldDocument(td);
     if (docId)
@@ -103,24 +105,24 @@ ReportData invoiceData(Td &td, int *docId = nullptr) {
     return data;
 }
 
-QString readFile(const QString &path) {
+QString readFile(const QString& path)
+{
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll())
-                                       : QStringLiteral("<missing>");
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
 }
 
 } // namespace
 
-void TestReportEngine::newDatabaseHasDefaultTemplates() {
+void TestReportEngine::newDatabaseHasDefaultTemplates()
+{
     TestDb db(false);
-    Td &td = db.open();
+    Td& td = db.open();
     QList<int> codes;
     fb::Cursor c = td.db.query(QStringLiteral("SELECT ID, CODE, REPORT FROM FILES ORDER BY CODE"));
     while (c.next()) {
         QCOMPARE(c.value(0).toInt(), c.value(1).toInt());
         QString text;
-        QVERIFY2(DecodeTemplate(c.value(2).toByteArray(), &text),
-                 qPrintable(c.value(1).toString()));
+        QVERIFY2(DecodeTemplate(c.value(2).toByteArray(), &text), qPrintable(c.value(1).toString()));
         QVERIFY(!text.isEmpty());
         codes << c.value(1).toInt();
     }
@@ -128,15 +130,15 @@ void TestReportEngine::newDatabaseHasDefaultTemplates() {
 }
 
 // The paper the shop hands out most: every figure right to the stotinka, as text.
-void TestReportEngine::demoInvoiceAsPdf() {
+void TestReportEngine::demoInvoiceAsPdf()
+{
     TestDb db(true);
-    Td &td = db.open();
+    Td& td = db.open();
     td.LoadPricePolicy();
     const int id = soldDocument(td);
     // A customer name that is also HTML: it must print as written.
-    td.db.execute(
-        QStringLiteral("UPDATE CUST SET NM=? WHERE ID=(SELECT CUSTID FROM DOC WHERE ID=?)"),
-        {QStringLiteral("Смит & Син <ООД>"), id});
+    td.db.execute(QStringLiteral("UPDATE CUST SET NM=? WHERE ID=(SELECT CUSTID FROM DOC WHERE ID=?)"),
+                  {QStringLiteral("Смит & Син <ООД>"), id});
     ReportData data;
     QVERIFY(LoadDocumentData(td, id, &data));
 
@@ -154,8 +156,7 @@ void TestReportEngine::demoInvoiceAsPdf() {
     // sum of the line amounts as printed.
     long double net = 0;
     QStringList names;
-    fb::Cursor items =
-        td.db.query(QStringLiteral("SELECT KTBGL, NAME FROM DOC_ITEMS(?)"), {id});
+    fb::Cursor items = td.db.query(QStringLiteral("SELECT KTBGL, NAME FROM DOC_ITEMS(?)"), {id});
     while (items.next()) {
         net += RoundMoney(items.value(0).toDouble());
         names << items.value(1).toString();
@@ -179,7 +180,7 @@ void TestReportEngine::demoInvoiceAsPdf() {
                                   money(total) + QStringLiteral(" лв."),
                                   AmountInWords(total),
                                   QStringLiteral("по банков път")};
-    for (const QString &e : expected + names)
+    for (const QString& e : expected + names)
         QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" not in: ") + text));
     QVERIFY(!text.contains(QStringLiteral("ОРИГИНАЛ")));
     QVERIFY(!text.contains(QStringLiteral("КОПИЕ")));
@@ -188,16 +189,17 @@ void TestReportEngine::demoInvoiceAsPdf() {
     QProcess fonts;
     fonts.start(QStringLiteral("pdffonts"), {pdf});
     QVERIFY(fonts.waitForFinished(30000));
-    const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput())
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(fonts.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(lines.size() > 2);
-    for (const QString &line : lines.mid(2))
+    for (const QString& line : lines.mid(2))
         QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line));
 }
 
-void TestReportEngine::watermarkOnlyInMarkedPrints() {
+void TestReportEngine::watermarkOnlyInMarkedPrints()
+{
     TestDb db(true);
-    Td &td = db.open();
+    Td& td = db.open();
     QTemporaryDir dir;
     ReportEngine engine;
     engine.setData(invoiceData(td));
@@ -215,9 +217,10 @@ void TestReportEngine::watermarkOnlyInMarkedPrints() {
     }
 }
 
-void TestReportEngine::rtfOpensInAReader() {
+void TestReportEngine::rtfOpensInAReader()
+{
     TestDb db(true);
-    Td &td = db.open();
+    Td& td = db.open();
     const ReportData data = invoiceData(td);
     ReportEngine engine;
     engine.setTemplateText(QString::fromUtf8(DefaultTemplate(102)));
@@ -241,13 +244,14 @@ void TestReportEngine::rtfOpensInAReader() {
                             data.master.value(QStringLiteral("CUST_NM")).toString(),
                             money(data.master.value(QStringLiteral("_ALL")).toDouble()),
                             data.master.value(QStringLiteral("_SLOVOM")).toString()};
-    for (const ReportRecord &row : data.detail)
+    for (const ReportRecord& row : data.detail)
         expected << row.value(QStringLiteral("NAME")).toString();
-    for (const QString &e : expected)
+    for (const QString& e : expected)
         QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" not in: ") + text));
 }
 
-void TestReportEngine::jpegOneImagePerPage() {
+void TestReportEngine::jpegOneImagePerPage()
+{
     QTemporaryDir dir;
     ReportEngine engine;
     engine.setTemplateText(QStringLiteral("<p>one</p><p style=\"page-break-before: always\">two</p>"
@@ -255,10 +259,9 @@ void TestReportEngine::jpegOneImagePerPage() {
     engine.prepare();
     QCOMPARE(engine.pageCount(), 3);
     const QStringList files = engine.exportJpeg(dir.filePath(QStringLiteral("qub.jpg")));
-    QCOMPARE(files, (QStringList{dir.filePath(QStringLiteral("qub_1.jpg")),
-                                 dir.filePath(QStringLiteral("qub_2.jpg")),
+    QCOMPARE(files, (QStringList{dir.filePath(QStringLiteral("qub_1.jpg")), dir.filePath(QStringLiteral("qub_2.jpg")),
                                  dir.filePath(QStringLiteral("qub_3.jpg"))}));
-    for (const QString &f : files) {
+    for (const QString& f : files) {
         const QImage image(f);
         QCOMPARE(image.size(), QSize(1240, 1754)); // A4 at 150 dpi
     }
@@ -270,14 +273,14 @@ void TestReportEngine::jpegOneImagePerPage() {
     QCOMPARE(engine.exportJpeg(dir.filePath(QStringLiteral("empty.jpg"))),
              QStringList{dir.filePath(QStringLiteral("empty.jpg"))});
     QString error;
-    QVERIFY(
-        engine.exportJpeg(dir.filePath(QStringLiteral("no/such/folder/x.jpg")), &error).isEmpty());
+    QVERIFY(engine.exportJpeg(dir.filePath(QStringLiteral("no/such/folder/x.jpg")), &error).isEmpty());
     QVERIFY(!error.isEmpty());
 }
 
-void TestReportEngine::templateFileWinsOverFiles() {
+void TestReportEngine::templateFileWinsOverFiles()
+{
     TestDb db(false);
-    Td &td = db.open();
+    Td& td = db.open();
     QTemporaryDir dir;
     QFile file(TemplateFileName(101, dir.path()));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -291,9 +294,10 @@ void TestReportEngine::templateFileWinsOverFiles() {
              DefaultTemplate(101));
 }
 
-void TestReportEngine::templateFromFilesIsWrittenToFile() {
+void TestReportEngine::templateFromFilesIsWrittenToFile()
+{
     TestDb db(false);
-    Td &td = db.open();
+    Td& td = db.open();
     QTemporaryDir dir;
     ReportEngine engine;
     LoadTemplate(td, engine, 102, dir.path());
@@ -302,23 +306,22 @@ void TestReportEngine::templateFromFilesIsWrittenToFile() {
     QCOMPARE(readFile(file), QString::fromUtf8(DefaultTemplate(102)));
 
     // From now on the file is used, whatever FILES holds.
-    td.db.execute(QStringLiteral("UPDATE FILES SET REPORT=? WHERE CODE=102"),
-                  {QByteArray("<p>changed</p>")});
+    td.db.execute(QStringLiteral("UPDATE FILES SET REPORT=? WHERE CODE=102"), {QByteArray("<p>changed</p>")});
     LoadTemplate(td, engine, 102, dir.path());
     QCOMPARE(engine.templateText(), QString::fromUtf8(DefaultTemplate(102)));
 }
 
-void TestReportEngine::newCodeAppendsFilesRow() {
+void TestReportEngine::newCodeAppendsFilesRow()
+{
     TestDb db(false);
-    Td &td = db.open();
+    Td& td = db.open();
     ScriptedInteraction ui;
     QTemporaryDir dir;
     ReportEngine engine;
     engine.setTemplateText(QStringLiteral("<p>left over</p>"));
     LoadTemplate(td, engine, -103, dir.path());
     QVERIFY(engine.templateText().isEmpty());
-    const TextList row =
-        td.QueryList(QStringLiteral("SELECT ID, CODE, REPORT FROM FILES WHERE CODE=-103"), false);
+    const TextList row = td.QueryList(QStringLiteral("SELECT ID, CODE, REPORT FROM FILES WHERE CODE=-103"), false);
     QCOMPARE(row.texts.value(0), QStringLiteral("-103"));
     QCOMPARE(row.texts.value(1), QStringLiteral("-103"));
     QVERIFY(td.QueryValue(QStringLiteral("SELECT REPORT FROM FILES WHERE CODE=-103")).isNull());
@@ -330,9 +333,10 @@ void TestReportEngine::newCodeAppendsFilesRow() {
     QVERIFY(ui.shown.isEmpty());
 }
 
-void TestReportEngine::unreadableStoredTemplateIsCleared() {
+void TestReportEngine::unreadableStoredTemplateIsCleared()
+{
     TestDb db(false);
-    Td &td = db.open();
+    Td& td = db.open();
     ScriptedInteraction ui;
     const QByteArray old("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport "
                          "Version=\"3.20\"><TfrxReportPage/></TfrxReport>");
@@ -343,8 +347,7 @@ void TestReportEngine::unreadableStoredTemplateIsCleared() {
     QVERIFY(engine.templateText().isEmpty());
     QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("00000104.frx"))).size(), 0);
     QVERIFY(ui.shown.isEmpty());
-    QCOMPARE(td.QueryValue(QStringLiteral("SELECT REPORT FROM FILES WHERE CODE=104")).toByteArray(),
-             old);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT REPORT FROM FILES WHERE CODE=104")).toByteArray(), old);
 
     // A template file the engine cannot read gives an empty page and is left alone.
     QFile bad(TemplateFileName(105, dir.path()));
@@ -356,19 +359,17 @@ void TestReportEngine::unreadableStoredTemplateIsCleared() {
     QCOMPARE(readFile(bad.fileName()).toUtf8(), old);
 }
 
-void TestReportEngine::queryMasterIsTheFirstRow() {
+void TestReportEngine::queryMasterIsTheFirstRow()
+{
     TestDb db(false);
-    Td &td = db.open();
-    td.db.execute(
-        QStringLiteral("INSERT INTO SERVICE (NUM, D1, CUST, PRC) VALUES (2, ?, 'Втори', 10)"),
-        {QDateTime(QDate(2025, 1, 31), QTime(23, 30))});
-    td.db.execute(
-        QStringLiteral("INSERT INTO SERVICE (NUM, D1, CUST, PRC) VALUES (1, ?, 'Първи', 45.5)"),
-        {QDateTime(QDate(2025, 1, 30), QTime(9, 0))});
+    Td& td = db.open();
+    td.db.execute(QStringLiteral("INSERT INTO SERVICE (NUM, D1, CUST, PRC) VALUES (2, ?, 'Втори', 10)"),
+                  {QDateTime(QDate(2025, 1, 31), QTime(23, 30))});
+    td.db.execute(QStringLiteral("INSERT INTO SERVICE (NUM, D1, CUST, PRC) VALUES (1, ?, 'Първи', 45.5)"),
+                  {QDateTime(QDate(2025, 1, 30), QTime(9, 0))});
     ReportData data;
     QVERIFY(LoadQueryData(td, QStringLiteral("SELECT * FROM SERVICE ORDER BY NUM"), &data));
-    QCOMPARE(data.master.names,
-             (QStringList{"ID", "NUM", "D1", "D2", "CUST", "COMP", "FAIL", "SERN", "NOTE", "PRC"}));
+    QCOMPARE(data.master.names, (QStringList{"ID", "NUM", "D1", "D2", "CUST", "COMP", "FAIL", "SERN", "NOTE", "PRC"}));
     QCOMPARE(data.master.value(QStringLiteral("CUST")).toString(), QStringLiteral("Първи"));
     QVERIFY(data.detail.isEmpty());
 
@@ -377,24 +378,22 @@ void TestReportEngine::queryMasterIsTheFirstRow() {
     engine.setData(data);
     engine.prepare();
     const QString text = engine.document().toPlainText();
-    QVERIFY2(text.contains(QStringLiteral("Първи")) && !text.contains(QStringLiteral("Втори")),
-             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Първи")) && !text.contains(QStringLiteral("Втори")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("30.01.2025, 09:00 ч.")));
     QVERIFY(text.contains(QStringLiteral("45.50 лв.")));
 
     QVERIFY(!LoadQueryData(td, QStringLiteral("SELECT * FROM SERVICE WHERE ID=-1"), &data));
     QCOMPARE(data.master.names.size(), 10);
-    QVERIFY_THROWS_EXCEPTION(
-        fb::Error, LoadQueryData(td, QStringLiteral("SELECT * FROM NO_SUCH_TABLE"), &data));
+    QVERIFY_THROWS_EXCEPTION(fb::Error, LoadQueryData(td, QStringLiteral("SELECT * FROM NO_SUCH_TABLE"), &data));
 }
 
-void TestReportEngine::companyTextWithQuote() {
+void TestReportEngine::companyTextWithQuote()
+{
     TestDb db(false);
-    Td &td = db.open();
+    Td& td = db.open();
     // Stored by hand: the program's own dialog turns apostrophes into double quotes.
-    td.db.execute(
-        QStringLiteral("INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('whoami', '01', ?)"),
-        {QStringLiteral("Д'Артанян & синове")});
+    td.db.execute(QStringLiteral("INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('whoami', '01', ?)"),
+                  {QStringLiteral("Д'Артанян & синове")});
     ReportData data;
     data.who = LoadWhoAmI(td);
     QCOMPARE(data.who[1], QStringLiteral("Д'Артанян & синове"));
@@ -405,17 +404,17 @@ void TestReportEngine::companyTextWithQuote() {
     QCOMPARE(engine.document().toPlainText(), QStringLiteral("Д'Артанян & синове"));
 }
 
-void TestReportEngine::pictures() {
+void TestReportEngine::pictures()
+{
     QTemporaryDir dir;
     const QString jpg = dir.filePath(QStringLiteral("qub.jpg"));
     QImage logo(40, 20, QImage::Format_RGB32);
     logo.fill(Qt::red);
     QVERIFY(logo.save(jpg, "JPG"));
 
-    const QString tmpl = QStringLiteral(
-        "<p><img name=\"picture1\" src=\"\" width=\"80\"/>"
-        "<img id='Picture11' src='none.png'/><img name=\"picture2\" src=\"\"/>x</p>");
-    auto images = [](const ReportEngine &engine) {
+    const QString tmpl = QStringLiteral("<p><img name=\"picture1\" src=\"\" width=\"80\"/>"
+                                        "<img id='Picture11' src='none.png'/><img name=\"picture2\" src=\"\"/>x</p>");
+    auto images = [](const ReportEngine& engine) {
         QStringList names;
         for (QTextBlock b = engine.document().begin(); b.isValid(); b = b.next())
             for (auto it = b.begin(); !it.atEnd(); ++it)

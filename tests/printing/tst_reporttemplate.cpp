@@ -30,7 +30,8 @@ private slots:
 
 namespace {
 
-ReportData sampleData() {
+ReportData sampleData()
+{
     ReportData data;
     data.master.set(QStringLiteral("NINV"), 12);
     data.master.set(QStringLiteral("DINV"), QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
@@ -40,8 +41,7 @@ ReportData sampleData() {
     data.master.set(QStringLiteral("CUST_EGN"), QVariant());
     for (int i = 0; i < 2; ++i) {
         ReportRecord row;
-        row.set(QStringLiteral("NAME"),
-                i == 0 ? QStringLiteral("Кабел \"A\" & 'B'") : QStringLiteral("Мишка"));
+        row.set(QStringLiteral("NAME"), i == 0 ? QStringLiteral("Кабел \"A\" & 'B'") : QStringLiteral("Мишка"));
         row.set(QStringLiteral("KTQTY"), i == 0 ? 2.0 : 0.0, QStringLiteral("0.00;; "));
         row.set(QStringLiteral("_LINE"), i + 1);
         data.detail << row;
@@ -52,13 +52,15 @@ ReportData sampleData() {
 }
 
 // The text a reader sees once the HTML is laid out.
-QString shown(const QString &html) {
+QString shown(const QString& html)
+{
     QTextDocument doc;
     doc.setHtml(html);
     return doc.toPlainText();
 }
 
-QString fill(const QString &tmpl, int mode = 0) {
+QString fill(const QString& tmpl, int mode = 0)
+{
     QString error;
     const QString out = FillTemplate(tmpl, sampleData(), mode, &error);
     if (!error.isEmpty())
@@ -68,7 +70,8 @@ QString fill(const QString &tmpl, int mode = 0) {
 
 } // namespace
 
-void TestReportTemplate::templateFileName_data() {
+void TestReportTemplate::templateFileName_data()
+{
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("name");
     QTest::newRow("offer") << 101 << "00000101.frx";
@@ -79,14 +82,15 @@ void TestReportTemplate::templateFileName_data() {
     QTest::newRow("only the rightmost 8 digits") << 123456789 << "23456789.frx";
 }
 
-void TestReportTemplate::templateFileName() {
+void TestReportTemplate::templateFileName()
+{
     QFETCH(int, code);
     QFETCH(QString, name);
-    QCOMPARE(TemplateFileName(code, QStringLiteral("/opt/qub")),
-             QStringLiteral("/opt/qub/") + name);
+    QCOMPARE(TemplateFileName(code, QStringLiteral("/opt/qub")), QStringLiteral("/opt/qub/") + name);
 }
 
-void TestReportTemplate::formatNumber_data() {
+void TestReportTemplate::formatNumber_data()
+{
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
@@ -99,48 +103,49 @@ void TestReportTemplate::formatNumber_data() {
     QTest::newRow("text around") << "0.00 лв." << 7.0 << "7.00 лв.";
 }
 
-void TestReportTemplate::formatNumber() {
+void TestReportTemplate::formatNumber()
+{
     QFETCH(QString, pattern);
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(FormatNumber(pattern, value), text);
 }
 
-void TestReportTemplate::fieldsAreFormattedAndEscaped() {
-    const QString html = fill(QStringLiteral(
-        "<p>{{frxMaster.NINV}}|{{frxMaster.DINV}}|{{frxMaster.DOCDATE}}|"
-        "{{frxMaster._ALL}}|{{frxMaster.CUST_NM}}|{{who1}}|{{frxMaster.MISSING}}</p>"));
+void TestReportTemplate::fieldsAreFormattedAndEscaped()
+{
+    const QString html =
+        fill(QStringLiteral("<p>{{frxMaster.NINV}}|{{frxMaster.DINV}}|{{frxMaster.DOCDATE}}|"
+                            "{{frxMaster._ALL}}|{{frxMaster.CUST_NM}}|{{who1}}|{{frxMaster.MISSING}}</p>"));
     QVERIFY(!html.contains(QLatin1String("<ООД>")));
-    QCOMPARE(shown(html),
-             QStringLiteral("12|05.03.2024|04.03.2024|1200.00|Смит & Син <ООД>|Д'Артанян ЕООД|"));
+    QCOMPARE(shown(html), QStringLiteral("12|05.03.2024|04.03.2024|1200.00|Смит & Син <ООД>|Д'Артанян ЕООД|"));
 }
 
-void TestReportTemplate::detailRows() {
-    const QString html =
-        fill(QStringLiteral("<table>{{#frxDetail}}<tr><td>{{_LINE}}</td><td>{{NAME}}</td>"
-                            "<td>[{{KTQTY}}]</td></tr>{{/frxDetail}}</table>"));
+void TestReportTemplate::detailRows()
+{
+    const QString html = fill(QStringLiteral("<table>{{#frxDetail}}<tr><td>{{_LINE}}</td><td>{{NAME}}</td>"
+                                             "<td>[{{KTQTY}}]</td></tr>{{/frxDetail}}</table>"));
     const QString text = shown(html);
     QVERIFY2(text.contains(QStringLiteral("1\nКабел \"A\" & 'B'\n[2.00]")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("2\nМишка\n[ ]")), qPrintable(text));
 
     ReportData none = sampleData();
     none.detail.clear();
-    QCOMPARE(shown(FillTemplate(
-                 QStringLiteral("{{#frxDetail}}x{{/frxDetail}}{{^frxDetail}}няма{{/frxDetail}}"),
-                 none, 0)),
-             QStringLiteral("няма"));
+    QCOMPARE(
+        shown(FillTemplate(QStringLiteral("{{#frxDetail}}x{{/frxDetail}}{{^frxDetail}}няма{{/frxDetail}}"), none, 0)),
+        QStringLiteral("няма"));
 }
 
-void TestReportTemplate::slovom() {
-    QCOMPARE(shown(fill(QStringLiteral("{{#slovom}}1200{{/slovom}}"))),
-             QStringLiteral("хиляда и двеста лева"));
+void TestReportTemplate::slovom()
+{
+    QCOMPARE(shown(fill(QStringLiteral("{{#slovom}}1200{{/slovom}}"))), QStringLiteral("хиляда и двеста лева"));
     QCOMPARE(shown(fill(QStringLiteral("{{#slovom}}{{frxMaster._ALL}}{{/slovom}}"))),
              QStringLiteral("хиляда и двеста лева"));
     QCOMPARE(shown(fill(QStringLiteral("{{#slovom}}1125.40{{/slovom}}"))),
              QStringLiteral("хиляда сто двадесет и пет лева и 40 ст."));
 }
 
-void TestReportTemplate::watermarkModes_data() {
+void TestReportTemplate::watermarkModes_data()
+{
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("text");
     QTest::newRow("plain") << 0 << "0||plain";
@@ -148,48 +153,50 @@ void TestReportTemplate::watermarkModes_data() {
     QTest::newRow("copy") << 2 << "2|КОПИЕ|copy";
 }
 
-void TestReportTemplate::watermarkModes() {
+void TestReportTemplate::watermarkModes()
+{
     QFETCH(int, mode);
     QFETCH(QString, text);
-    const QString tmpl =
-        QStringLiteral("{{watermark}}|{{watermarkText}}|{{#watermark0}}plain{{/watermark0}}"
-                       "{{#watermark1}}original{{/watermark1}}{{#watermark2}}copy{{/watermark2}}");
+    const QString tmpl = QStringLiteral("{{watermark}}|{{watermarkText}}|{{#watermark0}}plain{{/watermark0}}"
+                                        "{{#watermark1}}original{{/watermark1}}{{#watermark2}}copy{{/watermark2}}");
     QCOMPARE(shown(fill(tmpl, mode)), text);
 }
 
-void TestReportTemplate::emptyValuesAreFalse() {
-    const QString tmpl =
-        QStringLiteral("{{#frxMaster.CUST_EGN}}ЕГН {{frxMaster.CUST_EGN}}{{/frxMaster.CUST_EGN}}"
-                       "{{^frxMaster.CUST_EGN}}без ЕГН{{/frxMaster.CUST_EGN}};"
-                       "{{#who0}}BIC {{who0}}{{/who0}}");
+void TestReportTemplate::emptyValuesAreFalse()
+{
+    const QString tmpl = QStringLiteral("{{#frxMaster.CUST_EGN}}ЕГН {{frxMaster.CUST_EGN}}{{/frxMaster.CUST_EGN}}"
+                                        "{{^frxMaster.CUST_EGN}}без ЕГН{{/frxMaster.CUST_EGN}};"
+                                        "{{#who0}}BIC {{who0}}{{/who0}}");
     QCOMPARE(shown(fill(tmpl)), QStringLiteral("без ЕГН;BIC STSABGSF"));
 }
 
-void TestReportTemplate::lambdasAndRawValues() {
-    const QString tmpl = QStringLiteral(
-        "{{#format}}0000000000|{{frxMaster.NINV}}{{/format}};"
-        "{{#formatdate}}dd.mm.yyyy hh:nn|{{frxMaster._RAW.DINV}}{{/formatdate}};"
-        "{{frxMaster._RAW._ALL}};{{#format}}0000000000|{{frxMaster.MISSING}}{{/format}};"
-        "{{#frxDetail}}{{#format}}0.###|{{_RAW.KTQTY}}{{/format}},{{/frxDetail}}");
+void TestReportTemplate::lambdasAndRawValues()
+{
+    const QString tmpl =
+        QStringLiteral("{{#format}}0000000000|{{frxMaster.NINV}}{{/format}};"
+                       "{{#formatdate}}dd.mm.yyyy hh:nn|{{frxMaster._RAW.DINV}}{{/formatdate}};"
+                       "{{frxMaster._RAW._ALL}};{{#format}}0000000000|{{frxMaster.MISSING}}{{/format}};"
+                       "{{#frxDetail}}{{#format}}0.###|{{_RAW.KTQTY}}{{/format}},{{/frxDetail}}");
     QCOMPARE(shown(fill(tmpl)), QStringLiteral("0000000012;05.03.2024 14:30;1200;;2,0,"));
 }
 
-void TestReportTemplate::decodeTemplate_data() {
+void TestReportTemplate::decodeTemplate_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("readable");
     QTest::newRow("html with tags") << QByteArray("<p>{{frxMaster.NINV}}</p>") << true;
     QTest::newRow("empty") << QByteArray() << true;
     QTest::newRow("utf-8 with BOM") << QByteArray("\xEF\xBB\xBF<p>Фактура</p>") << true;
-    QTest::newRow("report of the old engine")
-        << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport "
-                      "Version=\"3.20\"></TfrxReport>")
-        << false;
+    QTest::newRow("report of the old engine") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport "
+                                                            "Version=\"3.20\"></TfrxReport>")
+                                              << false;
     QTest::newRow("binary") << QByteArray("TPF0\0\x0bTfrxReport", 16) << false;
     QTest::newRow("not utf-8") << QByteArray("<p>\xD4\xE0\xEA\xF2\xF3\xF0\xE0</p>") << false;
     QTest::newRow("unclosed section") << QByteArray("{{#frxDetail}}<p>{{NAME}}</p>") << false;
 }
 
-void TestReportTemplate::decodeTemplate() {
+void TestReportTemplate::decodeTemplate()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(bool, readable);
     QString text = QStringLiteral("old");
@@ -200,14 +207,16 @@ void TestReportTemplate::decodeTemplate() {
         QVERIFY(!text.startsWith(QChar(0xFEFF)));
 }
 
-void TestReportTemplate::fillErrorIsReported() {
+void TestReportTemplate::fillErrorIsReported()
+{
     QString error;
     // A lambda used as a plain tag cannot be filled.
     QVERIFY(FillTemplate(QStringLiteral("<p>{{slovom}}</p>"), sampleData(), 0, &error).isEmpty());
     QVERIFY(!error.isEmpty());
 }
 
-void TestReportTemplate::totals() {
+void TestReportTemplate::totals()
+{
     const DocTotals t = CalcDocTotals(1000.0, 20);
     QCOMPARE(t.bgl, 1000.0);
     QCOMPARE(t.dds, 200.0);

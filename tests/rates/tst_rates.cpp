@@ -152,7 +152,8 @@ void TestRates::todayRateStoredOnceAndShown()
 
 void TestRates::todayRateReplacesLaterRates()
 {
-    QVERIFY(d->ExecSql(QStringLiteral("INSERT INTO RATIO (RDATE,RUSD) VALUES (%1,1.9)").arg(SqlDate(today().addDays(3))), true));
+    QVERIFY(d->ExecSql(
+        QStringLiteral("INSERT INTO RATIO (RDATE,RUSD) VALUES (%1,1.9)").arg(SqlDate(today().addDays(3))), true));
     QCOMPARE(d->UsdRateAt(today().addDays(5)), 1.9);
     ask(QStringLiteral("1.65"));
     QCOMPARE(ratesFromToday(), 1);

@@ -5,8 +5,7 @@
 
 #include <memory>
 
-LocalHttpServer::LocalHttpServer()
-    : m_server(new QTcpServer(this))
+LocalHttpServer::LocalHttpServer() : m_server(new QTcpServer(this))
 {
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("the test HTTP server cannot listen: %s", qPrintable(m_server->errorString()));
@@ -43,8 +42,8 @@ void LocalHttpServer::serve(QTcpSocket* socket)
         socket->disconnectFromHost();
 }
 
-LocalHttpServer::Answer LocalHttpServer::answer(
-    const QByteArray& statusLine, const QList<QByteArray>& headers, const QByteArray& body)
+LocalHttpServer::Answer LocalHttpServer::answer(const QByteArray& statusLine, const QList<QByteArray>& headers,
+                                                const QByteArray& body)
 {
     Answer a;
     a.head = statusLine + "\r\n";

@@ -18,7 +18,7 @@ public:
         QByteArray head; // status line and header lines, without the blank line
         QByteArray body;
         int sendBytes = -1; // body bytes actually sent; -1 all of them
-        bool hang = false; // keep the connection open after sending, send nothing more
+        bool hang = false;  // keep the connection open after sending, send nothing more
     };
 
     LocalHttpServer();

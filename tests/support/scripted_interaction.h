@@ -4,8 +4,8 @@
 
 #include <QQueue>
 
-#include <functional>
 #include <QStringList>
+#include <functional>
 
 // Records every text the program shows and answers its questions from queues.
 // An unanswered question is recorded in `unanswered` and gets No / Cancel.
@@ -22,11 +22,11 @@ public:
     QStringList splashTexts; // every text the please-wait window showed
     bool splashVisible = false;
 
-    QQueue<bool> answers;                      // for question()
+    QQueue<bool> answers; // for question()
     // Runs while a question is open, as a real modal box would take the focus.
     std::function<void()> whileAsking;
     QQueue<std::optional<QString>> inputAnswers; // for input()
-    QQueue<QString> fileAnswers;               // for the file dialogs
+    QQueue<QString> fileAnswers;                 // for the file dialogs
 
     // Everything shown, in order, messages and errors alike.
     QStringList shown;

@@ -117,9 +117,9 @@ void TestXMainWindow::init()
     m_db = std::make_unique<TestDb>(true);
     Td& td = m_db->open();
     // The newest offer, so that the window selects it at start: four items to move in.
-    m_offer = insertDocument(td, 0, 900, QStringLiteral("Оферта за клавиатурата"),
-                             {ItemData{1, 10, 1.8, 18}, ItemData{2, 20, 1.8, 72}, ItemData{3, 30, 1.8, 162},
-                              ItemData{4, 40, 1.8, 288}});
+    m_offer = insertDocument(
+        td, 0, 900, QStringLiteral("Оферта за клавиатурата"),
+        {ItemData{1, 10, 1.8, 18}, ItemData{2, 20, 1.8, 72}, ItemData{3, 30, 1.8, 162}, ItemData{4, 40, 1.8, 288}});
     m_ui = std::make_unique<QtInteraction>();
     SetInteraction(m_ui.get());
     m_shell = std::make_unique<MainShell>(td);
@@ -128,8 +128,11 @@ void TestXMainWindow::init()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     // The window manager may still be starting: activation waits for it.
     const QString id = QString::number(w->winId());
-    QVERIFY(QTest::qWaitFor([&] { return xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}); },
-                            15000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+        },
+        15000));
     QVERIFY(QTest::qWaitForWindowActive(w));
     QCOMPARE(w->CurrentDocId, m_offer);
 }
@@ -166,8 +169,7 @@ void TestXMainWindow::deleteDocumentWithCtrlDel()
     QVERIFY(key(QStringLiteral("ctrl+Delete")));
     QTRY_COMPARE_WITH_TIMEOUT(answer.seen, 1, 10000);
     QCOMPARE(asked, QStringLiteral("Сигурен ли сте, че искате да изтриете избрания документ ?"));
-    QTRY_COMPARE_WITH_TIMEOUT(count(*d, QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ID=%1").arg(m_offer)), 0,
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(count(*d, QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ID=%1").arg(m_offer)), 0, 10000);
     QTRY_COMPARE(list->topLevelItemCount(), rows - 1);
 }
 

@@ -1,23 +1,22 @@
 #include "app/ui/form_main.h"
 
-#include "data/ui/limited_splitter.h"
 #include "app/ui/popup_menu.h"
-#include "data/ui/wait_cursor.h"
 #include "app/workspace_color.h"
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/side_files.h"
 #include "data/td.h"
 #include "data/ui/layout_memory.h"
+#include "data/ui/limited_splitter.h"
 #include "data/ui/listview.h"
+#include "data/ui/wait_cursor.h"
 #include "documents/ui/date_box.h"
-#include "service/ui/service_page.h"
 #include "documents/ui/document_page.h"
 #include "pricelist/ui/pricelist_page.h"
+#include "service/ui/service_page.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QResizeEvent>
 #include <QDir>
 #include <QIcon>
 #include <QLabel>
@@ -25,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
@@ -66,7 +66,8 @@ TmainForm::TmainForm(Td& td, QWidget* parent) : QMainWindow(parent), m_td(td)
 void TmainForm::saveLayout() const
 {
     SaveWindowGeometry(this);
-    for (QSplitter* splitter : {Splitter0, static_cast<QSplitter*>(m_pages[0]->splitter), static_cast<QSplitter*>(m_pages[1]->splitter)})
+    for (QSplitter* splitter :
+         {Splitter0, static_cast<QSplitter*>(m_pages[0]->splitter), static_cast<QSplitter*>(m_pages[1]->splitter)})
         SaveSplitter(this, splitter);
 }
 
@@ -85,8 +86,7 @@ void TmainForm::createMenus()
     Offlineupdate = item(data, QStringLiteral("Обновяване от файл"), "Offlineupdate");
     data->addSeparator();
     mnuRatios = item(data, QStringLiteral("Валутни курсове"), "mnuRatios");
-    USDratioForToday =
-        item(data, QStringLiteral("Валутен курс за днес"), "USDratioForToday", QKeySequence(Qt::Key_F8));
+    USDratioForToday = item(data, QStringLiteral("Валутен курс за днес"), "USDratioForToday", QKeySequence(Qt::Key_F8));
     Editcustomerlist1 = item(data, QStringLiteral("Клиенти"), "Editcustomerlist1", QKeySequence(Qt::Key_F9));
     Search1 = item(data, QStringLiteral("Търсене"), "Search1", QKeySequence(Qt::CTRL | Qt::Key_F));
     data->addSeparator();
@@ -191,7 +191,8 @@ void TmainForm::createControls()
         connect(page->btnClearFilter, &QPushButton::clicked, this, [this, page] { btnClearFilterClick(page); });
         connect(page->btnApplyFilter, &QPushButton::clicked, this, [this, page] { btnApplyFilterClick(page); });
         // Enter in any box of the filter applies it, as "Приложи" does.
-        for (QLineEdit* box : {static_cast<QLineEdit*>(page->dateFrom), static_cast<QLineEdit*>(page->dateTo), page->filter})
+        for (QLineEdit* box :
+             {static_cast<QLineEdit*>(page->dateFrom), static_cast<QLineEdit*>(page->dateTo), page->filter})
             connect(box, &QLineEdit::returnPressed, this, [this, page] { btnApplyFilterClick(page); });
         connect(page->lvDoc, &QTreeWidget::itemSelectionChanged, this, [this, page] { lvDoc2SelectItem(page->lvDoc); });
         connect(page->lvDoc, &QTreeWidget::itemDoubleClicked, this,
@@ -348,8 +349,7 @@ void TmainForm::keepPaneLimits()
     if (sizes.size() != 2)
         return;
     const int total = sizes.at(0) + sizes.at(1);
-    const int left = std::clamp(sizes.at(0), kLeftPaneMinimum,
-                                std::max(kLeftPaneMinimum, width() - kRightRestMinimum));
+    const int left = std::clamp(sizes.at(0), kLeftPaneMinimum, std::max(kLeftPaneMinimum, width() - kRightRestMinimum));
     if (left != sizes.at(0))
         Splitter0->setSizes({left, std::max(0, total - left)});
 }

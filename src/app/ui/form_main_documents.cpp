@@ -1,15 +1,15 @@
 // The document lists of the main window: loading, selection, totals and new items.
 #include "app/ui/form_main.h"
 
-#include "data/ui/wait_cursor.h"
 #include "data/interaction.h"
 #include "data/td.h"
 #include "data/ui/listview.h"
-#include "documents/document_lists.h"
+#include "data/ui/wait_cursor.h"
 #include "documents/doc_operations.h"
+#include "documents/document_lists.h"
 #include "documents/ui/date_box.h"
-#include "service/ui/service_page.h"
 #include "documents/ui/document_page.h"
+#include "service/ui/service_page.h"
 
 #include <QLabel>
 #include <QLineEdit>

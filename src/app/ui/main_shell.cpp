@@ -225,7 +225,8 @@ void MainShell::runMaintenance(MaintenanceCommand command)
     // The window that asked is taken down only after its menu handler has returned.
     QTimer::singleShot(0, this, [this, command] {
         m_busy = true;
-        command(nullptr, [this] { retire(); }, [this] { build(); });
+        command(
+            nullptr, [this] { retire(); }, [this] { build(); });
         if (!m_window)
             build();
         discardRetired();
@@ -241,7 +242,8 @@ void MainShell::wireMenus()
         w->ApplyWorkspaceColor();
         w->PagePriceListChange();
     };
-    const RateRefresh rates{[w] { w->ShowTodayRate(); }, reloadTree, [w] {
+    const RateRefresh rates{[w] { w->ShowTodayRate(); }, reloadTree,
+                            [w] {
                                 if (QTreeWidget* list = w->itemList())
                                     w->ShowDocumentItems(list, w->CurrentDocId, 0);
                             }};

@@ -11,21 +11,19 @@ const QDate kNoDate(1899, 12, 30);
 
 } // namespace
 
-NumberBox::NumberBox(const QString &pattern, QWidget *parent)
-    : QLineEdit(parent)
-    , m_pattern(pattern) {
+NumberBox::NumberBox(const QString& pattern, QWidget* parent) : QLineEdit(parent), m_pattern(pattern)
+{
     m_integer = !pattern.contains(QLatin1Char('.'));
     setValidator(new QRegularExpressionValidator(
-        QRegularExpression(m_integer ? QStringLiteral("-?\\d{0,9}")
-                                     : QStringLiteral("-?\\d*\\.?\\d*")),
-        this));
+        QRegularExpression(m_integer ? QStringLiteral("-?\\d{0,9}") : QStringLiteral("-?\\d*\\.?\\d*")), this));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(this, &QLineEdit::textEdited, this, &NumberBox::onTextEdited);
     // Leaving the box shows the value in its format again.
     connect(this, &QLineEdit::editingFinished, this, [this] { setValue(m_value); });
 }
 
-QString NumberBox::format(double value) const {
+QString NumberBox::format(double value) const
+{
     QString fixed = m_pattern;
     const int optional = int(fixed.count(QLatin1Char('#')));
     fixed.replace(QLatin1Char('#'), QLatin1Char('0'));
@@ -37,12 +35,14 @@ QString NumberBox::format(double value) const {
     return text;
 }
 
-void NumberBox::setValue(const QVariant &value) {
+void NumberBox::setValue(const QVariant& value)
+{
     m_value = value;
     setText(value.isNull() ? QString() : format(value.toDouble()));
 }
 
-double NumberBox::displayedValue() const {
+double NumberBox::displayedValue() const
+{
     if (m_value.isNull())
         return 0;
     double v = 0;
@@ -50,12 +50,14 @@ double NumberBox::displayedValue() const {
     return v;
 }
 
-double NumberBox::typedValue() const {
+double NumberBox::typedValue() const
+{
     double v = 0;
     return ParseNumber(text(), &v) ? v : 0;
 }
 
-void NumberBox::onTextEdited(const QString &text) {
+void NumberBox::onTextEdited(const QString& text)
+{
     double v = 0;
     if (text.trimmed().isEmpty())
         m_value = QVariant();
@@ -66,9 +68,8 @@ void NumberBox::onTextEdited(const QString &text) {
     emit valueEdited();
 }
 
-NullableDateEdit::NullableDateEdit(bool timestamp, QWidget *parent)
-    : QDateEdit(parent)
-    , m_timestamp(timestamp) {
+NullableDateEdit::NullableDateEdit(bool timestamp, QWidget* parent) : QDateEdit(parent), m_timestamp(timestamp)
+{
     setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     setCalendarPopup(true);
     setMinimumDate(kNoDate);
@@ -85,7 +86,8 @@ NullableDateEdit::NullableDateEdit(bool timestamp, QWidget *parent)
     });
 }
 
-void NullableDateEdit::setValue(const QVariant &value) {
+void NullableDateEdit::setValue(const QVariant& value)
+{
     m_value = value;
     m_loading = true;
     QDate date;
@@ -95,6 +97,7 @@ void NullableDateEdit::setValue(const QVariant &value) {
     m_loading = false;
 }
 
-QVariant NullableDateEdit::value() const {
+QVariant NullableDateEdit::value() const
+{
     return m_value;
 }

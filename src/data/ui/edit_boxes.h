@@ -10,10 +10,10 @@ class NumberBox : public QLineEdit {
     Q_OBJECT
 public:
     // pattern: "0", "0.00", "0.00000" or with optional decimals "0.###".
-    explicit NumberBox(const QString &pattern, QWidget *parent = nullptr);
+    explicit NumberBox(const QString& pattern, QWidget* parent = nullptr);
 
     // Shows a value without counting as an edit.
-    void setValue(const QVariant &value);
+    void setValue(const QVariant& value);
     QVariant value() const { return m_value; }
     // The value as the box displays it, rounded to its format; 0 for null.
     double displayedValue() const;
@@ -26,7 +26,7 @@ signals:
     void valueEdited();
 
 private:
-    void onTextEdited(const QString &text);
+    void onTextEdited(const QString& text);
     QString m_pattern;
     QVariant m_value;
     bool m_integer = false;
@@ -37,9 +37,9 @@ private:
 class NullableDateEdit : public QDateEdit {
     Q_OBJECT
 public:
-    explicit NullableDateEdit(bool timestamp, QWidget *parent = nullptr);
+    explicit NullableDateEdit(bool timestamp, QWidget* parent = nullptr);
 
-    void setValue(const QVariant &value);
+    void setValue(const QVariant& value);
     QVariant value() const;
 
 signals:

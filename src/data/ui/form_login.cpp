@@ -1,7 +1,7 @@
 #include "data/ui/form_login.h"
 
-#include "data/process.h"
 #include "data/log.h"
+#include "data/process.h"
 #include "data/td.h"
 
 #include <QDialogButtonBox>

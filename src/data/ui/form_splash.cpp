@@ -4,8 +4,7 @@
 #include <QIcon>
 #include <QLabel>
 
-TformSplash::TformSplash(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TformSplash::TformSplash(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("formSplash"));
     setWindowTitle(QStringLiteral("Моля изчакайте ..."));

@@ -72,11 +72,10 @@ public:
             }
             // Figures are never cut: at least as wide as the widest one shown; dates keep
             // their design width, so an empty list shows where they will stand.
-            const int floor = header->data(c, Qt::UserRole).toInt() == ColumnDate
-                                  ? header->data(c, Qt::UserRole + 2).toInt()
-                                  : 0;
-            const int width = std::max(
-                {static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), captionWidth, stored, floor});
+            const int floor =
+                header->data(c, Qt::UserRole).toInt() == ColumnDate ? header->data(c, Qt::UserRole + 2).toInt() : 0;
+            const int width =
+                std::max({static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), captionWidth, stored, floor});
             list->setColumnWidth(c, width);
             fixed += width;
         }
@@ -171,8 +170,7 @@ void SaveWindowGeometry(const QWidget* window)
 
 bool RestoreSplitter(const QWidget* window, QSplitter* splitter)
 {
-    const QByteArray state =
-        store().value(windowKey(window) + QLatin1Char('/') + splitter->objectName()).toByteArray();
+    const QByteArray state = store().value(windowKey(window) + QLatin1Char('/') + splitter->objectName()).toByteArray();
     return !state.isEmpty() && splitter->restoreState(state);
 }
 

@@ -7,7 +7,8 @@ namespace {
 class LimitedSplitterHandle : public QSplitterHandle {
 public:
     LimitedSplitterHandle(Qt::Orientation orientation, LimitedSplitter* parent)
-        : QSplitterHandle(orientation, parent), m_splitter(parent)
+        : QSplitterHandle(orientation, parent)
+        , m_splitter(parent)
     {
     }
 

@@ -2,8 +2,8 @@
 
 #include "data/format.h"
 #include "data/interaction.h"
-#include "data/ui/layout_memory.h"
 #include "data/td.h"
+#include "data/ui/layout_memory.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -120,7 +120,8 @@ bool FillListView(Td& td, QTreeWidget* list, const QString& sql, const QString& 
         for (int i = 0; i < fields.size() && i + 1 < columns; ++i) {
             const QVariant v = cursor.value(i);
             const int kind = kinds.at(i + 1);
-            item->setText(i + 1, kind == ColumnNumber ? FormatFloat(QStringLiteral("0.00;; "), v.toDouble()) : VariantText(v));
+            item->setText(i + 1,
+                          kind == ColumnNumber ? FormatFloat(QStringLiteral("0.00;; "), v.toDouble()) : VariantText(v));
             if (kind == ColumnInteger || kind == ColumnNumber)
                 item->setTextAlignment(i + 1, Qt::AlignRight | Qt::AlignVCenter);
         }

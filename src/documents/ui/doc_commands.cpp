@@ -13,32 +13,35 @@
 
 namespace {
 
-QTreeWidgetItem *selectedRow(QTreeWidget *list) {
+QTreeWidgetItem* selectedRow(QTreeWidget* list)
+{
     if (!list)
         return nullptr;
-    const QList<QTreeWidgetItem *> rows = list->selectedItems();
+    const QList<QTreeWidgetItem*> rows = list->selectedItems();
     return rows.isEmpty() ? nullptr : rows.first();
 }
 
-bool focusedWithoutSelection(QTreeWidget *list) {
+bool focusedWithoutSelection(QTreeWidget* list)
+{
     return list && list->hasFocus() && !selectedRow(list);
 }
 
 // The document number as the offers list shows it (the second of the row's columns).
-QString numberOf(QTreeWidgetItem *row) {
+QString numberOf(QTreeWidgetItem* row)
+{
     return row ? row->text(2) : QString();
 }
 
 } // namespace
 
-DocumentCommands::DocumentCommands(DocumentView &view, QMenu *popDoc, QMenu *popItem,
-                                   QObject *parent)
+DocumentCommands::DocumentCommands(DocumentView& view, QMenu* popDoc, QMenu* popItem, QObject* parent)
     : QObject(parent)
     , m_view(view)
     , m_popDoc(popDoc)
-    , m_popItem(popItem) {
-    QAction *edit = addAction(popDoc, QStringLiteral("Редактирай"), QStringLiteral("mnuEditDoc1"),
-                              Qt::Key_F2, &DocumentCommands::mnuEditDoc1Click);
+    , m_popItem(popItem)
+{
+    QAction* edit = addAction(popDoc, QStringLiteral("Редактирай"), QStringLiteral("mnuEditDoc1"), Qt::Key_F2,
+                              &DocumentCommands::mnuEditDoc1Click);
     popDoc->setDefaultAction(edit);
     addAction(popDoc, QStringLiteral("Дублирай"), QStringLiteral("mnuCopyDoc1"), Qt::Key_F5,
               &DocumentCommands::mnuCopyDoc1Click);
@@ -47,47 +50,44 @@ DocumentCommands::DocumentCommands(DocumentView &view, QMenu *popDoc, QMenu *pop
     addAction(popDoc, QStringLiteral("Изтрий избраната"), QStringLiteral("mnuDocDel1"),
               QKeySequence(Qt::CTRL | Qt::Key_Delete), &DocumentCommands::mnuDocDel1Click);
     popDoc->addSeparator();
-    addAction(popDoc, QStringLiteral("Маркирай като продадена"), QStringLiteral("mnuMarkAsSold1"),
-              {}, &DocumentCommands::mnuMarkAsSold1Click);
+    addAction(popDoc, QStringLiteral("Маркирай като продадена"), QStringLiteral("mnuMarkAsSold1"), {},
+              &DocumentCommands::mnuMarkAsSold1Click);
     popDoc->addSeparator();
-    addAction(popDoc, QStringLiteral("Преизчисли с днешния курс"),
-              QStringLiteral("mnuRecalculate1"), {}, &DocumentCommands::mnuRecalculate1Click);
+    addAction(popDoc, QStringLiteral("Преизчисли с днешния курс"), QStringLiteral("mnuRecalculate1"), {},
+              &DocumentCommands::mnuRecalculate1Click);
     popDoc->addSeparator();
-    addAction(popDoc, QStringLiteral("Създай като документ за доставка"),
-              QStringLiteral("mnuSendToDeliv1"), {}, &DocumentCommands::mnuSendToDeliv1Click);
+    addAction(popDoc, QStringLiteral("Създай като документ за доставка"), QStringLiteral("mnuSendToDeliv1"), {},
+              &DocumentCommands::mnuSendToDeliv1Click);
 
-    QAction *properties =
-        addAction(popItem, QStringLiteral("Редактирай"), QStringLiteral("popItemProperties1"),
-                  Qt::Key_Return, &DocumentCommands::popItemProperties1Click);
+    QAction* properties = addAction(popItem, QStringLiteral("Редактирай"), QStringLiteral("popItemProperties1"),
+                                    Qt::Key_Return, &DocumentCommands::popItemProperties1Click);
     popItem->setDefaultAction(properties);
     addAction(popItem, QStringLiteral("Изтрий"), QStringLiteral("popItemDelete1"), Qt::Key_Delete,
               &DocumentCommands::popItemDelete1Click);
-    QAction *add =
-        addAction(popItem, QStringLiteral("Добави"), QStringLiteral("N9"), Qt::Key_Insert, nullptr);
+    QAction* add = addAction(popItem, QStringLiteral("Добави"), QStringLiteral("N9"), Qt::Key_Insert, nullptr);
     add->setEnabled(false);
 
     // The menus pop up on their lists, whose focus makes their shortcut keys work.
-    auto attach = [](QTreeWidget *list, QMenu *menu) {
+    auto attach = [](QTreeWidget* list, QMenu* menu) {
         list->addActions(menu->actions());
         list->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(list, &QWidget::customContextMenuRequested, menu, [list, menu](const QPoint &pos) {
-            menu->popup(list->viewport()->mapToGlobal(pos));
-        });
+        connect(list, &QWidget::customContextMenuRequested, menu,
+                [list, menu](const QPoint& pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });
     };
-    for (QTreeWidget *list : view.documentLists()) {
+    for (QTreeWidget* list : view.documentLists()) {
         attach(list, popDoc);
         connect(list, &QTreeWidget::itemDoubleClicked, this, &DocumentCommands::mnuEditDoc1Click);
     }
-    for (QTreeWidget *list : view.itemLists()) {
+    for (QTreeWidget* list : view.itemLists()) {
         attach(list, popItem);
-        connect(list, &QTreeWidget::itemDoubleClicked, this,
-                &DocumentCommands::popItemProperties1Click);
+        connect(list, &QTreeWidget::itemDoubleClicked, this, &DocumentCommands::popItemProperties1Click);
     }
 }
 
-QAction *DocumentCommands::addAction(QMenu *menu, const QString &caption, const QString &name,
-                                     const QKeySequence &key, void (DocumentCommands::*handler)()) {
-    QAction *action = menu->addAction(caption);
+QAction* DocumentCommands::addAction(QMenu* menu, const QString& caption, const QString& name, const QKeySequence& key,
+                                     void (DocumentCommands::*handler)())
+{
+    QAction* action = menu->addAction(caption);
     action->setObjectName(name);
     action->setShortcut(key);
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -96,15 +96,17 @@ QAction *DocumentCommands::addAction(QMenu *menu, const QString &caption, const 
     return action;
 }
 
-QTreeWidget *DocumentCommands::focusedList(const QList<QTreeWidget *> &lists) {
-    for (QTreeWidget *list : lists)
+QTreeWidget* DocumentCommands::focusedList(const QList<QTreeWidget*>& lists)
+{
+    for (QTreeWidget* list : lists)
         if (list->hasFocus())
             return list;
     return nullptr;
 }
 
-int DocumentCommands::focusedItemId(QTreeWidget **list) const {
-    for (QTreeWidget *l : m_view.itemLists()) {
+int DocumentCommands::focusedItemId(QTreeWidget** list) const
+{
+    for (QTreeWidget* l : m_view.itemLists()) {
         if (l->hasFocus() && selectedRow(l)) {
             *list = l;
             return selectedRow(l)->text(0).toInt();
@@ -114,14 +116,16 @@ int DocumentCommands::focusedItemId(QTreeWidget **list) const {
     return 0;
 }
 
-void DocumentCommands::showNumbersDialog() {
+void DocumentCommands::showNumbersDialog()
+{
     TpopupDoc dialog(m_view.currentDocId(), m_view.dialogParent());
     dialog.setMarkAsSoldCommand([this] { mnuMarkAsSold1Click(); });
     dialog.exec();
 }
 
-void DocumentCommands::mnuEditDoc1Click() {
-    for (QTreeWidget *list : m_view.documentLists())
+void DocumentCommands::mnuEditDoc1Click()
+{
+    for (QTreeWidget* list : m_view.documentLists())
         if (focusedWithoutSelection(list))
             return;
     const int docId = m_view.currentDocId();
@@ -132,10 +136,11 @@ void DocumentCommands::mnuEditDoc1Click() {
     m_view.refreshDocumentRow(type, docId);
 }
 
-void DocumentCommands::mnuCopyDoc1Click() {
-    const QList<QTreeWidget *> lists = m_view.documentLists();
-    QTreeWidget *offers = lists.value(0);
-    QTreeWidget *deliveries = lists.value(1);
+void DocumentCommands::mnuCopyDoc1Click()
+{
+    const QList<QTreeWidget*> lists = m_view.documentLists();
+    QTreeWidget* offers = lists.value(0);
+    QTreeWidget* deliveries = lists.value(1);
     if (deliveries && deliveries->hasFocus()) {
         ui().message(OffersOnlyText());
         return;
@@ -151,7 +156,8 @@ void DocumentCommands::mnuCopyDoc1Click() {
     m_view.setCurrentDocId(m_view.refreshDocumentRow(0, -1));
 }
 
-void DocumentCommands::mnuDocNew1Click() {
+void DocumentCommands::mnuDocNew1Click()
+{
     const int type = m_view.docType();
     if (type != 0 && type != 1)
         return;
@@ -165,15 +171,16 @@ void DocumentCommands::mnuDocNew1Click() {
     m_view.setCurrentDocId(m_view.refreshDocumentRow(type, -1));
 }
 
-void DocumentCommands::mnuDocDel1Click() {
-    const QList<QTreeWidget *> lists = m_view.documentLists();
-    for (QTreeWidget *list : lists)
+void DocumentCommands::mnuDocDel1Click()
+{
+    const QList<QTreeWidget*> lists = m_view.documentLists();
+    for (QTreeWidget* list : lists)
         if (focusedWithoutSelection(list))
             return;
     // Taken before asking: on a real display the focus comes back to the list only some
     // time after the question box has closed.
-    QTreeWidget *list = focusedList(lists);
-    const QTreeWidgetItem *selected = selectedRow(list);
+    QTreeWidget* list = focusedList(lists);
+    const QTreeWidgetItem* selected = selectedRow(list);
     const int id = selected ? selected->text(0).toInt() : 0;
     if (const QString refusal = id ? DocumentDeletionRefusal(*d, id) : QString(); !refusal.isEmpty()) {
         ui().message(refusal);
@@ -192,7 +199,8 @@ void DocumentCommands::mnuDocDel1Click() {
     }
 }
 
-void DocumentCommands::mnuMarkAsSold1Click() {
+void DocumentCommands::mnuMarkAsSold1Click()
+{
     if (m_view.docType() != 0) {
         ui().message(OffersOnlyText());
         return;
@@ -202,7 +210,8 @@ void DocumentCommands::mnuMarkAsSold1Click() {
         m_view.refreshDocumentRow(0, docId);
 }
 
-void DocumentCommands::mnuRecalculate1Click() {
+void DocumentCommands::mnuRecalculate1Click()
+{
     if (m_view.docType() != 0) {
         ui().message(OffersOnlyText());
         return;
@@ -225,25 +234,27 @@ void DocumentCommands::mnuRecalculate1Click() {
         return;
     try {
         RecalculateToday(*d, docId);
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
     }
     m_view.showDocumentItems(m_view.itemLists().value(0), docId, 0);
 }
 
-void DocumentCommands::mnuSendToDeliv1Click() {
+void DocumentCommands::mnuSendToDeliv1Click()
+{
     if (m_view.docType() != 0) {
         ui().message(OffersOnlyText());
         return;
     }
-    QTreeWidgetItem *row = selectedRow(m_view.documentLists().value(0));
+    QTreeWidgetItem* row = selectedRow(m_view.documentLists().value(0));
     if (!row || m_view.currentDocId() <= 0)
         return;
     // The deliveries list shows the new document when its tab is next opened.
     CreateDeliveryFromOffer(*d, m_view.currentDocId(), numberOf(row));
 }
 
-void DocumentCommands::popItemProperties1Click() {
-    QTreeWidget *list = nullptr;
+void DocumentCommands::popItemProperties1Click()
+{
+    QTreeWidget* list = nullptr;
     const int itemId = focusedItemId(&list);
     if (itemId == 0)
         return;
@@ -254,8 +265,9 @@ void DocumentCommands::popItemProperties1Click() {
     m_view.showDocumentItems(list, m_view.currentDocId(), itemId);
 }
 
-void DocumentCommands::popItemDelete1Click() {
-    QTreeWidget *list = nullptr;
+void DocumentCommands::popItemDelete1Click()
+{
+    QTreeWidget* list = nullptr;
     const int itemId = focusedItemId(&list);
     if (itemId == 0)
         return;

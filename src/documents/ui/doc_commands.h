@@ -15,7 +15,7 @@ class QTreeWidget;
 class DocumentCommands : public QObject {
     Q_OBJECT
 public:
-    DocumentCommands(DocumentView &view, QMenu *popDoc, QMenu *popItem, QObject *parent = nullptr);
+    DocumentCommands(DocumentView& view, QMenu* popDoc, QMenu* popItem, QObject* parent = nullptr);
 
 public slots:
     void mnuEditDoc1Click();
@@ -29,14 +29,14 @@ public slots:
     void popItemDelete1Click();
 
 private:
-    QAction *addAction(QMenu *menu, const QString &caption, const QString &name,
-                       const QKeySequence &key, void (DocumentCommands::*handler)());
+    QAction* addAction(QMenu* menu, const QString& caption, const QString& name, const QKeySequence& key,
+                       void (DocumentCommands::*handler)());
     void showNumbersDialog();
     // The selected row of a list if it has the focus, else null.
-    static QTreeWidget *focusedList(const QList<QTreeWidget *> &lists);
-    int focusedItemId(QTreeWidget **list) const;
+    static QTreeWidget* focusedList(const QList<QTreeWidget*>& lists);
+    int focusedItemId(QTreeWidget** list) const;
 
-    DocumentView &m_view;
-    QMenu *m_popDoc;
-    QMenu *m_popItem;
+    DocumentView& m_view;
+    QMenu* m_popDoc;
+    QMenu* m_popItem;
 };

@@ -23,20 +23,20 @@ public:
     virtual int refreshDocumentRow(int type, int id) = 0;
     // Makes the document current, fills the item list, selects the item (0 for none)
     // and shows the totals.
-    virtual void showDocumentItems(QTreeWidget *list, int docId, int itemId) = 0;
+    virtual void showDocumentItems(QTreeWidget* list, int docId, int itemId) = 0;
 
     // The document and item lists of the active tab (lvDoc1/lvItem1 on the offers tab,
     // lvDoc2/lvItem2 on the deliveries tab); null on the service tab.
-    virtual QTreeWidget *documentList() const = 0;
-    virtual QTreeWidget *itemList() const = 0;
+    virtual QTreeWidget* documentList() const = 0;
+    virtual QTreeWidget* itemList() const = 0;
     // All four lists, whatever tab is active: the popup menus and their shortcut keys
     // are attached to them. Offers first, then deliveries.
-    virtual QList<QTreeWidget *> documentLists() const = 0;
-    virtual QList<QTreeWidget *> itemLists() const = 0;
+    virtual QList<QTreeWidget*> documentLists() const = 0;
+    virtual QList<QTreeWidget*> itemLists() const = 0;
 
     // The change of the final price at today's rate as the status bar shows it (panel 3).
     virtual QString priceChangeText() const = 0;
 
     // The parent of the dialogs the commands open.
-    virtual QWidget *dialogParent() const = 0;
+    virtual QWidget* dialogParent() const = 0;
 };

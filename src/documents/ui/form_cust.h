@@ -20,14 +20,14 @@ class TformCust : public QDialog {
     Q_OBJECT
 public:
     // presetId: the customer to select at first, 0 for none.
-    explicit TformCust(int presetId = 0, QWidget *parent = nullptr);
+    explicit TformCust(int presetId = 0, QWidget* parent = nullptr);
     ~TformCust() override;
 
     // After OK: the chosen customer (never 0) and its name ("<noname>" when empty).
     int chosenId() const { return m_chosenId; }
     QString chosenName() const { return m_chosenName; }
 
-    void FillCustomers(const QString &search, int selectId);
+    void FillCustomers(const QString& search, int selectId);
 
 public slots:
     void btnSelectClick();
@@ -45,20 +45,20 @@ private:
     void listChanged();
     void loadRecord(int id);
     void showRecord();
-    void onBoxEdited(const QString &column, const QString &text);
+    void onBoxEdited(const QString& column, const QString& text);
     // Stores the shown customer when edited. A refusal already told is not told again
     // with quietRepeat (leaving the panel) until the user types again.
     bool storePending(bool quietRepeat = false);
-    void onFocusChanged(QWidget *old, QWidget *now);
-    QTreeWidgetItem *selectedRow() const;
-    QTreeWidgetItem *rowOf(int id) const;
+    void onFocusChanged(QWidget* old, QWidget* now);
+    QTreeWidgetItem* selectedRow() const;
+    QTreeWidgetItem* rowOf(int id) const;
 
-    QComboBox *m_boxText = nullptr;
-    QTreeWidget *m_list = nullptr;
-    QWidget *m_panelBottom = nullptr;
-    QComboBox *m_boxGrp = nullptr;
-    QHash<QString, QLineEdit *> m_boxes; // by column, "GRP" through m_boxGrp
-    QMenu *m_menu = nullptr;
+    QComboBox* m_boxText = nullptr;
+    QTreeWidget* m_list = nullptr;
+    QWidget* m_panelBottom = nullptr;
+    QComboBox* m_boxGrp = nullptr;
+    QHash<QString, QLineEdit*> m_boxes; // by column, "GRP" through m_boxGrp
+    QMenu* m_menu = nullptr;
 
     std::optional<CustomerRecord> m_record;
     bool m_editing = false;

@@ -4,8 +4,8 @@
 #include "data/interaction.h"
 #include "data/money.h"
 #include "data/td.h"
-#include "documents/doc_operations.h"
 #include "data/ui/edit_boxes.h"
+#include "documents/doc_operations.h"
 #include "documents/item_limits.h"
 
 #include <QComboBox>
@@ -21,16 +21,17 @@
 
 namespace {
 
-QPushButton *rowCaption(const QString &text, QWidget *parent) {
-    auto *b = new QPushButton(text, parent);
+QPushButton* rowCaption(const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
     b->setFocusPolicy(Qt::NoFocus);
     b->setStyleSheet(QStringLiteral("text-align: left"));
     return b;
 }
 
-QComboBox *textCombo(const QString &name, int maxLength, const QStringList &items,
-                     QWidget *parent) {
-    auto *c = new QComboBox(parent);
+QComboBox* textCombo(const QString& name, int maxLength, const QStringList& items, QWidget* parent)
+{
+    auto* c = new QComboBox(parent);
     c->setObjectName(name);
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
@@ -39,18 +40,19 @@ QComboBox *textCombo(const QString &name, int maxLength, const QStringList &item
     return c;
 }
 
-QString textOf(const QVariant &v) {
+QString textOf(const QVariant& v)
+{
     return v.isNull() ? QString() : v.toString();
 }
 
 } // namespace
 
-TformItem::TformItem(QWidget *parent)
-    : QDialog(parent) {
+TformItem::TformItem(QWidget* parent) : QDialog(parent)
+{
     setObjectName(QStringLiteral("formItem"));
     setWindowTitle(QStringLiteral("Редактиране на данни за компонент"));
 
-    auto *grid = new QGridLayout;
+    auto* grid = new QGridLayout;
     int row = 0;
     grid->addWidget(rowCaption(QStringLiteral(" КАТЕГОРИЯ"), this), row, 0);
     m_btnCategory = rowCaption(QString(), this);
@@ -61,9 +63,9 @@ TformItem::TformItem(QWidget *parent)
     m_btnName->setObjectName(QStringLiteral("btnName"));
     grid->addWidget(m_btnName, row++, 1, 1, 2);
 
-    auto numberRow = [&](const char *caption, const QString &column, const QString &pattern) {
+    auto numberRow = [&](const char* caption, const QString& column, const QString& pattern) {
         grid->addWidget(rowCaption(QString::fromUtf8(caption), this), row, 0);
-        auto *box = new NumberBox(pattern, this);
+        auto* box = new NumberBox(pattern, this);
         box->setObjectName(QStringLiteral("box") + column);
         grid->addWidget(box, row++, 1);
         connect(box, &NumberBox::valueEdited, this, [this, box, column] {
@@ -81,7 +83,7 @@ TformItem::TformItem(QWidget *parent)
     const QStringList warranties = {QStringLiteral("3 месеца"),  QStringLiteral("6 месеца"),
                                     QStringLiteral("12 месеца"), QStringLiteral("18 месеца"),
                                     QStringLiteral("24 месеца"), QStringLiteral("36 месеца")};
-    auto textRow = [&](const char *caption, QWidget *box, const char *label = nullptr) {
+    auto textRow = [&](const char* caption, QWidget* box, const char* label = nullptr) {
         grid->addWidget(rowCaption(QString::fromUtf8(caption), this), row, 0);
         grid->addWidget(box, row, 1);
         if (label)
@@ -94,8 +96,8 @@ TformItem::TformItem(QWidget *parent)
     textRow(" WTY/C ", m_wr1, "Гаранция за клиента");
     m_wr2 = textCombo(QStringLiteral("boxWR2"), 16, warranties, this);
     textRow(" WTY/D ", m_wr2, "Гаранция от доставчика");
-    auto *noteBox = new QWidget(this);
-    auto *noteLayout = new QHBoxLayout(noteBox);
+    auto* noteBox = new QWidget(this);
+    auto* noteLayout = new QHBoxLayout(noteBox);
     noteLayout->setContentsMargins(0, 0, 0, 0);
     m_note = new QLineEdit(noteBox);
     m_note->setObjectName(QStringLiteral("boxNOTE"));
@@ -104,19 +106,16 @@ TformItem::TformItem(QWidget *parent)
     noteLayout->addWidget(new QToolButton(noteBox)); // carries no action
     textRow(" Забележка", noteBox);
 
-    const std::pair<QComboBox *, QString> texts[] = {{m_serial, QStringLiteral("SERIAL")},
-                                                     {m_wr1, QStringLiteral("WR1")},
-                                                     {m_wr2, QStringLiteral("WR2")}};
-    for (const auto &[combo, column] : texts) {
-        connect(combo->lineEdit(), &QLineEdit::textEdited, this, [this, column](const QString &t) {
-            onTextEdited(column, t.isEmpty() ? QVariant() : QVariant(t));
-        });
+    const std::pair<QComboBox*, QString> texts[] = {
+        {m_serial, QStringLiteral("SERIAL")}, {m_wr1, QStringLiteral("WR1")}, {m_wr2, QStringLiteral("WR2")}};
+    for (const auto& [combo, column] : texts) {
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this,
+                [this, column](const QString& t) { onTextEdited(column, t.isEmpty() ? QVariant() : QVariant(t)); });
         connect(combo, &QComboBox::activated, this,
                 [this, combo, column] { onTextEdited(column, combo->currentText()); });
     }
-    connect(m_note, &QLineEdit::textEdited, this, [this](const QString &t) {
-        onTextEdited(QStringLiteral("NOTE"), t.isEmpty() ? QVariant() : QVariant(t));
-    });
+    connect(m_note, &QLineEdit::textEdited, this,
+            [this](const QString& t) { onTextEdited(QStringLiteral("NOTE"), t.isEmpty() ? QVariant() : QVariant(t)); });
 
     m_labelFlag = new QLabel(this);
     m_labelFlag->setObjectName(QStringLiteral("labelFlag"));
@@ -124,21 +123,21 @@ TformItem::TformItem(QWidget *parent)
     m_panel1 = new QWidget(this);
     m_panel1->setObjectName(QStringLiteral("Panel1"));
     m_panel1->installEventFilter(this);
-    auto *bottom = new QHBoxLayout(m_panel1);
+    auto* bottom = new QHBoxLayout(m_panel1);
     bottom->addStretch(1);
-    auto *btnOK = new QPushButton(QStringLiteral("ОК"), m_panel1);
+    auto* btnOK = new QPushButton(QStringLiteral("ОК"), m_panel1);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
-    auto *btnCancel = new QPushButton(QStringLiteral("Отказ"), m_panel1);
+    auto* btnCancel = new QPushButton(QStringLiteral("Отказ"), m_panel1);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QDialogButtonBox(m_panel1);
+    auto* buttons = new QDialogButtonBox(m_panel1);
     buttons->addButton(btnOK, QDialogButtonBox::AcceptRole);
     buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
     bottom->addWidget(buttons);
     connect(btnOK, &QPushButton::clicked, this, &TformItem::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(m_labelFlag);
     layout->addWidget(m_panel1);
@@ -146,11 +145,12 @@ TformItem::TformItem(QWidget *parent)
 
 TformItem::~TformItem() = default;
 
-bool TformItem::load(int itemId) {
+bool TformItem::load(int itemId)
+{
     m_itemId = itemId;
     try {
         m_row = ReadItem(*d, itemId);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         m_row.reset();
         ui().error(QString::fromUtf8(e.what()));
     }
@@ -159,7 +159,8 @@ bool TformItem::load(int itemId) {
     return m_row.has_value();
 }
 
-void TformItem::fill() {
+void TformItem::fill()
+{
     m_loading = true;
     const ItemRow row = m_row.value_or(ItemRow());
     const int tid = row.value(QStringLiteral("TID")).toInt();
@@ -169,11 +170,11 @@ void TformItem::fill() {
     m_rate->setValue(row.value(QStringLiteral("KTRAT")));
     m_usd->setValue(row.value(QStringLiteral("KTPRC")));
     m_bgn->setValue(row.value(QStringLiteral("KTBGL")));
-    if (auto *caption = qobject_cast<QPushButton *>(m_bgnCaption)) {
+    if (auto* caption = qobject_cast<QPushButton*>(m_bgnCaption)) {
         Currency currency = Currency::Leva;
         try {
             currency = DocumentCurrency(*d, row.value(QStringLiteral("DOCID")).toInt());
-        } catch (const std::exception &) {
+        } catch (const std::exception&) {
         }
         caption->setText(QStringLiteral(" Цена в ") + CurrencyCode(currency));
     }
@@ -187,26 +188,27 @@ void TformItem::fill() {
 
     // A sold document keeps its amounts; only serial, warranties and note change.
     const bool sold = m_row && IsDocumentSold(*d, row.value(QStringLiteral("DOCID")).toInt());
-    m_labelFlag->setText(
-        sold ? QStringLiteral("Можете да сменяте само гаранционния срок или серийния номер")
-             : QString());
-    for (NumberBox *box : {m_qty, m_rate, m_usd, m_bgn})
+    m_labelFlag->setText(sold ? QStringLiteral("Можете да сменяте само гаранционния срок или серийния номер")
+                              : QString());
+    for (NumberBox* box : {m_qty, m_rate, m_usd, m_bgn})
         box->setEnabled(!sold);
     m_loading = false;
 }
 
-void TformItem::onTextEdited(const QString &column, const QVariant &value) {
+void TformItem::onTextEdited(const QString& column, const QVariant& value)
+{
     if (m_loading || !m_row)
         return;
     m_row->insert(column, value);
     m_editing = true;
 }
 
-void TformItem::boxChange(NumberBox *source) {
+void TformItem::boxChange(NumberBox* source)
+{
     if (m_loading || !m_row)
         return;
     // The box typed in counts as typed, the others as they are displayed.
-    auto valueOf = [source](NumberBox *box) -> long double {
+    auto valueOf = [source](NumberBox* box) -> long double {
         return box == source ? box->typedValue() : box->displayedValue();
     };
     const long double qty = valueOf(m_qty);
@@ -228,7 +230,8 @@ void TformItem::boxChange(NumberBox *source) {
     m_loading = false;
 }
 
-bool TformItem::EditItem(int itemId) {
+bool TformItem::EditItem(int itemId)
+{
     if (!load(itemId))
         return false;
     m_serial->setFocus();
@@ -237,7 +240,8 @@ bool TformItem::EditItem(int itemId) {
     return saved;
 }
 
-void TformItem::btnOKClick() {
+void TformItem::btnOKClick()
+{
     if (!m_row)
         return;
     // The typed values stay in the dialog; the user may correct them or cancel.
@@ -249,10 +253,10 @@ void TformItem::btnOKClick() {
     try {
         SaveItem(*d, *m_row);
         d->db.commitRetaining();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         try {
             d->db.rollbackRetaining();
-        } catch (const std::exception &) {
+        } catch (const std::exception&) {
         }
         ui().error(QStringLiteral("Компонентът не е записан: ") + QString::fromUtf8(e.what()));
         return;
@@ -261,19 +265,20 @@ void TformItem::btnOKClick() {
     accept();
 }
 
-void TformItem::Panel1MouseDown() {
+void TformItem::Panel1MouseDown()
+{
     if (!m_row)
         return;
     ClearSoldMark(*d, m_row->value(QStringLiteral("DOCID")).toInt());
     load(m_itemId);
 }
 
-bool TformItem::eventFilter(QObject *watched, QEvent *event) {
+bool TformItem::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == m_panel1 && event->type() == QEvent::MouseButtonPress) {
-        auto *me = static_cast<QMouseEvent *>(event);
+        auto* me = static_cast<QMouseEvent*>(event);
         const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
-        if (me->button() == Qt::RightButton && me->buttons() == Qt::RightButton &&
-            (me->modifiers() & all) == all)
+        if (me->button() == Qt::RightButton && me->buttons() == Qt::RightButton && (me->modifiers() & all) == all)
             Panel1MouseDown();
     }
     return QDialog::eventFilter(watched, event);

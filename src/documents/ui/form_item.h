@@ -18,7 +18,7 @@ class QPushButton;
 class TformItem : public QDialog {
     Q_OBJECT
 public:
-    explicit TformItem(QWidget *parent = nullptr);
+    explicit TformItem(QWidget* parent = nullptr);
     ~TformItem() override;
 
     // Shows the item modally; true when it was saved with "ОК". The shared
@@ -27,36 +27,36 @@ public:
 
     // Reads the item into the dialog; false when it does not exist.
     bool load(int itemId);
-    const std::optional<ItemRow> &row() const { return m_row; }
+    const std::optional<ItemRow>& row() const { return m_row; }
     bool editing() const { return m_editing; }
 
 public slots:
     void btnOKClick();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fill();
-    void boxChange(NumberBox *source);
-    void onTextEdited(const QString &column, const QVariant &value);
+    void boxChange(NumberBox* source);
+    void onTextEdited(const QString& column, const QVariant& value);
     void Panel1MouseDown();
 
     int m_itemId = 0;
     std::optional<ItemRow> m_row;
     bool m_editing = false;
     bool m_loading = false;
-    QPushButton *m_btnCategory = nullptr;
-    QPushButton *m_btnName = nullptr;
-    NumberBox *m_qty = nullptr;
-    NumberBox *m_rate = nullptr;
-    NumberBox *m_usd = nullptr;
-    NumberBox *m_bgn = nullptr;
-    QWidget *m_bgnCaption = nullptr; // says the document's currency
-    QComboBox *m_serial = nullptr;
-    QComboBox *m_wr1 = nullptr;
-    QComboBox *m_wr2 = nullptr;
-    QLineEdit *m_note = nullptr;
-    QLabel *m_labelFlag = nullptr;
-    QWidget *m_panel1 = nullptr;
+    QPushButton* m_btnCategory = nullptr;
+    QPushButton* m_btnName = nullptr;
+    NumberBox* m_qty = nullptr;
+    NumberBox* m_rate = nullptr;
+    NumberBox* m_usd = nullptr;
+    NumberBox* m_bgn = nullptr;
+    QWidget* m_bgnCaption = nullptr; // says the document's currency
+    QComboBox* m_serial = nullptr;
+    QComboBox* m_wr1 = nullptr;
+    QComboBox* m_wr2 = nullptr;
+    QLineEdit* m_note = nullptr;
+    QLabel* m_labelFlag = nullptr;
+    QWidget* m_panel1 = nullptr;
 };

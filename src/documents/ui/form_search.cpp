@@ -72,9 +72,9 @@ TformSearch::TformSearch(QWidget* parent) : QDialog(parent)
         const char* date;
     };
     const Paper papers[] = {
-        {"Система", 100, "DOCNUM", "DOCDATE"}, {"Оферта", 101, "NOFF", "DOFF"},
-        {"Фактура", 102, "NINV", "DINV"},      {"Гаранция", 103, "NWAR", "DWAR"},
-        {"Протокол", 104, "NPRO", "DPRO"},     {"Фактура 20%", 105, "NCCB1", "DCCB1"},
+        {"Система", 100, "DOCNUM", "DOCDATE"},  {"Оферта", 101, "NOFF", "DOFF"},
+        {"Фактура", 102, "NINV", "DINV"},       {"Гаранция", 103, "NWAR", "DWAR"},
+        {"Протокол", 104, "NPRO", "DPRO"},      {"Фактура 20%", 105, "NCCB1", "DCCB1"},
         {"Фактура 80%", 106, "NCCB2", "DCCB2"},
     };
     int row = 0;

@@ -3,9 +3,9 @@
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/td.h"
+#include "data/ui/edit_boxes.h"
 #include "documents/doc_operations.h"
 #include "documents/sequences.h"
-#include "data/ui/edit_boxes.h"
 #include "documents/ui/form_cust.h"
 
 #include <QComboBox>
@@ -21,61 +21,63 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TpopupDoc *popupDoc = nullptr;
+TpopupDoc* popupDoc = nullptr;
 
 namespace {
 
 struct Paper {
     int tag;
-    const char *caption;
-    const char *number;
-    const char *date;
-    int (*last)(Td &);
-    const char *payWay;
-    const char *question; // asked before a new number is given at printing
+    const char* caption;
+    const char* number;
+    const char* date;
+    int (*last)(Td&);
+    const char* payWay;
+    const char* question; // asked before a new number is given at printing
 };
 
 const Paper kPapers[] = {
     {100, "Система", "DOCNUM", "DOCDATE", LastDocNumber, nullptr, nullptr},
     {101, "Оферта", "NOFF", "DOFF", LastOfferNumber, nullptr, nullptr},
-    {102, "Фактура", "NINV", "DINV", LastInvoiceNumber, "PAYWAY",
-     "Да се създаде ли фактура с номер %1 / %2 ?"},
+    {102, "Фактура", "NINV", "DINV", LastInvoiceNumber, "PAYWAY", "Да се създаде ли фактура с номер %1 / %2 ?"},
     {103, "Гаранция", "NWAR", "DWAR", LastWarrantyNumber, nullptr,
      "Да се създаде ли гаранционна карта с номер %1 / %2 ?"},
-    {104, "Протокол", "NPRO", "DPRO", LastProtocolNumber, nullptr,
-     "Да се създаде ли протокол с номер %1 / %2 ?"},
-    {105, "Фактура 20%", "NCCB1", "DCCB1", LastInvoiceNumber, "PAYWAY1",
-     "Да се създаде ли фактура с номер %1 / %2 ?"},
-    {106, "Фактура 80%", "NCCB2", "DCCB2", LastInvoiceNumber, "PAYWAY2",
-     "Да се създаде ли фактура с номер %1 / %2 ?"},
+    {104, "Протокол", "NPRO", "DPRO", LastProtocolNumber, nullptr, "Да се създаде ли протокол с номер %1 / %2 ?"},
+    {105, "Фактура 20%", "NCCB1", "DCCB1", LastInvoiceNumber, "PAYWAY1", "Да се създаде ли фактура с номер %1 / %2 ?"},
+    {106, "Фактура 80%", "NCCB2", "DCCB2", LastInvoiceNumber, "PAYWAY2", "Да се създаде ли фактура с номер %1 / %2 ?"},
 };
 
-const Paper &paper(int tag) {
-    for (const Paper &p : kPapers)
+const Paper& paper(int tag)
+{
+    for (const Paper& p : kPapers)
         if (p.tag == tag)
             return p;
     return kPapers[0];
 }
 
-QString col(const char *name) {
+QString col(const char* name)
+{
     return QString::fromLatin1(name);
 }
 
-bool isInvoice(int tag) {
+bool isInvoice(int tag)
+{
     return tag == 102 || tag == 105 || tag == 106;
 }
 
-QDateTime today() {
+QDateTime today()
+{
     return QDateTime(QDate::currentDate(), QTime(0, 0));
 }
 
-TpopupDoc::PrintHandler &printHandler() {
+TpopupDoc::PrintHandler& printHandler()
+{
     static TpopupDoc::PrintHandler handler;
     return handler;
 }
 
-QPushButton *captionButton(const QString &text, const QString &name, QWidget *parent) {
-    auto *b = new QPushButton(text, parent);
+QPushButton* captionButton(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
@@ -83,21 +85,21 @@ QPushButton *captionButton(const QString &text, const QString &name, QWidget *pa
 
 } // namespace
 
-void TpopupDoc::setPrintHandler(PrintHandler handler) {
+void TpopupDoc::setPrintHandler(PrintHandler handler)
+{
     printHandler() = std::move(handler);
 }
 
-TpopupDoc::TpopupDoc(int docId, QWidget *parent)
-    : QDialog(parent)
-    , m_docId(docId) {
+TpopupDoc::TpopupDoc(int docId, QWidget* parent) : QDialog(parent), m_docId(docId)
+{
     setObjectName(QStringLiteral("popupDoc"));
     setWindowTitle(QStringLiteral("Номера и дати на документи"));
     setWindowFlag(Qt::Tool);
 
     m_pcDocType = new QTabWidget(this);
     m_pcDocType->setObjectName(QStringLiteral("pcDocType"));
-    auto *sale = new QWidget;
-    auto *delivery = new QWidget;
+    auto* sale = new QWidget;
+    auto* delivery = new QWidget;
     m_pcDocType->addTab(sale, QStringLiteral("ПРОДАЖБА"));
     m_pcDocType->addTab(delivery, QStringLiteral("ДОСТАВКА"));
     buildSaleTab(sale);
@@ -107,21 +109,21 @@ TpopupDoc::TpopupDoc(int docId, QWidget *parent)
     m_panel1 = new QWidget(this);
     m_panel1->setObjectName(QStringLiteral("Panel1"));
     m_panel1->installEventFilter(this);
-    auto *bottom = new QHBoxLayout(m_panel1);
+    auto* bottom = new QHBoxLayout(m_panel1);
     bottom->addStretch(1);
     m_btnOK = new QPushButton(QStringLiteral("ОК"), m_panel1);
     m_btnOK->setObjectName(QStringLiteral("btnOK"));
     m_btnOK->setDefault(true);
-    auto *btnCancel = new QPushButton(QStringLiteral("Отказ"), m_panel1);
+    auto* btnCancel = new QPushButton(QStringLiteral("Отказ"), m_panel1);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QDialogButtonBox(m_panel1);
+    auto* buttons = new QDialogButtonBox(m_panel1);
     buttons->addButton(m_btnOK, QDialogButtonBox::AcceptRole);
     buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
     bottom->addWidget(buttons);
     connect(m_btnOK, &QPushButton::clicked, this, &TpopupDoc::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TpopupDoc::btnCanceClick);
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pcDocType);
     layout->addWidget(m_panel1);
 
@@ -144,24 +146,26 @@ TpopupDoc::TpopupDoc(int docId, QWidget *parent)
     m_btnOK->setFocus();
 }
 
-TpopupDoc::~TpopupDoc() {
+TpopupDoc::~TpopupDoc()
+{
     if (popupDoc == this)
         popupDoc = nullptr;
 }
 
-void TpopupDoc::buildSaleTab(QWidget *page) {
-    auto *grid = new QGridLayout(page);
+void TpopupDoc::buildSaleTab(QWidget* page)
+{
+    auto* grid = new QGridLayout(page);
     int row = 0;
-    for (const Paper &p : kPapers) {
+    for (const Paper& p : kPapers) {
         const QString n = QString::number(p.tag - 89); // 11 .. 17
-        QPushButton *caption = captionButton(QString::fromUtf8(p.caption),
-                                             QStringLiteral("btnCaption%1").arg(p.tag), page);
+        QPushButton* caption =
+            captionButton(QString::fromUtf8(p.caption), QStringLiteral("btnCaption%1").arg(p.tag), page);
         caption->setProperty("tag", p.tag);
         grid->addWidget(caption, row, 0);
-        auto *number = new NumberBox(QStringLiteral("0"), page);
+        auto* number = new NumberBox(QStringLiteral("0"), page);
         number->setObjectName(QStringLiteral("rxbN") + n);
         grid->addWidget(number, row, 1);
-        auto *date = new NullableDateEdit(p.tag != 100, page);
+        auto* date = new NullableDateEdit(p.tag != 100, page);
         date->setObjectName(QStringLiteral("rxDate") + n);
         grid->addWidget(date, row, 3);
         if (p.tag == 100) {
@@ -171,17 +175,16 @@ void TpopupDoc::buildSaleTab(QWidget *page) {
         } else {
             m_captionTags.insert(caption, p.tag);
             caption->installEventFilter(this);
-            auto *button = new QToolButton(page);
+            auto* button = new QToolButton(page);
             button->setObjectName(QStringLiteral("rxbN%1Button").arg(n));
             button->setText(QStringLiteral("№"));
             grid->addWidget(button, row, 2);
-            connect(button, &QToolButton::clicked, this,
-                    [this, tag = p.tag] { numberButton(tag); });
+            connect(button, &QToolButton::clicked, this, [this, tag = p.tag] { numberButton(tag); });
         }
         bindNumber(number, col(p.number));
         bindDate(date, col(p.date));
         if (p.payWay) {
-            auto *way = new QComboBox(page);
+            auto* way = new QComboBox(page);
             way->setObjectName(QStringLiteral("cbPayWay") + n);
             way->addItems({QString(), QStringLiteral("cash"), QStringLiteral("bank")});
             grid->addWidget(way, row, 4);
@@ -189,10 +192,9 @@ void TpopupDoc::buildSaleTab(QWidget *page) {
         }
         ++row;
     }
-    auto textRow = [&](const char *caption, const QString &name, const QString &column,
-                       int maxLength) {
+    auto textRow = [&](const char* caption, const QString& name, const QString& column, int maxLength) {
         grid->addWidget(captionButton(QString::fromUtf8(caption), QString(), page), row, 0);
-        auto *box = new QLineEdit(page);
+        auto* box = new QLineEdit(page);
         box->setObjectName(name);
         box->setMaxLength(maxLength);
         grid->addWidget(box, row++, 1, 1, 4);
@@ -201,47 +203,47 @@ void TpopupDoc::buildSaleTab(QWidget *page) {
     };
     textRow("Описание", QStringLiteral("rxBox18"), QStringLiteral("DOCTEXT"), 256);
     // The customer is chosen in the register, never typed.
-    QLineEdit *customer =
-        textRow("Клиент", QStringLiteral("rxBox19"), QStringLiteral("CUST_NM"), 128);
+    QLineEdit* customer = textRow("Клиент", QStringLiteral("rxBox19"), QStringLiteral("CUST_NM"), 128);
     customer->setReadOnly(true);
-    auto *choose = new QToolButton(page);
+    auto* choose = new QToolButton(page);
     choose->setObjectName(QStringLiteral("rxBox19Button"));
     choose->setText(QStringLiteral("..."));
     grid->addWidget(choose, row - 1, 5);
     connect(choose, &QToolButton::clicked, this, &TpopupDoc::rxBox19ButtonClick);
     textRow("Забележка", QStringLiteral("rxBox20"), QStringLiteral("NOTE"), 128);
     grid->addWidget(captionButton(QStringLiteral("Платено"), QString(), page), row, 0);
-    auto *paid = new NumberBox(QStringLiteral("0.00"), page);
+    auto* paid = new NumberBox(QStringLiteral("0.00"), page);
     paid->setObjectName(QStringLiteral("rxBox21"));
     grid->addWidget(paid, row++, 1);
     bindNumber(paid, QStringLiteral("PAID"));
 }
 
-void TpopupDoc::buildDeliveryTab(QWidget *page) {
+void TpopupDoc::buildDeliveryTab(QWidget* page)
+{
     // Numbers of a delivery are typed by hand; its buttons have no action.
-    auto *grid = new QGridLayout(page);
+    auto* grid = new QGridLayout(page);
     int row = 0;
-    for (const Paper &p : kPapers) {
+    for (const Paper& p : kPapers) {
         if (p.tag > 102)
             break;
         const QString n = QString::number(p.tag - 79); // 21 .. 23
         grid->addWidget(captionButton(QString::fromUtf8(p.caption), QString(), page), row, 0);
-        auto *number = new NumberBox(QStringLiteral("0"), page);
+        auto* number = new NumberBox(QStringLiteral("0"), page);
         number->setObjectName(QStringLiteral("rxbN") + n);
         grid->addWidget(number, row, 1);
-        auto *date = new NullableDateEdit(p.tag != 100, page);
+        auto* date = new NullableDateEdit(p.tag != 100, page);
         date->setObjectName(QStringLiteral("rxDate") + n);
         grid->addWidget(date, row, 2);
         bindNumber(number, col(p.number));
         bindDate(date, col(p.date));
         ++row;
     }
-    const char *const captions[] = {"Описание", "Клиент", "Забележка"};
-    const char *const columns[] = {"DOCTEXT", "CUST_NM", "NOTE"};
+    const char* const captions[] = {"Описание", "Клиент", "Забележка"};
+    const char* const columns[] = {"DOCTEXT", "CUST_NM", "NOTE"};
     const int lengths[] = {256, 128, 128};
     for (int i = 0; i < 3; ++i) {
         grid->addWidget(captionButton(QString::fromUtf8(captions[i]), QString(), page), row, 0);
-        auto *box = new QLineEdit(page);
+        auto* box = new QLineEdit(page);
         box->setObjectName(QStringLiteral("rxBox%1").arg(28 + i));
         box->setMaxLength(lengths[i]);
         box->setReadOnly(i == 1);
@@ -249,39 +251,40 @@ void TpopupDoc::buildDeliveryTab(QWidget *page) {
         bindText(box, col(columns[i]));
     }
     grid->addWidget(captionButton(QStringLiteral("Платено"), QString(), page), row, 0);
-    auto *paid = new NumberBox(QStringLiteral("0.00"), page);
+    auto* paid = new NumberBox(QStringLiteral("0.00"), page);
     paid->setObjectName(QStringLiteral("rxBox31"));
     grid->addWidget(paid, row, 1);
     bindNumber(paid, QStringLiteral("PAID"));
 }
 
-void TpopupDoc::bindNumber(NumberBox *box, const QString &column) {
+void TpopupDoc::bindNumber(NumberBox* box, const QString& column)
+{
     m_bindings << Binding{box, column};
-    connect(box, &NumberBox::valueEdited, this,
-            [this, box, column] { setField(column, box->value(), box); });
+    connect(box, &NumberBox::valueEdited, this, [this, box, column] { setField(column, box->value(), box); });
 }
 
-void TpopupDoc::bindDate(NullableDateEdit *box, const QString &column) {
+void TpopupDoc::bindDate(NullableDateEdit* box, const QString& column)
+{
     m_bindings << Binding{box, column};
-    connect(box, &NullableDateEdit::valueEdited, this,
-            [this, box, column] { setField(column, box->value(), box); });
+    connect(box, &NullableDateEdit::valueEdited, this, [this, box, column] { setField(column, box->value(), box); });
 }
 
-void TpopupDoc::bindText(QLineEdit *box, const QString &column) {
+void TpopupDoc::bindText(QLineEdit* box, const QString& column)
+{
     m_bindings << Binding{box, column};
-    connect(box, &QLineEdit::textEdited, this,
-            [this, box, column](const QString &t) { setField(column, t, box); });
+    connect(box, &QLineEdit::textEdited, this, [this, box, column](const QString& t) { setField(column, t, box); });
 }
 
-void TpopupDoc::bindPayWay(QComboBox *box, const QString &column) {
+void TpopupDoc::bindPayWay(QComboBox* box, const QString& column)
+{
     m_bindings << Binding{box, column};
     connect(box, &QComboBox::activated, this, [this, box, column] {
-        setField(column, box->currentText().isEmpty() ? QVariant() : QVariant(box->currentText()),
-                 box);
+        setField(column, box->currentText().isEmpty() ? QVariant() : QVariant(box->currentText()), box);
     });
 }
 
-void TpopupDoc::setField(const QString &column, const QVariant &value, QWidget *source) {
+void TpopupDoc::setField(const QString& column, const QVariant& value, QWidget* source)
+{
     if (m_loading || !m_record)
         return;
     m_record->values.insert(column, value);
@@ -290,38 +293,41 @@ void TpopupDoc::setField(const QString &column, const QVariant &value, QWidget *
     showRecord(source);
 }
 
-void TpopupDoc::showRecord(QWidget *except) {
+void TpopupDoc::showRecord(QWidget* except)
+{
     m_loading = true;
-    for (const Binding &b : m_bindings) {
+    for (const Binding& b : m_bindings) {
         if (b.widget == except)
             continue;
         const QVariant v = m_record ? m_record->value(b.column) : QVariant();
-        if (auto *n = qobject_cast<NumberBox *>(b.widget)) {
+        if (auto* n = qobject_cast<NumberBox*>(b.widget)) {
             n->setValue(v);
-        } else if (auto *dt = qobject_cast<NullableDateEdit *>(b.widget)) {
+        } else if (auto* dt = qobject_cast<NullableDateEdit*>(b.widget)) {
             dt->setValue(v);
-        } else if (auto *e = qobject_cast<QLineEdit *>(b.widget)) {
+        } else if (auto* e = qobject_cast<QLineEdit*>(b.widget)) {
             if (e->text() != VariantText(v))
                 e->setText(VariantText(v));
-        } else if (auto *c = qobject_cast<QComboBox *>(b.widget)) {
+        } else if (auto* c = qobject_cast<QComboBox*>(b.widget)) {
             c->setCurrentIndex(std::max(0, c->findText(VariantText(v))));
         }
     }
     m_loading = false;
 }
 
-void TpopupDoc::reread() {
+void TpopupDoc::reread()
+{
     try {
         m_record = ReadDocRecord(*d, m_docId);
         m_items = ReadDocItems(*d, m_docId);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         ui().error(QString::fromUtf8(e.what()));
     }
     m_editing = false;
     showRecord();
 }
 
-bool TpopupDoc::save() {
+bool TpopupDoc::save()
+{
     if (!m_record)
         return false;
     try {
@@ -330,7 +336,7 @@ bool TpopupDoc::save() {
             ui().message(refusal);
             return false;
         }
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         ui().error(QString::fromUtf8(e.what()));
         return false;
     }
@@ -338,12 +344,13 @@ bool TpopupDoc::save() {
     return true;
 }
 
-bool TpopupDoc::saveCommitReread() {
+bool TpopupDoc::saveCommitReread()
+{
     if (!save())
         return false;
     try {
         d->commitRetaining();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         ui().error(QString::fromUtf8(e.what()));
         return false;
     }
@@ -351,13 +358,13 @@ bool TpopupDoc::saveCommitReread() {
     return true;
 }
 
-void TpopupDoc::numberButton(int tag) {
+void TpopupDoc::numberButton(int tag)
+{
     if (!m_record)
         return;
-    const Paper &p = paper(tag);
+    const Paper& p = paper(tag);
     if (tag >= 102 && !m_record->sold()) {
-        ui().message(QStringLiteral(
-            "Протоколи, гаранционни карти и фактури се разпечатват само за продадени системи"));
+        ui().message(QStringLiteral("Протоколи, гаранционни карти и фактури се разпечатват само за продадени системи"));
         if (tag == 106)
             return;
         if (m_markAsSold)
@@ -380,20 +387,20 @@ void TpopupDoc::numberButton(int tag) {
     }
     m_editing = true;
     const int last = p.last(*d);
-    QVariantMap &v = m_record->values;
+    QVariantMap& v = m_record->values;
     if (number == 0) {
         v.insert(col(p.number), last + 1);
         v.insert(col(p.date), today());
-    } else if (number == last ||
-               ui().question(QStringLiteral(
-                   "Освобождаването на номера на документи не е безопасно. Сигурен ли сте ?"))) {
+    } else if (number == last || ui().question(QStringLiteral(
+                                     "Освобождаването на номера на документи не е безопасно. Сигурен ли сте ?"))) {
         v.insert(col(p.number), QVariant());
         v.insert(col(p.date), QVariant());
     }
     saveCommitReread();
 }
 
-void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button) {
+void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button)
+{
     if (!m_record)
         return;
     // Whatever was typed is stored before a paper is printed from the database.
@@ -401,13 +408,13 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button) {
         return;
     try {
         d->commitRetaining();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
     }
     reread();
     if (!m_record || tag < 101 || tag > 106)
         return;
     const int code = button == Qt::LeftButton ? tag : -tag;
-    const Paper &p = paper(tag);
+    const Paper& p = paper(tag);
     if (tag == 101) {
         if (m_record->number(col(p.number)) == 0) {
             m_record->values.insert(col(p.number), LastOfferNumber(*d) + 1);
@@ -427,8 +434,7 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button) {
     const bool wasEmpty = m_record->number(col(p.number)) == 0;
     if (wasEmpty) {
         const int next = p.last(*d) + 1;
-        if (ui().question(
-                QString::fromUtf8(p.question).arg(next).arg(FormatDate(QDate::currentDate())))) {
+        if (ui().question(QString::fromUtf8(p.question).arg(next).arg(FormatDate(QDate::currentDate())))) {
             if (!isInvoice(tag)) {
                 m_record->values.insert(col(p.number), next);
                 m_record->values.insert(col(p.date), today());
@@ -436,8 +442,7 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button) {
                     return;
             } else {
                 // The number asked about, or none if another paper took it meanwhile.
-                const InvoiceNumbering given =
-                    AssignInvoiceNumber(*d, m_docId, col(p.number), next);
+                const InvoiceNumbering given = AssignInvoiceNumber(*d, m_docId, col(p.number), next);
                 reread();
                 if (!given.refusal.isEmpty()) {
                     ui().message(given.refusal);
@@ -458,13 +463,15 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button) {
     printCode(code);
 }
 
-void TpopupDoc::printCode(int code) {
+void TpopupDoc::printCode(int code)
+{
     // Without the program's report window (a dialog alone) there is nothing to print with.
     if (printHandler())
         printHandler()(*this, code);
 }
 
-void TpopupDoc::rxBox19ButtonClick() {
+void TpopupDoc::rxBox19ButtonClick()
+{
     if (!m_record)
         return;
     TformCust dialog(m_record->number(QStringLiteral("CUSTID")), this);
@@ -475,45 +482,48 @@ void TpopupDoc::rxBox19ButtonClick() {
     saveCommitReread();
 }
 
-void TpopupDoc::btnOKClick() {
+void TpopupDoc::btnOKClick()
+{
     if (m_editing && !save())
         return; // the error is shown and the dialog stays open
     try {
         d->commitRetaining();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         ui().error(QString::fromUtf8(e.what()));
         return;
     }
     accept();
 }
 
-void TpopupDoc::btnCanceClick() {
+void TpopupDoc::btnCanceClick()
+{
     reject();
 }
 
-void TpopupDoc::reject() {
+void TpopupDoc::reject()
+{
     // Pending changes are dropped; what the buttons committed stays.
     m_editing = false;
     try {
         d->db.rollbackRetaining();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
     }
     QDialog::reject();
 }
 
-void TpopupDoc::onPanelMouseDown() {
+void TpopupDoc::onPanelMouseDown()
+{
     ClearSoldMark(*d, m_docId);
     reread();
 }
 
-bool TpopupDoc::eventFilter(QObject *watched, QEvent *event) {
+bool TpopupDoc::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::MouseButtonPress) {
-        auto *me = static_cast<QMouseEvent *>(event);
+        auto* me = static_cast<QMouseEvent*>(event);
         if (watched == m_panel1) {
-            const Qt::KeyboardModifiers all =
-                Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
-            if (me->button() == Qt::RightButton && me->buttons() == Qt::RightButton &&
-                (me->modifiers() & all) == all)
+            const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+            if (me->button() == Qt::RightButton && me->buttons() == Qt::RightButton && (me->modifiers() & all) == all)
                 onPanelMouseDown();
             return false;
         }
@@ -522,8 +532,7 @@ bool TpopupDoc::eventFilter(QObject *watched, QEvent *event) {
             return true;
         }
     } else if (event->type() == QEvent::MouseButtonRelease && watched == m_pcDocType->tabBar()) {
-        rxMouseUp(m_pcDocType->property("tag").toInt(),
-                  static_cast<QMouseEvent *>(event)->button());
+        rxMouseUp(m_pcDocType->property("tag").toInt(), static_cast<QMouseEvent*>(event)->button());
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -21,7 +21,7 @@ class QTabWidget;
 class TpopupDoc : public QDialog {
     Q_OBJECT
 public:
-    explicit TpopupDoc(int docId, QWidget *parent = nullptr);
+    explicit TpopupDoc(int docId, QWidget* parent = nullptr);
     ~TpopupDoc() override;
 
     // The main window's "Маркирай като продадена"; without one, MarkAsSold runs alone.
@@ -29,12 +29,12 @@ public:
 
     // Prints a paper of the dialog's document; a negative code asks for the alternative
     // template. Until the report window is installed, the code is shown in a message.
-    using PrintHandler = std::function<void(TpopupDoc &dialog, int code)>;
+    using PrintHandler = std::function<void(TpopupDoc& dialog, int code)>;
     static void setPrintHandler(PrintHandler handler);
 
     // The data a printed paper shows: the working record and the items.
-    const std::optional<DocRecord> &record() const { return m_record; }
-    const QList<QVariantMap> &items() const { return m_items; }
+    const std::optional<DocRecord>& record() const { return m_record; }
+    const QList<QVariantMap>& items() const { return m_items; }
     bool editing() const { return m_editing; }
 
 public slots:
@@ -54,21 +54,21 @@ public slots:
     void btnCanceClick();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Binding {
-        QWidget *widget;
+        QWidget* widget;
         QString column;
     };
-    void buildSaleTab(QWidget *page);
-    void buildDeliveryTab(QWidget *page);
-    void bindNumber(NumberBox *box, const QString &column);
-    void bindDate(NullableDateEdit *box, const QString &column);
-    void bindText(QLineEdit *box, const QString &column);
-    void bindPayWay(QComboBox *box, const QString &column);
-    void setField(const QString &column, const QVariant &value, QWidget *source);
-    void showRecord(QWidget *except = nullptr);
+    void buildSaleTab(QWidget* page);
+    void buildDeliveryTab(QWidget* page);
+    void bindNumber(NumberBox* box, const QString& column);
+    void bindDate(NullableDateEdit* box, const QString& column);
+    void bindText(QLineEdit* box, const QString& column);
+    void bindPayWay(QComboBox* box, const QString& column);
+    void setField(const QString& column, const QVariant& value, QWidget* source);
+    void showRecord(QWidget* except = nullptr);
     void reread();
     bool save();
     bool saveCommitReread();
@@ -83,11 +83,11 @@ private:
     bool m_loading = false;
     std::function<void()> m_markAsSold;
     QList<Binding> m_bindings;
-    QTabWidget *m_pcDocType = nullptr;
-    QWidget *m_panel1 = nullptr;
-    QPushButton *m_btnOK = nullptr;
-    QHash<QObject *, int> m_captionTags;
+    QTabWidget* m_pcDocType = nullptr;
+    QWidget* m_panel1 = nullptr;
+    QPushButton* m_btnOK = nullptr;
+    QHash<QObject*, int> m_captionTags;
 };
 
 // The dialog while it exists, for the report window.
-extern TpopupDoc *popupDoc;
+extern TpopupDoc* popupDoc;

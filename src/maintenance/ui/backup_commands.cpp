@@ -1,7 +1,7 @@
 #include "maintenance/ui/backup_commands.h"
 
-#include "data/process.h"
 #include "data/interaction.h"
+#include "data/process.h"
 #include "data/td.h"
 #include "maintenance/backup.h"
 #include "maintenance/sidefiles.h"
@@ -44,13 +44,14 @@ void BackupDatabaseCommand(QWidget*, const std::function<void()>& takeDown, cons
     const QString typed = file;
     file = withDefaultExtension(file, false);
     // The dialog asked about the name as typed; the name with the extension is asked here.
-    if (file != typed && QFileInfo::exists(file)
-        && !ui().question(QStringLiteral("Файлът %1 вече съществува.\nДа бъде ли заменен?").arg(file)))
+    if (file != typed && QFileInfo::exists(file) &&
+        !ui().question(QStringLiteral("Файлът %1 вече съществува.\nДа бъде ли заменен?").arg(file)))
         return;
-    const QString refusal = BackupTargetRefusal(file, d->db.databaseName().isEmpty() ? CurrentDatabase : d->db.databaseName());
+    const QString refusal =
+        BackupTargetRefusal(file, d->db.databaseName().isEmpty() ? CurrentDatabase : d->db.databaseName());
     if (!refusal.isEmpty()) {
-        ui().message(QStringLiteral("Backup failed : ") + file
-                     + QStringLiteral("\nФайлът е база данни; архив не се записва върху база данни."));
+        ui().message(QStringLiteral("Backup failed : ") + file +
+                     QStringLiteral("\nФайлът е база данни; архив не се записва върху база данни."));
         return;
     }
     const WindowHooks hooks{takeDown, rebuild};
@@ -72,7 +73,8 @@ void RestoreDatabaseCommand(QWidget*, const std::function<void()>& takeDown, con
     else if (LastReplacedDatabaseCopy().isEmpty())
         ui().message(QStringLiteral("Restore database done"));
     else
-        ui().message(QStringLiteral("Restore database done\nПредишната база данни е запазена като ") + LastReplacedDatabaseCopy());
+        ui().message(QStringLiteral("Restore database done\nПредишната база данни е запазена като ") +
+                     LastReplacedDatabaseCopy());
 }
 
 void CleanupDatabaseCommand(QWidget*, const std::function<void()>& takeDown, const std::function<void()>& rebuild)

@@ -19,7 +19,8 @@ const QString kPrompt = QStringLiteral("Изберете ценови листи
 class DoubleClickLabel : public QLabel {
 public:
     DoubleClickLabel(const QString& text, std::function<void()> onDoubleClick)
-        : QLabel(text), m_onDoubleClick(std::move(onDoubleClick))
+        : QLabel(text)
+        , m_onDoubleClick(std::move(onDoubleClick))
     {
     }
 
@@ -53,7 +54,8 @@ TformCleanup::TformCleanup(Td& td, QWidget* parent) : QDialog(parent, Qt::Tool),
     m_clb = new QListWidget;
     m_clb->setObjectName(QStringLiteral("clb"));
     layout->addWidget(m_clb, 1);
-    m_panelBottom = strip(new DoubleClickLabel(kPrompt, [this] { panelBottomDblClick(); }), QStringLiteral("panelBottom"));
+    m_panelBottom =
+        strip(new DoubleClickLabel(kPrompt, [this] { panelBottomDblClick(); }), QStringLiteral("panelBottom"));
     layout->addWidget(m_panelBottom);
     m_chkNewest = new QCheckBox;
     m_chkNewest->setObjectName(QStringLiteral("chkNewest"));

@@ -23,7 +23,9 @@ QAction* makeAction(QObject* parent, const char* name, const QString& caption, c
 
 } // namespace
 
-CustomListCommands::CustomListCommands(CustomListView& view, QMenu* popup, QObject* parent) : QObject(parent), m_view(view)
+CustomListCommands::CustomListCommands(CustomListView& view, QMenu* popup, QObject* parent)
+    : QObject(parent)
+    , m_view(view)
 {
     CreateElement1 = makeAction(this, "CreateElement1", QStringLiteral("Добавяне"), QKeySequence(Qt::Key_Insert));
     Changeelement1 = makeAction(this, "Changeelement1", QStringLiteral("Редактиране"), QKeySequence(Qt::Key_F2));

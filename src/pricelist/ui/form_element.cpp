@@ -205,7 +205,7 @@ void TformElement::btnOKClick()
         }
     }
     for (const auto& [caption, text] : {std::pair{QStringLiteral("ГРУПА"), m_boxGroup->currentText()},
-             std::pair{QStringLiteral("НАИМЕНОВАНИЕ"), m_boxName->text()}}) {
+                                        std::pair{QStringLiteral("НАИМЕНОВАНИЕ"), m_boxName->text()}}) {
         const QString refused = FieldTextMessage(caption, text);
         if (!refused.isEmpty()) {
             ui().error(refused);

@@ -31,7 +31,8 @@ namespace {
 class LiveEditDelegate : public QStyledItemDelegate {
 public:
     LiveEditDelegate(QObject* parent, std::function<void(const QModelIndex&, const QString&)> onEdit)
-        : QStyledItemDelegate(parent), m_onEdit(std::move(onEdit))
+        : QStyledItemDelegate(parent)
+        , m_onEdit(std::move(onEdit))
     {
     }
 
@@ -110,8 +111,9 @@ TformTemplate::TformTemplate(QWidget* parent) : QDialog(parent)
     m_vle->setSelectionMode(QAbstractItemView::SingleSelection);
     m_vle->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
-    m_vle->setItemDelegate(new LiveEditDelegate(
-        m_vle, [this](const QModelIndex& index, const QString& text) { vleSetEditText(index.row(), index.column(), text); }));
+    m_vle->setItemDelegate(new LiveEditDelegate(m_vle, [this](const QModelIndex& index, const QString& text) {
+        vleSetEditText(index.row(), index.column(), text);
+    }));
     m_append = new QAction(QStringLiteral("Добави нова категория"), m_vle);
     m_append->setObjectName(QStringLiteral("Append1"));
     m_delete = new QAction(QStringLiteral("Изтрий категорията"), m_vle);

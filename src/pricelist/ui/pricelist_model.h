@@ -58,7 +58,7 @@ private:
     QList<PriceListRow> m_rows;
     QList<Node> m_nodes;
     QList<int> m_top;
-    QList<int> m_order;  // parents before their children
+    QList<int> m_order;      // parents before their children
     QList<QString> m_folded; // texts in lower case, for the filter
     QString m_filter;
     // The visible tree while a filter is set.

@@ -164,7 +164,7 @@ void PriceListPage::reload()
     if (active < 0 || active > 1)
         return;
     m_models[active]->setHomeCurrencySign(TodayCurrency(m_td) == Currency::Euro ? QStringLiteral("€")
-                                                                                   : QStringLiteral("лв"));
+                                                                                : QStringLiteral("лв"));
     m_models[active]->setRows(LoadPriceList(m_td, active));
     restoreView(active);
 }

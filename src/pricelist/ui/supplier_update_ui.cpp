@@ -49,7 +49,7 @@ bool RunFileUpdate(QWidget* parent, const std::function<void()>& refreshTree)
     QString path;
     for (;;) {
         path = ui().openFileName(QStringLiteral("Обновяване от файл"),
-            QStringLiteral("CSV файлове (*.csv);;Всички файлове (*)"), SideFileFolder());
+                                 QStringLiteral("CSV файлове (*.csv);;Всички файлове (*)"), SideFileFolder());
         if (path.isEmpty())
             return true;
         if (QFileInfo(path).isFile())

@@ -17,32 +17,31 @@
 namespace {
 
 // The tags a template can use with this paper's data, for insertion at the cursor.
-QStringList tagList(const ReportData &data) {
+QStringList tagList(const ReportData& data)
+{
     QStringList tags;
-    for (const QString &name : data.master.names)
+    for (const QString& name : data.master.names)
         tags << QStringLiteral("{{frxMaster.%1}}").arg(name);
     tags << QStringLiteral("{{#frxDetail}}") << QStringLiteral("{{/frxDetail}}");
     if (!data.detail.isEmpty())
-        for (const QString &name : data.detail.first().names)
+        for (const QString& name : data.detail.first().names)
             tags << QStringLiteral("{{%1}}").arg(name);
     for (int i = 1; i <= 10; ++i)
         tags << QStringLiteral("{{who%1}}").arg(i % 10);
-    tags << QStringLiteral("{{#slovom}}{{frxMaster._ALL}}{{/slovom}}")
-         << QStringLiteral("{{watermarkText}}") << QStringLiteral("{{#watermark1}}{{/watermark1}}")
-         << QStringLiteral("{{#watermark2}}{{/watermark2}}")
+    tags << QStringLiteral("{{#slovom}}{{frxMaster._ALL}}{{/slovom}}") << QStringLiteral("{{watermarkText}}")
+         << QStringLiteral("{{#watermark1}}{{/watermark1}}") << QStringLiteral("{{#watermark2}}{{/watermark2}}")
          << QStringLiteral("{{#format}}0000000000|{{frxMaster.NINV}}{{/format}}")
-         << QStringLiteral(
-                "{{#formatdate}}dd.mm.yyyy hh:nn|{{frxMaster._RAW.DOCDATE}}{{/formatdate}}")
-         << QStringLiteral("{{date}}")
-         << QStringLiteral("<img name=\"picture1\" src=\"\" height=\"60\"/>");
+         << QStringLiteral("{{#formatdate}}dd.mm.yyyy hh:nn|{{frxMaster._RAW.DOCDATE}}{{/formatdate}}")
+         << QStringLiteral("{{date}}") << QStringLiteral("<img name=\"picture1\" src=\"\" height=\"60\"/>");
     return tags;
 }
 
 } // namespace
 
-TformDesign::TformDesign(const QString &templateText, const ReportData &data,
-                         const QString &pictureFile, QWidget *parent)
-    : QDialog(parent) {
+TformDesign::TformDesign(const QString& templateText, const ReportData& data, const QString& pictureFile,
+                         QWidget* parent)
+    : QDialog(parent)
+{
     setObjectName(QStringLiteral("formDesign"));
     setWindowTitle(QStringLiteral("Шаблон"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -61,8 +60,7 @@ TformDesign::TformDesign(const QString &templateText, const ReportData &data,
     connect(m_fields, &QListWidget::itemActivated, this, &TformDesign::lstFieldsActivated);
 
     m_printer = new QPrinter(QPrinter::HighResolution);
-    m_printer->setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    m_printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     m_printer->setFullPage(true);
     m_preview = new QPrintPreviewWidget(m_printer, this);
     m_preview->setObjectName(QStringLiteral("preview"));
@@ -72,20 +70,20 @@ TformDesign::TformDesign(const QString &templateText, const ReportData &data,
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("lblStatus"));
 
-    auto *splitter = new QSplitter(this);
+    auto* splitter = new QSplitter(this);
     splitter->addWidget(m_fields);
     splitter->addWidget(m_editor);
     splitter->addWidget(m_preview);
     splitter->setSizes({260, 520, 420});
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("btnClose"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    auto *bottom = new QHBoxLayout;
+    auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_status, 1);
     bottom->addWidget(buttons);
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter, 1);
     layout->addLayout(bottom);
     resize(1200, 800);
@@ -100,36 +98,41 @@ TformDesign::TformDesign(const QString &templateText, const ReportData &data,
     refreshPreview();
 }
 
-TformDesign::~TformDesign() {
+TformDesign::~TformDesign()
+{
     delete m_preview;
     m_preview = nullptr;
     delete m_printer;
 }
 
-QString TformDesign::templateText() const {
+QString TformDesign::templateText() const
+{
     return m_editor->toPlainText();
 }
 
-void TformDesign::setTemplateText(const QString &text) {
+void TformDesign::setTemplateText(const QString& text)
+{
     m_editor->setPlainText(text);
 }
 
-void TformDesign::refreshPreview() {
+void TformDesign::refreshPreview()
+{
     m_delay->stop();
     m_engine.setTemplateText(templateText());
     m_engine.prepare();
-    m_status->setText(m_engine.fillError().isEmpty()
-                          ? QStringLiteral("Страници: %1").arg(m_engine.pageCount())
-                          : QStringLiteral("Грешка в шаблона: ") + m_engine.fillError());
+    m_status->setText(m_engine.fillError().isEmpty() ? QStringLiteral("Страници: %1").arg(m_engine.pageCount())
+                                                     : QStringLiteral("Грешка в шаблона: ") + m_engine.fillError());
     m_preview->updatePreview();
 }
 
-void TformDesign::lstFieldsActivated(QListWidgetItem *item) {
+void TformDesign::lstFieldsActivated(QListWidgetItem* item)
+{
     m_editor->insertPlainText(item->text());
     m_editor->setFocus();
 }
 
-void TformDesign::paintPages(QPrinter *printer) {
+void TformDesign::paintPages(QPrinter* printer)
+{
     QPainter painter(printer);
     const QSizeF sheet = printer->paperRect(QPrinter::DevicePixel).size();
     for (int i = 0; i < m_engine.pageCount(); ++i) {

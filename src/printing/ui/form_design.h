@@ -17,27 +17,27 @@ class QTimer;
 class TformDesign : public QDialog {
     Q_OBJECT
 public:
-    TformDesign(const QString &templateText, const ReportData &data, const QString &pictureFile,
-                QWidget *parent = nullptr);
+    TformDesign(const QString& templateText, const ReportData& data, const QString& pictureFile,
+                QWidget* parent = nullptr);
     ~TformDesign() override;
 
     QString templateText() const;
-    void setTemplateText(const QString &text);
-    const ReportEngine &engine() const { return m_engine; }
+    void setTemplateText(const QString& text);
+    const ReportEngine& engine() const { return m_engine; }
 
 public slots:
     // Fills the edited template and shows it (also called a moment after each edit).
     void refreshPreview();
 
 private:
-    void lstFieldsActivated(QListWidgetItem *item);
-    void paintPages(QPrinter *printer);
+    void lstFieldsActivated(QListWidgetItem* item);
+    void paintPages(QPrinter* printer);
 
     ReportEngine m_engine;
-    QPlainTextEdit *m_editor = nullptr;
-    QListWidget *m_fields = nullptr;
-    QLabel *m_status = nullptr;
-    QPrinter *m_printer = nullptr;
-    QPrintPreviewWidget *m_preview = nullptr;
-    QTimer *m_delay = nullptr;
+    QPlainTextEdit* m_editor = nullptr;
+    QListWidget* m_fields = nullptr;
+    QLabel* m_status = nullptr;
+    QPrinter* m_printer = nullptr;
+    QPrintPreviewWidget* m_preview = nullptr;
+    QTimer* m_delay = nullptr;
 };

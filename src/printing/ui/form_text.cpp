@@ -1,25 +1,24 @@
 #include "printing/ui/form_text.h"
 
-#include "data/process.h"
 #include "data/interaction.h"
+#include "data/process.h"
 #include "data/side_files.h"
 #include "data/td.h"
 #include "printing/template_store.h"
 #include "printing/ui/form_design.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGraphicsView>
-#include <QScrollBar>
-#include <QTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -33,24 +32,27 @@ struct WaitCursor {
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
 
-void setupPrinter(QPrinter &printer) {
-    printer.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+void setupPrinter(QPrinter& printer)
+{
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     printer.setFullPage(true); // the engine keeps its own 10 mm margins
 }
 
 } // namespace
 
-TformText::TformText(QWidget *parent)
+TformText::TformText(QWidget* parent)
     : QDialog(parent)
     , m_templateDir(SideFileFolder())
-    , m_pictureFile(ExecutableSibling(QStringLiteral(".jpg"))) {
+    , m_pictureFile(ExecutableSibling(QStringLiteral(".jpg")))
+{
     setObjectName(QStringLiteral("formText"));
     setWindowTitle(QStringLiteral("Печат"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     // Large enough to read an A4 page fitted to the width.
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
-    resize(screen.isValid() ? QSize(std::min(900, screen.width() - 40), std::min(1000, screen.height() - 60)) : QSize(900, 1000));
+    const QRect screen =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
+    resize(screen.isValid() ? QSize(std::min(900, screen.width() - 40), std::min(1000, screen.height() - 60))
+                            : QSize(900, 1000));
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("toolBar"));
@@ -59,8 +61,7 @@ TformText::TformText(QWidget *parent)
     m_toolBar->setFont(bold);
     m_toolBar->installEventFilter(this);
     addButton(QStringLiteral("btnPrint"), QStringLiteral("Отпечатай"), &TformText::btnPrintClick);
-    addButton(QStringLiteral("btnOriginal"), QStringLiteral("\"ОРИГИНАЛ\""),
-              &TformText::btnOriginalClick);
+    addButton(QStringLiteral("btnOriginal"), QStringLiteral("\"ОРИГИНАЛ\""), &TformText::btnOriginalClick);
     addButton(QStringLiteral("btnCopy"), QStringLiteral("\"КОПИЕ\""), &TformText::btnCopyClick);
     m_toolBar->addSeparator();
     addButton(QStringLiteral("btnWord"), QStringLiteral("Word"), &TformText::btnWordClick);
@@ -77,34 +78,35 @@ TformText::TformText(QWidget *parent)
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &TformText::paintPages);
     // Each re-fit to a new width keeps the view's centre, which scrolls the page's top,
     // the company header, out of sight; until the user scrolls, the view stays at the top.
-    if (m_pageView = m_preview->findChild<QGraphicsView *>(); m_pageView) {
+    if (m_pageView = m_preview->findChild<QGraphicsView*>(); m_pageView) {
         m_pageView->installEventFilter(this);
         m_pageView->viewport()->installEventFilter(this);
     }
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
     layout->addWidget(m_preview, 1);
 
-    m_choosePrinter = [this](QPrinter &printer) {
+    m_choosePrinter = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, this);
         return dialog.exec() == QDialog::Accepted;
     };
-    m_openFile = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_openFile = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 }
 
-TformText::~TformText() {
+TformText::~TformText()
+{
     m_pageView = nullptr;
     delete m_preview; // it paints on the printer, so it goes first
     m_preview = nullptr;
     delete m_previewPrinter;
 }
 
-QToolButton *TformText::addButton(const QString &name, const QString &text,
-                                  void (TformText::*slot)()) {
-    auto *button = new QToolButton(m_toolBar);
+QToolButton* TformText::addButton(const QString& name, const QString& text, void (TformText::*slot)())
+{
+    auto* button = new QToolButton(m_toolBar);
     button->setObjectName(name);
     button->setText(text);
     button->setAutoRaise(true);
@@ -115,7 +117,8 @@ QToolButton *TformText::addButton(const QString &name, const QString &text,
     return button;
 }
 
-bool TformText::prepareReport(int code, const ReportSource &source) {
+bool TformText::prepareReport(int code, const ReportSource& source)
+{
     m_reportCode = code;
     try {
         {
@@ -130,7 +133,7 @@ bool TformText::prepareReport(int code, const ReportSource &source) {
         else
             data.who = LoadWhoAmI(*d);
         m_engine.setData(data);
-    } catch (const fb::Error &e) {
+    } catch (const fb::Error& e) {
         ui().error(e.message());
         return false;
     }
@@ -140,12 +143,14 @@ bool TformText::prepareReport(int code, const ReportSource &source) {
     return true;
 }
 
-void TformText::prepareAndShow() {
+void TformText::prepareAndShow()
+{
     m_engine.prepare();
     m_preview->updatePreview();
 }
 
-void TformText::paintPages(QPrinter *printer) {
+void TformText::paintPages(QPrinter* printer)
+{
     QPainter painter(printer);
     const QRectF sheet = printer->paperRect(QPrinter::DevicePixel);
     for (int i = 0; i < m_engine.pageCount(); ++i) {
@@ -157,7 +162,8 @@ void TformText::paintPages(QPrinter *printer) {
 
 // The marked prints prepare the report anew before and after printing, so the preview
 // always shows the plain version.
-void TformText::printMarked(int mode) {
+void TformText::printMarked(int mode)
+{
     m_engine.setWatermarkMode(mode);
     m_engine.prepare();
     QPrinter printer(QPrinter::HighResolution);
@@ -169,19 +175,23 @@ void TformText::printMarked(int mode) {
     prepareAndShow();
 }
 
-void TformText::btnPrintClick() {
+void TformText::btnPrintClick()
+{
     printMarked(0);
 }
 
-void TformText::btnOriginalClick() {
+void TformText::btnOriginalClick()
+{
     printMarked(1);
 }
 
-void TformText::btnCopyClick() {
+void TformText::btnCopyClick()
+{
     printMarked(2);
 }
 
-void TformText::exportDone(bool ok, const QString &error, const QStringList &files, bool open) {
+void TformText::exportDone(bool ok, const QString& error, const QStringList& files, bool open)
+{
     // Without a viewer showing the file, the user is told where it went.
     if (!ok)
         ui().error(error);
@@ -191,9 +201,10 @@ void TformText::exportDone(bool ok, const QString &error, const QStringList &fil
     prepareAndShow();
 }
 
-void TformText::btnWordClick() {
-    const QString path = ui().saveFileName(QStringLiteral("Word"), QStringLiteral("RTF (*.rtf)"),
-                                           QStringLiteral("qub.rtf"));
+void TformText::btnWordClick()
+{
+    const QString path =
+        ui().saveFileName(QStringLiteral("Word"), QStringLiteral("RTF (*.rtf)"), QStringLiteral("qub.rtf"));
     if (path.isEmpty())
         return;
     QString error;
@@ -201,9 +212,10 @@ void TformText::btnWordClick() {
     exportDone(ok, error, {path}, true);
 }
 
-void TformText::btnPdfClick() {
-    const QString path = ui().saveFileName(QStringLiteral("PDF"), QStringLiteral("PDF (*.pdf)"),
-                                           QStringLiteral("qub.pdf"));
+void TformText::btnPdfClick()
+{
+    const QString path =
+        ui().saveFileName(QStringLiteral("PDF"), QStringLiteral("PDF (*.pdf)"), QStringLiteral("qub.pdf"));
     if (path.isEmpty())
         return;
     QString error;
@@ -211,9 +223,10 @@ void TformText::btnPdfClick() {
     exportDone(ok, error, {path}, true);
 }
 
-void TformText::btnJpgClick() {
-    const QString path = ui().saveFileName(QStringLiteral("JPG"), QStringLiteral("JPEG (*.jpg)"),
-                                           QStringLiteral("qub.jpg"));
+void TformText::btnJpgClick()
+{
+    const QString path =
+        ui().saveFileName(QStringLiteral("JPG"), QStringLiteral("JPEG (*.jpg)"), QStringLiteral("qub.jpg"));
     if (path.isEmpty())
         return;
     QString error;
@@ -221,11 +234,13 @@ void TformText::btnJpgClick() {
     exportDone(!pages.isEmpty(), error, pages, false);
 }
 
-void TformText::btnExitClick() {
+void TformText::btnExitClick()
+{
     accept();
 }
 
-void TformText::openDesigner() {
+void TformText::openDesigner()
+{
     TformDesign designer(m_engine.templateText(), m_engine.data(), m_pictureFile, this);
     designer.exec();
     // The edited template stays in use; only the answer decides whether it is kept in the file.
@@ -235,7 +250,8 @@ void TformText::openDesigner() {
     prepareAndShow();
 }
 
-bool TformText::eventFilter(QObject *watched, QEvent *event) {
+bool TformText::eventFilter(QObject* watched, QEvent* event)
+{
     if (m_pageView && (watched == m_pageView || watched == m_pageView->viewport())) {
         switch (event->type()) {
         case QEvent::Resize:
@@ -257,7 +273,7 @@ bool TformText::eventFilter(QObject *watched, QEvent *event) {
         return QDialog::eventFilter(watched, event);
     }
     if (event->type() == QEvent::MouseButtonPress) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
         const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
         if (mouse->button() == Qt::RightButton && (mouse->modifiers() & all) == all) {
             openDesigner();
@@ -269,7 +285,8 @@ bool TformText::eventFilter(QObject *watched, QEvent *event) {
 
 namespace {
 
-bool runReport(int code, const ReportSource &source, QWidget *parent) {
+bool runReport(int code, const ReportSource& source, QWidget* parent)
+{
     TformText form(parent);
     if (!form.prepareReport(code, source))
         return false;
@@ -280,10 +297,12 @@ bool runReport(int code, const ReportSource &source, QWidget *parent) {
 
 } // namespace
 
-bool RunReport(int code, int docId, QWidget *parent) {
+bool RunReport(int code, int docId, QWidget* parent)
+{
     return runReport(code, {docId, {}}, parent);
 }
 
-bool RunReport(int code, const QString &masterQuery, QWidget *parent) {
+bool RunReport(int code, const QString& masterQuery, QWidget* parent)
+{
     return runReport(code, {0, masterQuery}, parent);
 }

@@ -24,31 +24,27 @@ struct ReportSource {
 class TformText : public QDialog {
     Q_OBJECT
 public:
-    explicit TformText(QWidget *parent = nullptr);
+    explicit TformText(QWidget* parent = nullptr);
     ~TformText() override;
 
     // Loads the template and the data of code; false, with the database's error shown,
     // when the data cannot be read.
-    bool prepareReport(int code, const ReportSource &source);
+    bool prepareReport(int code, const ReportSource& source);
 
     int reportCode() const { return m_reportCode; }
     // 1 while the ОРИГИНАЛ print runs, 2 during КОПИЕ, 0 otherwise.
     int watermarkMode() const { return m_engine.watermarkMode(); }
-    const ReportEngine &engine() const { return m_engine; }
-    QPrintPreviewWidget *preview() const { return m_preview; }
+    const ReportEngine& engine() const { return m_engine; }
+    QPrintPreviewWidget* preview() const { return m_preview; }
 
     // The folder of the template files and the picture file; beside the program by default.
-    void setTemplateDir(const QString &dir) { m_templateDir = dir; }
-    void setPictureFile(const QString &path) { m_pictureFile = path; }
+    void setTemplateDir(const QString& dir) { m_templateDir = dir; }
+    void setPictureFile(const QString& path) { m_pictureFile = path; }
     // Chooses the printer (the print dialog by default); false cancels the print.
-    void setPrinterChooser(std::function<bool(QPrinter &)> chooser) {
-        m_choosePrinter = std::move(chooser);
-    }
+    void setPrinterChooser(std::function<bool(QPrinter&)> chooser) { m_choosePrinter = std::move(chooser); }
     // Opens an exported file (the desktop's application for it by default); false when
     // nothing could open it.
-    void setFileOpener(std::function<bool(const QString &)> opener) {
-        m_openFile = std::move(opener);
-    }
+    void setFileOpener(std::function<bool(const QString&)> opener) { m_openFile = std::move(opener); }
 
 public slots:
     void btnPrintClick();
@@ -61,30 +57,30 @@ public slots:
     void openDesigner();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QToolButton *addButton(const QString &name, const QString &text, void (TformText::*slot)());
+    QToolButton* addButton(const QString& name, const QString& text, void (TformText::*slot)());
     void prepareAndShow();
     void printMarked(int mode);
-    void paintPages(QPrinter *printer);
-    void exportDone(bool ok, const QString &error, const QStringList &files, bool open);
+    void paintPages(QPrinter* printer);
+    void exportDone(bool ok, const QString& error, const QStringList& files, bool open);
 
-    QGraphicsView *m_pageView = nullptr; // the preview's own scrolling view
+    QGraphicsView* m_pageView = nullptr; // the preview's own scrolling view
     bool m_userScrolled = false;
 
     ReportEngine m_engine;
     int m_reportCode = 0;
     QString m_templateDir;
     QString m_pictureFile;
-    QToolBar *m_toolBar = nullptr;
-    QPrinter *m_previewPrinter = nullptr;
-    QPrintPreviewWidget *m_preview = nullptr;
-    std::function<bool(QPrinter &)> m_choosePrinter;
-    std::function<bool(const QString &)> m_openFile;
+    QToolBar* m_toolBar = nullptr;
+    QPrinter* m_previewPrinter = nullptr;
+    QPrintPreviewWidget* m_preview = nullptr;
+    std::function<bool(QPrinter&)> m_choosePrinter;
+    std::function<bool(const QString&)> m_openFile;
 };
 
 // Shows the report window for a print code and returns when the user closes it; false when
 // the paper's data could not be read (the error was shown, the window was not).
-bool RunReport(int code, int docId, QWidget *parent = nullptr);
-bool RunReport(int code, const QString &masterQuery, QWidget *parent = nullptr);
+bool RunReport(int code, int docId, QWidget* parent = nullptr);
+bool RunReport(int code, const QString& masterQuery, QWidget* parent = nullptr);

@@ -13,19 +13,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TformWhoAmI::TformWhoAmI(QWidget *parent)
-    : QDialog(parent) {
+TformWhoAmI::TformWhoAmI(QWidget* parent) : QDialog(parent)
+{
     setObjectName(QStringLiteral("formWhoAmI"));
     setWindowTitle(QStringLiteral("Данни за фирмата"));
-    const char *const labels[] = {
-        "НАИМЕНОВАНИЕ",       "ДАНЪЧЕН НОМЕР",   "БУЛСТАТ", "АДРЕС",          "МОЛ",
-        "ПОДПИСАЛ ДОКУМЕНТА", "ИЗДАЛ ДОКУМЕНТА", "БАНКА",   "БАНКОВА СМЕТКА", "БАНКОВ КОД"};
+    const char* const labels[] = {"НАИМЕНОВАНИЕ",       "ДАНЪЧЕН НОМЕР",   "БУЛСТАТ", "АДРЕС",          "МОЛ",
+                                  "ПОДПИСАЛ ДОКУМЕНТА", "ИЗДАЛ ДОКУМЕНТА", "БАНКА",   "БАНКОВА СМЕТКА", "БАНКОВ КОД"};
     const std::array<QString, 10> who = LoadWhoAmI(*d);
-    auto *form = new QFormLayout;
+    auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignLeft);
     for (int i = 0; i < 10; ++i) {
         const QString keyword = WhoAmIKeyword((i + 1) % 10);
-        auto *box = new QLineEdit(who[size_t((i + 1) % 10)], this);
+        auto* box = new QLineEdit(who[size_t((i + 1) % 10)], this);
         box->setObjectName(QStringLiteral("box") + keyword);
         box->setMinimumWidth(360);
         box->setMaxLength(1024); // CONFIG.VALUE1
@@ -33,25 +32,26 @@ TformWhoAmI::TformWhoAmI(QWidget *parent)
         m_boxes[size_t(i)] = box;
         form->addRow(QString::fromUtf8(labels[i]), box);
     }
-    auto *ok = new QPushButton(QStringLiteral("ОК"), this);
+    auto* ok = new QPushButton(QStringLiteral("ОК"), this);
     ok->setObjectName(QStringLiteral("btnOK"));
     ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Отказ"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Отказ"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QDialogButtonBox;
+    auto* buttons = new QDialogButtonBox;
     buttons->addButton(ok, QDialogButtonBox::AcceptRole);
     buttons->addButton(cancel, QDialogButtonBox::RejectRole);
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TformWhoAmI::done(int result) {
+void TformWhoAmI::done(int result)
+{
     if (result == QDialog::Accepted) {
-        for (const QLineEdit *box : m_boxes) {
+        for (const QLineEdit* box : m_boxes) {
             const QString refused = FieldTextMessage(box->property("caption").toString(), box->text());
             if (!refused.isEmpty()) {
                 ui().error(refused);
@@ -62,7 +62,8 @@ void TformWhoAmI::done(int result) {
     QDialog::done(result);
 }
 
-TformWhoAmI::~TformWhoAmI() {
+TformWhoAmI::~TformWhoAmI()
+{
     if (result() != QDialog::Accepted || !d)
         return;
     std::array<QString, 10> who;

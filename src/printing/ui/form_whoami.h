@@ -11,7 +11,7 @@ class QLineEdit;
 class TformWhoAmI : public QDialog {
     Q_OBJECT
 public:
-    explicit TformWhoAmI(QWidget *parent = nullptr);
+    explicit TformWhoAmI(QWidget* parent = nullptr);
     ~TformWhoAmI() override;
 
     // "ОК" with a text the database cannot hold is refused with the reason; the
@@ -19,5 +19,5 @@ public:
     void done(int result) override;
 
 private:
-    std::array<QLineEdit *, 10> m_boxes{}; // in the order "01" … "10"
+    std::array<QLineEdit*, 10> m_boxes{}; // in the order "01" … "10"
 };

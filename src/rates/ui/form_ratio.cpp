@@ -38,7 +38,8 @@ public:
     {
         auto* editor = new QLineEdit(parent);
         editor->setObjectName(QStringLiteral("editUsd"));
-        editor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*\\.?\\d*")), editor));
+        editor->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*\\.?\\d*")), editor));
         m_open = editor;
         return editor;
     }

@@ -36,8 +36,10 @@ std::optional<TodayRateResult> AskTodayRate(QWidget* parent, const RateRefresh& 
 {
     Q_UNUSED(parent); // the input box sits over the active window
     const QDate today = QDate::currentDate();
-    const std::optional<QString> answer =
-        ui().input(QStringLiteral("Въведете"), QStringLiteral("Курс ") + RateCaption(HomeCurrencyAt(*d, today)) + QLatin1Char(' ') + FormatDate(today), LatestUsdRateText(*d));
+    const std::optional<QString> answer = ui().input(QStringLiteral("Въведете"),
+                                                     QStringLiteral("Курс ") + RateCaption(HomeCurrencyAt(*d, today)) +
+                                                         QLatin1Char(' ') + FormatDate(today),
+                                                     LatestUsdRateText(*d));
     if (!answer)
         return std::nullopt;
     const TodayRateResult result = ReplaceRatesFrom(*d, today, *answer);

@@ -63,7 +63,8 @@ TformService::TformService(QWidget* parent) : QDialog(parent)
     boxPrc = new QLineEdit(this);
     boxPrc->setObjectName(QStringLiteral("boxPrc"));
     boxPrc->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    boxPrc->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), boxPrc));
+    boxPrc->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), boxPrc));
 
     btnNote = new QToolButton(this);
     btnNote->setObjectName(QStringLiteral("btnNote"));
@@ -209,9 +210,10 @@ void TformService::btnOKClick()
             return;
         }
     }
-    for (const auto& [caption, text] : {std::pair{QStringLiteral("КЛИЕНТ"), boxCust->text()},
-             std::pair{QStringLiteral("КОМПОНЕНТ"), boxComp->text()}, std::pair{QStringLiteral("ПОВРЕДА"), boxFail->text()},
-             std::pair{QStringLiteral("СЕРИЕН #"), boxSerN->text()}, std::pair{QStringLiteral("ЗАБЕЛЕЖКА"), boxNote->text()}}) {
+    for (const auto& [caption, text] :
+         {std::pair{QStringLiteral("КЛИЕНТ"), boxCust->text()}, std::pair{QStringLiteral("КОМПОНЕНТ"), boxComp->text()},
+          std::pair{QStringLiteral("ПОВРЕДА"), boxFail->text()}, std::pair{QStringLiteral("СЕРИЕН #"), boxSerN->text()},
+          std::pair{QStringLiteral("ЗАБЕЛЕЖКА"), boxNote->text()}}) {
         const QString refused = FieldTextMessage(caption, text);
         if (!refused.isEmpty()) {
             ui().error(refused);

@@ -11,10 +11,10 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -44,9 +44,7 @@ QLineEdit* infoBox(const QString& name, QWidget* parent)
 
 } // namespace
 
-ServicePage::ServicePage(QWidget* parent)
-    : QWidget(parent)
-    , m_clock([] { return QDateTime::currentDateTime(); })
+ServicePage::ServicePage(QWidget* parent) : QWidget(parent), m_clock([] { return QDateTime::currentDateTime(); })
 {
     setObjectName(QStringLiteral("servicePage"));
 

@@ -52,6 +52,7 @@ export LANG=C.UTF-8 LC_TIME=de_CH.UTF-8 LC_NUMERIC=C.UTF-8
 export QT_QPA_PLATFORM=offscreen
 
 "$repo/scripts/check_layers.sh"
+"$repo/scripts/check_format.sh"
 
 # ctest runs in the background so that a signal to this script reaches it at once
 # (bash would otherwise run the traps only after ctest ended).

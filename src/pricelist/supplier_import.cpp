@@ -228,18 +228,6 @@ QDateTime CurrentSupplierListDate(Td& td)
     }
 }
 
-int CurrentSupplierElementCount(Td& td)
-{
-    try {
-        return td
-            .QueryValue(QStringLiteral(
-                "SELECT COUNT (*) FROM PL WHERE NN=1 AND P1 IS NOT NULL AND TS=(SELECT MAX (TS) FROM PL WHERE NN=1)"))
-            .toInt();
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
 QDateTime LastModifiedDate(const QString& headerText)
 {
     QString s = headerText;

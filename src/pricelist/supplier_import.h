@@ -56,8 +56,6 @@ DownloadResult HttpGetToFile(const QString& host, const QString& urlPath, const 
 
 // Newest stored MOST time stamp; ZeroDateTime() when there is none.
 QDateTime CurrentSupplierListDate(Td& td);
-// Elements (priced rows) of the newest MOST version; 0 when it cannot be read.
-int CurrentSupplierElementCount(Td& td);
 // The Last-Modified date-time as the server wrote it (GMT, not converted); ZeroDateTime()
 // when it cannot be read.
 QDateTime LastModifiedDate(const QString& headerText);

@@ -54,8 +54,8 @@ void TestQubctl::refused_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("usage");
 
-    const QString create = QStringLiteral("create-database FILE");
-    const QString backup = QStringLiteral("backup [--database DB] FILE");
+    const QString create = QStringLiteral("create-database [FILE]");
+    const QString backup = QStringLiteral("backup [--database DB] [--overwrite] FILE");
     const QString print = QStringLiteral("print --database DB");
     const QString update = QStringLiteral("update-prices --database DB");
     QTest::newRow("misspelt switch") << QStringList{"create-database", "new.fdb", "--demmo"} << "Unknown option 'demmo'"

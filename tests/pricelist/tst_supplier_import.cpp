@@ -382,7 +382,7 @@ void TestSupplierImport::fileUpdateFromMenu()
     QCOMPARE(versionRows(td, at(2008, 3, 15, 10, 20, 30)),
              (QStringList{QStringLiteral("G:01:G"), QStringLiteral("01:G/E|1|2")}));
     QCOMPARE(refreshed, 1);
-    QCOMPARE(ui.messages, (QStringList{QStringLiteral("Обновяването от файл завърши: импортирани са 1 елемента.")}));
+    QCOMPARE(ui.messages, (QStringList{QStringLiteral("Импортирани редове с цена: 1.")}));
 }
 
 void TestSupplierImport::batchProgram()

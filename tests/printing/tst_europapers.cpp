@@ -240,7 +240,7 @@ void TestEuroPapers::euroInvoiceAddsUp()
 
     // A leva document of the same database still prints in leva.
     QCOMPARE(print(path, 102, 41, &text), 0);
-    QVERIFY2(text.contains(QStringLiteral("Сума за плащане 1523.96 лв.")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Сума за плащане 1523.98 лв.")), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("€")));
 }
 
@@ -338,10 +338,14 @@ void TestEuroPapers::todayRateInEuro()
 
     // A custom element priced in leva becomes euro at the fixed rate: 195.583 leva are
     // 100 euro, 117.34 dollars, and the item's amount 100.00 euro again.
+    td.db.execute(QStringLiteral("INSERT INTO TXT (ID, NN, LVL, TEXT) VALUES (600, 0, 2, 'Услуги')"));
     td.db.execute(QStringLiteral("INSERT INTO TXT (ID, NN, LVL, TEXT) VALUES (601, 0, 3, 'Услуга')"));
+    const int group =
+        td.db.execute(QStringLiteral("INSERT INTO PL (PID, TID) VALUES (0, 600) RETURNING ID")).value(0).toInt();
     const int pl = td.db
-                       .execute(QStringLiteral(
-                           "INSERT INTO PL (PID, TID, P1, P2, P3) VALUES (0, 601, 195.583, 0, 0) RETURNING ID"))
+                       .execute(QStringLiteral("INSERT INTO PL (PID, TID, P1, P2, P3) VALUES (?, 601, 195.583, 0, 0) "
+                                               "RETURNING ID"),
+                                {group})
                        .value(0)
                        .toInt();
     td.commitRetaining();

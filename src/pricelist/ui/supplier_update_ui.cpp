@@ -58,12 +58,7 @@ bool RunFileUpdate(QWidget* parent, const std::function<void()>& refreshTree)
     return guarded([&] {
         SupplierUpdateOptions options;
         options.refresh = refreshTree;
-        SupplierUpdateOutcome outcome = SupplierUpdateOutcome::Failed;
-        const bool started = StartFileUpdate(*d, path, options, &outcome);
-        // A file import has no download to watch, so its end is said in words.
-        if (outcome == SupplierUpdateOutcome::Imported)
-            ui().message(QStringLiteral("Обновяването от файл завърши: импортирани са %1 елемента.")
-                             .arg(CurrentSupplierElementCount(*d)));
-        return started;
+        // The import ends with its own summary: the count imported and what was skipped.
+        return StartFileUpdate(*d, path, options);
     });
 }

@@ -24,7 +24,9 @@ int main(int argc, char** argv)
     InitProcessValues({});
     InstallSchemaSafetyBackup();
     CurrentDatabase = SideFilePath(QStringLiteral("qub.dba"));
-    LogFileName = SideFilePath(QStringLiteral("qub.log"));
+    // A program that runs qubctl as its helper names its own log.
+    LogFileName = qEnvironmentVariableIsEmpty("QUB_LOG") ? SideFilePath(QStringLiteral("qub.log"))
+                                                         : qEnvironmentVariable("QUB_LOG");
 
     QStringList args = app->arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {

@@ -1,5 +1,7 @@
 #include "maintenance/service.h"
 
+#include "data/process.h"
+
 #include "data/log.h"
 #include "db/cp1251.h"
 #include "db/fb_interface.h"
@@ -147,6 +149,8 @@ QString RunService(const ServiceJob& job, const ServiceCredentials& credentials)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUB_SERVER_USER"), credentials.user);
     env.insert(QStringLiteral("QUB_SERVER_PASSWORD"), credentials.password);
+    // The helper's lines belong in the log of the program that runs it.
+    env.insert(QStringLiteral("QUB_LOG"), LogFileName);
     p.setProcessEnvironment(env);
     p.start();
     if (!p.waitForStarted())

@@ -13,6 +13,8 @@ TestDb::TestDb(bool demo, const QDate& euroSince)
 {
     m_path = m_dir.filePath(QStringLiteral("test.fdb"));
     LogFileName = m_dir.filePath(QStringLiteral("qub.log"));
+    // qubctl started by a test writes its log there too, not beside the program.
+    qputenv("QUB_LOG", QFile::encodeName(LogFileName));
     // The backups named after the program (".dbk", the schema gate's ".310") too.
     SetMaintenanceFileBase(m_dir.filePath(QStringLiteral("qub")));
     InstallSchemaSafetyBackup();

@@ -206,7 +206,7 @@ void TestPaperSums::paperAddsUp()
     QVERIFY2(text.contains(words), qPrintable(words + QStringLiteral(" not in: ") + text));
 
     if (split) {
-        // The whole base under the specification; 20 % of it, and the rest.
+        // The whole base under the list of goods; 20 % of it, and the rest.
         const qint64 whole = figureAfter(layout, QStringLiteral("Обща стойност без ДДС"));
         QCOMPARE(whole, linesSum);
         const qint64 advance = (whole * 20 + 50) / 100;

@@ -4,6 +4,8 @@
 
 #include "db/fb.h"
 
+#include "pdf_text.h"
+
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
@@ -49,14 +51,6 @@ QVariant firstValue(fb::Connection& db, const QString& sql)
 {
     fb::Cursor cursor = db.query(sql);
     return cursor.next() ? cursor.value(0) : QVariant();
-}
-
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
 
 } // namespace
@@ -153,7 +147,7 @@ void TestInstall::batchJobsWriteToDataFolder()
                   QString::number(offer), QStringLiteral("--pdf"), pdf},
                  env, &err),
              0);
-    QVERIFY2(pdfText(pdf).contains(QStringLiteral("ОФЕРТА"), Qt::CaseInsensitive), qPrintable(err));
+    QVERIFY2(PdfText(pdf).contains(QStringLiteral("ОФЕРТА"), Qt::CaseInsensitive), qPrintable(err));
     // The first print writes the template file that the designer edits.
     QVERIFY(QFileInfo(data + QStringLiteral("/00000101.frx")).isFile());
 

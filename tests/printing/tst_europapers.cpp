@@ -6,6 +6,7 @@
 #include "db/schema.h"
 #include "documents/doc_operations.h"
 #include "documents/document_lists.h"
+#include "pdf_text.h"
 #include "printing/default_templates.h"
 #include "printing/report_data.h"
 #include "printing/report_engine.h"
@@ -97,14 +98,6 @@ bool hasColumn(fb::Connection& db, const char* column)
     return c.next() && c.value(0).toInt() > 0;
 }
 
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
-}
-
 double number(const QString& text)
 {
     double v = 0;
@@ -152,7 +145,7 @@ int TestEuroPapers::print(const QString& db, int code, int id, QString* text)
         return -1;
     if (p.exitCode() != 0)
         qWarning("%s", p.readAllStandardError().constData());
-    *text = pdfText(pdf);
+    *text = PdfText(pdf);
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 

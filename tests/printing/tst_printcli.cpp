@@ -1,6 +1,8 @@
 #include "db/schema.h"
 #include "printing/default_templates.h"
 
+#include "pdf_text.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,14 +27,6 @@ private:
 };
 
 namespace {
-
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
-}
 
 } // namespace
 
@@ -80,7 +74,7 @@ void TestPrintCli::invoiceWithMark()
     QCOMPARE(run({QStringLiteral("--code"), QStringLiteral("102"), QStringLiteral("--id"), QStringLiteral("1"),
                   QStringLiteral("--pdf"), pdf, QStringLiteral("--original")}),
              0);
-    const QString text = pdfText(pdf);
+    const QString text = PdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("ФАКТУРА")) && text.contains(QStringLiteral("ОРИГИНАЛ")) &&
                  text.contains(QStringLiteral("Компютри Люлин ООД")) &&
                  text.contains(QStringLiteral("Стройинвест ЕООД")),
@@ -92,7 +86,7 @@ void TestPrintCli::invoiceWithMark()
     QCOMPARE(run({QStringLiteral("--code"), QStringLiteral("103"), QStringLiteral("--id"), QStringLiteral("1"),
                   QStringLiteral("--pdf"), copy, QStringLiteral("--copy")}),
              0);
-    const QString warranty = pdfText(copy);
+    const QString warranty = PdfText(copy);
     QVERIFY(warranty.contains(QStringLiteral("ГАРАНЦИОННА КАРТА")) && warranty.contains(QStringLiteral("КОПИЕ")));
     QVERIFY(warranty.contains(QStringLiteral("SRN4101A")) && warranty.contains(QStringLiteral("24 месеца")));
 }
@@ -103,7 +97,7 @@ void TestPrintCli::serviceProtocol()
     QCOMPARE(run({QStringLiteral("--code"), QStringLiteral("31"), QStringLiteral("--id"), QStringLiteral("5"),
                   QStringLiteral("--pdf"), pdf}),
              0);
-    const QString text = pdfText(pdf);
+    const QString text = PdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("СЕРВИЗЕН ПРОТОКОЛ № 17")) &&
                  text.contains(QStringLiteral("Петър & Син <ООД>")) &&
                  text.contains(QStringLiteral("31.01.2025, 23:30 ч.")),

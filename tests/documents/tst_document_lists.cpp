@@ -1,6 +1,6 @@
 #include "app/ui/form_main.h"
 #include "data/td.h"
-#include "documents/ui/date_box.h"
+#include "data/ui/date_box.h"
 #include "main_window_driver.h"
 #include "scripted_interaction.h"
 #include "testdb.h"

@@ -2,16 +2,15 @@
 
 #include "data/format.h"
 #include "data/td.h"
+#include "data/ui/date_box.h"
 #include "scripted_interaction.h"
 #include "service/service_protocols.h"
-#include "service/ui/date_box.h"
 #include "service/ui/form_service.h"
 #include "service/ui/service_page.h"
 #include "testdb.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -98,6 +97,7 @@ private slots:
     void filter();
     void nonexistentDateRefused_data();
     void nonexistentDateRefused();
+    void nonexistentFilterDateRefused();
 };
 
 void TestService::numbering_data()
@@ -156,7 +156,7 @@ void TestService::twoDayPromise()
 
     EditorScript editor;
     QDate shownD2;
-    editor.expect([&](TformService* form) { shownD2 = DateBoxDate(child<QDateEdit>(form, "boxD2")); });
+    editor.expect([&](TformService* form) { shownD2 = child<DateBox>(form, "boxD2")->date(); });
     trigger(page, "popSvcAdd");
     QVERIFY(editor.opened);
     QCOMPARE(shownD2, QDate(2024, 2, 2));
@@ -197,7 +197,7 @@ void TestService::editUpdatesRowAndPanel()
         focused = form->focusWidget() ? form->focusWidget()->objectName() : QString();
         QCOMPARE(child<QLineEdit>(form, "boxComp")->text(), QStringLiteral("Принтер"));
         child<QLineEdit>(form, "boxNum")->setText("15");
-        SetDateBoxDate(child<QDateEdit>(form, "boxD1"), QDate(2024, 3, 5));
+        child<DateBox>(form, "boxD1")->setDate(QDate(2024, 3, 5));
         child<QLineEdit>(form, "boxCust")->setText("Мария Петрова");
         child<QLineEdit>(form, "boxComp")->setText("Принтер HP");
         child<QLineEdit>(form, "boxFail")->setText("не печата");
@@ -468,8 +468,8 @@ void TestService::filter()
     insertProtocol(td, 4, QDateTime(QDate(2024, 3, 4), QTime(12, 0)), "Георги", "Монитор", {}, "Гаранционен");
     ServicePage page;
     child<QLineEdit>(&page, "rxFilter3")->setText(text);
-    SetDateBoxDate(child<QDateEdit>(&page, "rxDateEdit31"), from);
-    SetDateBoxDate(child<QDateEdit>(&page, "rxDateEdit32"), to);
+    child<DateBox>(&page, "rxDateEdit31")->setDate(from);
+    child<DateBox>(&page, "rxDateEdit32")->setDate(to);
     QTest::mouseClick(child<QPushButton>(&page, "btnApplyFilter3"), Qt::LeftButton);
     auto* list = child<QTreeWidget>(&page, "lvService");
     QCOMPARE(column(list, colNum), numbers);
@@ -478,20 +478,25 @@ void TestService::filter()
     QTest::mouseClick(child<QPushButton>(&page, "btnClearFilter3"), Qt::LeftButton);
     QCOMPARE(list->topLevelItemCount(), 4);
     QVERIFY(child<QLineEdit>(&page, "rxFilter3")->text().isEmpty());
-    QVERIFY(!DateBoxDate(child<QDateEdit>(&page, "rxDateEdit31")).isValid());
+    QVERIFY(!child<DateBox>(&page, "rxDateEdit31")->date().isValid());
+    QVERIFY(child<DateBox>(&page, "rxDateEdit31")->text().isEmpty());
 }
 
 void TestService::nonexistentDateRefused_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("enter"); // Enter in the box rather than leaving it for "ОК"
-    // The box takes the year's digits but not a zero day or month: "10.02.0000".
+    QTest::addColumn<bool>("enter"); // Enter in the box rather than a click on "ОК"
+    QTest::newRow("31 February, OK") << "31.02.2026" << false;
+    QTest::newRow("31 February, Enter") << "31.02.2026" << true;
     QTest::newRow("all zero, OK") << "00.00.0000" << false;
     QTest::newRow("all zero, Enter") << "00.00.0000" << true;
+    QTest::newRow("29 February of a common year") << "29.02.2027" << false;
+    QTest::newRow("month 13") << "01.13.2026" << true;
+    QTest::newRow("not a date") << "10.2.26" << false;
 }
 
 // A date that does not exist is neither corrected nor dropped: the user is told, the
-// box shows the date it had, and nothing is saved with the typed text.
+// box keeps the text as typed, and nothing is saved.
 void TestService::nonexistentDateRefused()
 {
     QFETCH(QString, typed);
@@ -507,9 +512,9 @@ void TestService::nonexistentDateRefused()
 
     EditorScript editor;
     bool stillOpen = false;
-    QDate shown;
+    QString shown;
     editor.expect([&](TformService* form) {
-        auto* box = child<QDateEdit>(form, "boxD1");
+        auto* box = child<DateBox>(form, "boxD1");
         box->setFocus();
         box->selectAll();
         QTest::keyClicks(box, typed);
@@ -518,14 +523,32 @@ void TestService::nonexistentDateRefused()
         else
             QTest::mouseClick(child<QPushButton>(form, "btnOK"), Qt::LeftButton);
         stillOpen = form->isVisible();
-        shown = DateBoxDate(box);
+        shown = box->text();
     });
     trigger(page, "popSvcEdit");
     QVERIFY(editor.opened);
     QVERIFY(stillOpen);
-    QCOMPARE(ui.errors, QStringList{QStringLiteral("Няма такава дата: 10.02.0000")});
-    QCOMPARE(shown, received.date());
+    QCOMPARE(ui.errors, QStringList{QStringLiteral("Няма такава дата: ") + typed});
+    QCOMPARE(shown, typed);
     QCOMPARE(LoadServiceProtocol(td, id).d1, received);
+}
+
+// The same text in the list's filter is refused too, rather than dropping the bound.
+void TestService::nonexistentFilterDateRefused()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    td.ExecSql("DELETE FROM SERVICE", true);
+    ScriptedInteraction ui;
+    insertProtocol(td, 4, QDateTime(QDate(2026, 2, 10), QTime(9, 30)), "Иван", "Лаптоп");
+    insertProtocol(td, 5, QDateTime(QDate(2026, 3, 10), QTime(9, 30)), "Петър", "Монитор");
+    ServicePage page;
+    page.reload();
+    auto* from = child<DateBox>(&page, "rxDateEdit31");
+    from->setText(QStringLiteral("31.02.2026"));
+    QTest::keyClick(from, Qt::Key_Return);
+    QCOMPARE(ui.errors, QStringList{QStringLiteral("Няма такава дата: 31.02.2026")});
+    QCOMPARE(child<QTreeWidget>(&page, "lvService")->topLevelItemCount(), 2);
 }
 
 QTEST_MAIN(TestService)

@@ -3,11 +3,11 @@
 
 #include "data/interaction.h"
 #include "data/td.h"
+#include "data/ui/date_box.h"
 #include "data/ui/listview.h"
 #include "data/ui/wait_cursor.h"
 #include "documents/doc_operations.h"
 #include "documents/document_lists.h"
-#include "documents/ui/date_box.h"
 #include "documents/ui/document_page.h"
 #include "service/ui/service_page.h"
 

@@ -1,8 +1,8 @@
 #include "documents/ui/document_page.h"
 
+#include "data/ui/date_box.h"
 #include "data/ui/limited_splitter.h"
 #include "data/ui/listview.h"
-#include "documents/ui/date_box.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -4,9 +4,8 @@
 #include "data/input_check.h"
 #include "data/interaction.h"
 #include "data/td.h"
-#include "service/ui/date_box.h"
+#include "data/ui/date_box.h"
 
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -53,8 +52,10 @@ TformService::TformService(QWidget* parent) : QDialog(parent)
     boxNum = new QLineEdit(this);
     boxNum->setObjectName(QStringLiteral("boxNum"));
     boxNum->setValidator(new QIntValidator(boxNum));
-    boxD1 = NewDateBox(QStringLiteral("boxD1"), this);
-    boxD2 = NewDateBox(QStringLiteral("boxD2"), this);
+    boxD1 = new DateBox(this);
+    boxD1->setObjectName(QStringLiteral("boxD1"));
+    boxD2 = new DateBox(this);
+    boxD2->setObjectName(QStringLiteral("boxD2"));
     boxCust = textBox(QStringLiteral("boxCust"), this);
     boxComp = textBox(QStringLiteral("boxComp"), this);
     boxFail = textBox(QStringLiteral("boxFail"), this);
@@ -149,8 +150,8 @@ void TformService::setProtocol(const ServiceProtocol& p)
     m_time1 = p.d1.isValid() ? p.d1.time() : QTime(0, 0);
     m_time2 = p.d2.isValid() ? p.d2.time() : QTime(0, 0);
     boxNum->setText(QString::number(p.num));
-    SetDateBoxDate(boxD1, p.d1.date());
-    SetDateBoxDate(boxD2, p.d2.date());
+    boxD1->setDate(p.d1.date());
+    boxD2->setDate(p.d2.date());
     boxCust->setText(p.cust);
     boxComp->setText(p.comp);
     boxFail->setText(p.fail);
@@ -164,8 +165,8 @@ ServiceProtocol TformService::protocol() const
     ServiceProtocol p;
     p.id = m_id;
     p.num = boxNum->text().toInt();
-    const QDate d1 = DateBoxDate(boxD1);
-    const QDate d2 = DateBoxDate(boxD2);
+    const QDate d1 = boxD1->date();
+    const QDate d2 = boxD2->date();
     p.d1 = d1.isValid() ? QDateTime(d1, m_time1) : QDateTime();
     p.d2 = d2.isValid() ? QDateTime(d2, m_time2) : QDateTime();
     p.cust = boxCust->text();
@@ -204,9 +205,10 @@ void TformService::PopupMenu1Click(const QString& text)
 void TformService::btnOKClick()
 {
     // A row that cannot be written keeps the editor open with the user's input.
-    for (QDateEdit* box : {boxD1, boxD2}) {
-        if (!DateBoxTextValid(box)) {
+    for (DateBox* box : {boxD1, boxD2}) {
+        if (!box->hasValidText()) {
             ui().error(QStringLiteral("Няма такава дата: ") + box->text().trimmed());
+            box->setFocus();
             return;
         }
     }

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QTime>
 
-class QDateEdit;
+class DateBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -38,8 +38,8 @@ private:
     QTime m_time1;
     QTime m_time2;
     QLineEdit* boxNum;
-    QDateEdit* boxD1;
-    QDateEdit* boxD2;
+    DateBox* boxD1;
+    DateBox* boxD2;
     QLineEdit* boxCust;
     QLineEdit* boxComp;
     QLineEdit* boxFail;

@@ -3,12 +3,11 @@
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/td.h"
+#include "data/ui/date_box.h"
 #include "data/ui/listview.h"
 #include "service/service_protocols.h"
-#include "service/ui/date_box.h"
 #include "service/ui/form_service.h"
 
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -51,8 +50,10 @@ ServicePage::ServicePage(QWidget* parent) : QWidget(parent), m_clock([] { return
     // The filter bar of the document tabs, here working on the service list.
     panelFilter3 = new QFrame(this);
     panelFilter3->setObjectName(QStringLiteral("panelFilter3"));
-    rxDateEdit31 = NewDateBox(QStringLiteral("rxDateEdit31"), panelFilter3);
-    rxDateEdit32 = NewDateBox(QStringLiteral("rxDateEdit32"), panelFilter3);
+    rxDateEdit31 = new DateBox(panelFilter3);
+    rxDateEdit31->setObjectName(QStringLiteral("rxDateEdit31"));
+    rxDateEdit32 = new DateBox(panelFilter3);
+    rxDateEdit32->setObjectName(QStringLiteral("rxDateEdit32"));
     rxFilter3 = new QLineEdit(panelFilter3);
     rxFilter3->setObjectName(QStringLiteral("rxFilter3"));
     btnClearFilter3 = new QPushButton(QStringLiteral("Изчисти"), panelFilter3);
@@ -76,10 +77,9 @@ ServicePage::ServicePage(QWidget* parent) : QWidget(parent), m_clock([] { return
     filter->addWidget(btnClearFilter3, 1, 3);
     filter->addWidget(btnApplyFilter3, 1, 4);
     filter->setColumnStretch(2, 1);
-    for (QDateEdit* box : {rxDateEdit31, rxDateEdit32}) {
-        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 36);
-        box->installEventFilter(this);
-    }
+    // Enter in a date box applies the filter, as in the search box.
+    for (DateBox* box : {rxDateEdit31, rxDateEdit32})
+        connect(box, &QLineEdit::returnPressed, this, &ServicePage::btnApplyFilter3Click);
 
     lvService = new QTreeWidget(this);
     lvService->setObjectName(QStringLiteral("lvService"));
@@ -183,8 +183,8 @@ void ServicePage::reload()
 {
     ServiceFilter filter;
     filter.text = rxFilter3->text();
-    filter.from = DateBoxDate(rxDateEdit31);
-    filter.to = DateBoxDate(rxDateEdit32);
+    filter.from = rxDateEdit31->date();
+    filter.to = rxDateEdit32->date();
     try {
         FillListView(*d, lvService, ServiceListSql(filter), QStringLiteral("Моля изчакайте ..."));
     } catch (const fb::Error& e) {
@@ -226,14 +226,6 @@ bool ServicePage::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             popSvcEditClick();
-            return true;
-        }
-    }
-    // Enter in a date box of the filter applies it, as in the search box.
-    if ((watched == rxDateEdit31 || watched == rxDateEdit32) && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            btnApplyFilter3Click();
             return true;
         }
     }
@@ -349,12 +341,20 @@ void ServicePage::popSvcPrintClick()
 void ServicePage::btnClearFilter3Click()
 {
     rxFilter3->clear();
-    SetDateBoxDate(rxDateEdit31, QDate());
-    SetDateBoxDate(rxDateEdit32, QDate());
+    rxDateEdit31->clear();
+    rxDateEdit32->clear();
     reload();
 }
 
 void ServicePage::btnApplyFilter3Click()
 {
+    // A date that does not read as one would silently drop its bound.
+    for (DateBox* box : {rxDateEdit31, rxDateEdit32}) {
+        if (!box->hasValidText()) {
+            ui().error(QStringLiteral("Няма такава дата: ") + box->text().trimmed());
+            box->setFocus();
+            return;
+        }
+    }
     reload();
 }

@@ -6,7 +6,7 @@
 #include <functional>
 
 class QAction;
-class QDateEdit;
+class DateBox;
 class QFrame;
 class QItemSelection;
 class QLineEdit;
@@ -50,8 +50,8 @@ private:
     bool m_swallowRelease = false;
 
     QFrame* panelFilter3;
-    QDateEdit* rxDateEdit31;
-    QDateEdit* rxDateEdit32;
+    DateBox* rxDateEdit31;
+    DateBox* rxDateEdit32;
     QLineEdit* rxFilter3;
     QPushButton* btnClearFilter3;
     QPushButton* btnApplyFilter3;

@@ -1,4 +1,4 @@
-#include "documents/ui/date_box.h"
+#include "data/ui/date_box.h"
 
 #include "data/format.h"
 

@@ -68,7 +68,6 @@ int main(int argc, char** argv)
     int status = 0;
     {
         Td td;
-        d = &td;
         {
             TformLogin login(td);
             login.exec();
@@ -82,7 +81,6 @@ int main(int argc, char** argv)
             shell.start();
             status = app.exec();
         }
-        d = nullptr;
     }
     SetInteraction(nullptr);
     return status;

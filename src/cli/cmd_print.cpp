@@ -33,10 +33,6 @@ int print(const CommandLine& cl)
                         .arg(code));
 
     Td td;
-    d = &td;
-    struct ResetGlobal {
-        ~ResetGlobal() { d = nullptr; }
-    } resetGlobal;
     td.setCredentials(
         {qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")), qEnvironmentVariable("ISC_PASSWORD")});
     if (!td.ConnectDatabase(DatabaseOption(cl)))

@@ -70,7 +70,6 @@ int updatePrices(const CommandLine& cl)
         td.setCredentials(
             {qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")), qEnvironmentVariable("ISC_PASSWORD")});
         if (td.ConnectDatabase(DatabaseOption(cl))) {
-            d = &td;
             SupplierUpdateOutcome outcome = SupplierUpdateOutcome::Failed;
             if (file.isEmpty())
                 StartOnlineUpdate(td, QStringLiteral("most"), options, &outcome);
@@ -78,7 +77,6 @@ int updatePrices(const CommandLine& cl)
                 StartFileUpdate(td, file, options, &outcome);
             // Without --yes the dates are reported and nothing more is done.
             status = outcome == SupplierUpdateOutcome::Imported || outcome == SupplierUpdateOutcome::Declined ? 0 : 1;
-            d = nullptr;
         }
     }
     SetInteraction(nullptr);

@@ -6,8 +6,6 @@
 #include "data/process.h"
 #include "db/schema.h"
 
-Td* d = nullptr;
-
 Td::Td() = default;
 
 Td::~Td()

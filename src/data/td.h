@@ -83,6 +83,3 @@ public:
 private:
     fb::Credentials m_credentials;
 };
-
-// The program's one data module.
-extern Td* d;

@@ -23,7 +23,7 @@
 
 class DocumentTestView final : public DocumentView {
 public:
-    DocumentTestView()
+    explicit DocumentTestView(Td& td) : m_td(td)
     {
         auto* layout = new QHBoxLayout(&window);
         for (int type = 0; type < 2; ++type) {
@@ -58,7 +58,7 @@ public:
 
     void loadDocumentList(int type)
     {
-        FillListView(*d, docs[type], DocumentListSql(type, QString(), QDate(), QDate()));
+        FillListView(m_td, docs[type], DocumentListSql(type, QString(), QDate(), QDate()));
         const int n = docs[type]->topLevelItemCount();
         if (n > 0) {
             docs[type]->setCurrentItem(docs[type]->topLevelItem(n - 1));
@@ -96,8 +96,8 @@ public:
         if (type != 0 && type != 1)
             return id;
         if (id == -1)
-            id = NewestDocumentId(*d, type);
-        const QStringList values = DocumentRowTexts(*d, type, id);
+            id = NewestDocumentId(m_td, type);
+        const QStringList values = DocumentRowTexts(m_td, type, id);
         QTreeWidget* list = docs[type];
         const QList<QTreeWidgetItem*> selected = list->selectedItems();
         QTreeWidgetItem* row = selected.isEmpty() ? nullptr : selected.first();
@@ -124,12 +124,12 @@ public:
         list->clear();
         if (docId == 0)
             return;
-        FillListView(*d, list, DocumentItemsSql(DocumentType(*d, docId), docId));
+        FillListView(m_td, list, DocumentItemsSql(DocumentType(m_td, docId), docId));
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (list->topLevelItem(i)->text(0).toInt() == itemId)
                 list->setCurrentItem(list->topLevelItem(i));
         // The main window's status-bar figures.
-        const StatusBarTotals totals = ComputeDocumentTotals(*d, docId);
+        const StatusBarTotals totals = ComputeDocumentTotals(m_td, docId);
         priceText = totals.net;
         priceVatText = totals.gross;
         m_change = totals.change;
@@ -151,6 +151,7 @@ public:
     int refreshes = 0;
 
 private:
+    Td& m_td;
     int m_current = 0;
     int m_type = 0;
     QString m_change;

@@ -29,9 +29,9 @@ struct Pane {
     DocumentTestView view;
     QMenu popDoc;
     QMenu popItem;
-    DocumentCommands commands{view, &popDoc, &popItem};
+    DocumentCommands commands;
 
-    explicit Pane(int type = 0)
+    explicit Pane(Td& td, int type = 0) : view(td), commands(td, view, &popDoc, &popItem)
     {
         view.setDocType(type);
         view.showActive();
@@ -83,16 +83,17 @@ private:
 void TestDocCommands::initTestCase()
 {
     m_db = std::make_unique<TestDb>(true);
-    m_db->open();
-    d->LoadPricePolicy();
+    Td& td = m_db->open();
+    td.LoadPricePolicy();
 }
 
 void TestDocCommands::init()
 {
+    Td& td = m_db->td();
     m_ui = std::make_unique<ScriptedInteraction>();
-    d->TodayUsdRate = d->UsdRateAt(QDate::currentDate());
-    d->pricePolicy.taxRatio = 20;
-    d->pricePolicy.payCurrency = 1;
+    td.TodayUsdRate = td.UsdRateAt(QDate::currentDate());
+    td.pricePolicy.taxRatio = 20;
+    td.pricePolicy.payCurrency = 1;
 }
 
 void TestDocCommands::cleanup()
@@ -129,7 +130,7 @@ void TestDocCommands::menus()
     QFETCH(QString, caption);
     QFETCH(QKeySequence, key);
     QFETCH(bool, enabled);
-    Pane pane;
+    Pane pane(m_db->td());
     QMenu& m = menu == 0 ? pane.popDoc : pane.popItem;
     auto* action = m.findChild<QAction*>(name);
     QVERIFY(action);
@@ -156,8 +157,8 @@ void TestDocCommands::newDocument_data()
 void TestDocCommands::newDocument()
 {
     QFETCH(int, type);
-    Td& td = *d;
-    Pane pane(type);
+    Td& td = m_db->td();
+    Pane pane(td, type);
     const int nextDoc = LastDocNumber(td) + 1;
     const int nextOffer = LastOfferNumber(td) + 1;
     int dialogDoc = 0;
@@ -191,7 +192,7 @@ void TestDocCommands::newDocument()
 
 void TestDocCommands::copyOffer()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     ItemData a{2, 50.00, 1.5, 150.00, QStringLiteral("SN-1")};
     a.wr1 = QStringLiteral("36 месеца");
     a.wr2 = QStringLiteral("6 месеца");
@@ -201,7 +202,7 @@ void TestDocCommands::copyOffer()
     const int custId = td.QueryValue(QStringLiteral("SELECT MIN(ID) FROM CUST")).toInt();
     const int source = insertDocument(td, 0, 15, QStringLiteral("оферта 15"), {a, b},
                                       {{"NOFF", 15}, {"CUSTID", custId}, {"FSALE", 1}});
-    Pane pane;
+    Pane pane(td);
     pane.view.selectDocument(0, source);
     QCOMPARE(pane.view.currentDocId(), source);
     const int nextDoc = LastDocNumber(td) + 1;
@@ -232,8 +233,8 @@ void TestDocCommands::copyOffer()
 
 void TestDocCommands::copyOnlyForOffers()
 {
-    Td& td = *d;
-    Pane pane(1);
+    Td& td = m_db->td();
+    Pane pane(td, 1);
     const int before = count(td, QStringLiteral("SELECT COUNT(*) FROM DOC"));
     pane.commands.mnuCopyDoc1Click();
     QCOMPARE(m_ui->messages, QStringList{offersOnly()});
@@ -262,11 +263,11 @@ void TestDocCommands::markAsSold()
     QFETCH(QString, shown);
     QFETCH(QString, currency);
     QFETCH(double, sum);
-    Td& td = *d;
+    Td& td = m_db->td();
     td.pricePolicy.payCurrency = payCurrency;
     const ItemData item{2, 50.00, 1.5, 150.00};
     const int id = insertDocument(td, 0, 90, QStringLiteral("за продажба"), {item, item});
-    Pane pane;
+    Pane pane(td);
     pane.view.selectDocument(0, id);
     const int refreshes = pane.view.refreshes;
     m_ui->answers << answer;
@@ -302,13 +303,13 @@ void TestDocCommands::markAsSoldRefused()
     QFETCH(bool, items);
     QFETCH(bool, sold);
     QFETCH(QString, message);
-    Td& td = *d;
+    Td& td = m_db->td();
     QList<ItemData> lines;
     if (items)
         lines << ItemData{1, 10, 1.5, 15};
     const int id = insertDocument(td, tab, 91, QStringLiteral("отказ"), lines,
                                   {{"FSALE", sold ? 1 : 0}, {"PAYCURR", QStringLiteral("USD")}, {"PAYSUM", 1.0}});
-    Pane pane(tab);
+    Pane pane(td, tab);
     pane.view.selectDocument(tab, id);
     pane.commands.mnuMarkAsSold1Click();
     QCOMPARE(m_ui->messages, QStringList{message});
@@ -319,14 +320,14 @@ void TestDocCommands::markAsSoldRefused()
 
 void TestDocCommands::markAsSoldFailureIsTold()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     td.db.execute(QStringLiteral("CREATE EXCEPTION NO_SALE 'no sale'"));
     td.db.commit();
     td.db.execute(QStringLiteral("CREATE TRIGGER DOC_NO_SALE FOR DOC ACTIVE BEFORE UPDATE POSITION 5 AS "
                                  "BEGIN IF (NEW.FSALE = 1) THEN EXCEPTION NO_SALE; END"));
     td.db.commit();
     const int id = insertDocument(td, 0, 92, QStringLiteral("отказана продажба"), {ItemData{1, 10, 1.5, 15}});
-    Pane pane;
+    Pane pane(td);
     pane.view.selectDocument(0, id);
     m_ui->answers << true;
     pane.commands.mnuMarkAsSold1Click();
@@ -352,11 +353,11 @@ void TestDocCommands::recalculate()
 {
     QFETCH(double, todayRate);
     QFETCH(QString, change);
-    Td& td = *d;
+    Td& td = m_db->td();
     td.TodayUsdRate = todayRate;
     const int id = insertDocument(td, 0, 92, QStringLiteral("преизчисляване"),
                                   {ItemData{1, 100.00, 1.5, 150.00}, ItemData{0, 30.00, 1.5, 0}, ItemData{2, 0, 0, 0}});
-    Pane pane;
+    Pane pane(td);
     pane.view.selectDocument(0, id);
     QCOMPARE(pane.view.priceChangeText(), change);
     m_ui->answers << true;
@@ -383,12 +384,12 @@ void TestDocCommands::recalculate()
 
 void TestDocCommands::recalculateDeclinedOrSold()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     td.TodayUsdRate = 1.4;
     const int open = insertDocument(td, 0, 93, QStringLiteral("не"), {ItemData{1, 100.00, 1.5, 150.00}});
     const int sold =
         insertDocument(td, 0, 94, QStringLiteral("продадена"), {ItemData{1, 100.00, 1.5, 150.00}}, {{"FSALE", 1}});
-    Pane pane;
+    Pane pane(td);
     pane.view.selectDocument(0, open);
     m_ui->answers << false;
     pane.commands.mnuRecalculate1Click();
@@ -403,17 +404,17 @@ void TestDocCommands::recalculateDeclinedOrSold()
     QCOMPARE(
         count(td, QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE KTRAT=1.5 AND DOCID IN (%1,%2)").arg(open).arg(sold)),
         2);
-    Pane deliveries(1);
+    Pane deliveries(td, 1);
     deliveries.commands.mnuRecalculate1Click();
     QCOMPARE(m_ui->messages.last(), offersOnly());
 }
 
 void TestDocCommands::deliveryFromOffer()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     const int offer = insertDocument(td, 0, 21, QStringLiteral("оферта 21"),
                                      {ItemData{3, 12.5, 1.7, 63.75, QStringLiteral("X1")}}, {{"FSALE", 1}});
-    Pane pane;
+    Pane pane(td);
     pane.view.selectDocument(0, offer);
     const int refreshes = pane.view.refreshes;
     pane.commands.mnuSendToDeliv1Click();
@@ -437,10 +438,10 @@ void TestDocCommands::deliveryFromOffer()
 
 void TestDocCommands::deleteDocument()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     const int id =
         insertDocument(td, 0, 95, QStringLiteral("за изтриване"), {ItemData{1, 1, 1, 1}, ItemData{2, 2, 2, 8}});
-    Pane pane;
+    Pane pane(td);
     pane.view.selectDocument(0, id);
     const QString question = QStringLiteral("Сигурен ли сте, че искате да изтриете избрания документ ?");
     m_ui->answers << false;
@@ -491,9 +492,9 @@ void TestDocCommands::deleteRefused()
     QFETCH(int, type);
     QFETCH(QVariantMap, columns);
     QFETCH(QString, refusal);
-    Td& td = *d;
+    Td& td = m_db->td();
     const int id = insertDocument(td, type, 96, QStringLiteral("изтриване"), {ItemData{1, 1, 1, 1}}, columns);
-    Pane pane(type);
+    Pane pane(td, type);
     pane.view.selectDocument(type, id);
     m_ui->answers << true;
     pane.commands.mnuDocDel1Click();
@@ -507,9 +508,9 @@ void TestDocCommands::deleteRefused()
 
 void TestDocCommands::editDocumentKeys()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     const int id = insertDocument(td, 0, 96, QStringLiteral("F2"));
-    Pane pane;
+    Pane pane(td);
     pane.view.selectDocument(0, id);
     // F2 on the focused list opens the numbers dialog of the current document.
     int shownFor = 0;
@@ -555,9 +556,9 @@ void TestDocCommands::editDocumentKeys()
 
 void TestDocCommands::deleteItem()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     const int id = insertDocument(td, 0, 97, QStringLiteral("позиции"), {ItemData{1, 1, 1, 1}, ItemData{2, 2, 2, 8}});
-    Pane pane;
+    Pane pane(td);
     pane.view.selectDocument(0, id);
     const int item = pane.view.items[0]->topLevelItem(0)->text(0).toInt();
     pane.view.selectItem(0, item);

@@ -17,19 +17,22 @@
 
 namespace {
 
-void addCustomer(int id, const QString& num, const QVariant& name, const QString& dn = {}, const QString& bs = {})
+void addCustomer(Td& td, int id, const QString& num, const QVariant& name, const QString& dn = {},
+                 const QString& bs = {})
 {
-    d->db.execute(QStringLiteral("INSERT INTO CUST (ID, NUM, NM, DN, BS) VALUES (?, ?, ?, ?, ?)"),
+    td.db.execute(QStringLiteral("INSERT INTO CUST (ID, NUM, NM, DN, BS) VALUES (?, ?, ?, ?, ?)"),
                   {id, num, name, dn.isNull() ? QVariant() : QVariant(dn), bs.isNull() ? QVariant() : QVariant(bs)});
-    d->commitRetaining();
+    td.commitRetaining();
 }
 
 // Three customers whose ids sort differently as text and as numbers.
-void addThree()
+void addThree(Td& td)
 {
-    addCustomer(9, QStringLiteral("9"), QStringLiteral("Алфа ООД"), QStringLiteral("111"), QStringLiteral("BG111"));
-    addCustomer(10, QStringLiteral("10"), QStringLiteral("beta Ltd"), QStringLiteral("222"), QStringLiteral("BG222"));
-    addCustomer(11, QStringLiteral("1"), QStringLiteral("Shop \"Oz\""), QStringLiteral("333"), QStringLiteral("XX333"));
+    addCustomer(td, 9, QStringLiteral("9"), QStringLiteral("Алфа ООД"), QStringLiteral("111"), QStringLiteral("BG111"));
+    addCustomer(td, 10, QStringLiteral("10"), QStringLiteral("beta Ltd"), QStringLiteral("222"),
+                QStringLiteral("BG222"));
+    addCustomer(td, 11, QStringLiteral("1"), QStringLiteral("Shop \"Oz\""), QStringLiteral("333"),
+                QStringLiteral("XX333"));
 }
 
 QTreeWidget* listOf(TformCust& form)
@@ -94,9 +97,10 @@ void TestFormCust::initTestCase()
 
 void TestFormCust::init()
 {
+    Td& td = m_db->td();
     m_ui = std::make_unique<ScriptedInteraction>();
-    d->ExecSql(QStringLiteral("DELETE FROM DOC"), true);
-    d->ExecSql(QStringLiteral("DELETE FROM CUST"), true);
+    td.ExecSql(QStringLiteral("DELETE FROM DOC"), true);
+    td.ExecSql(QStringLiteral("DELETE FROM CUST"), true);
 }
 
 void TestFormCust::cleanup()
@@ -121,10 +125,11 @@ void TestFormCust::search_data()
 
 void TestFormCust::search()
 {
+    Td& td = m_db->td();
     QFETCH(QString, text);
     QFETCH(QStringList, rows);
-    addThree();
-    TformCust form;
+    addThree(td);
+    TformCust form(td);
     form.findChild<QComboBox*>(QStringLiteral("boxText"))->setEditText(text);
     QCOMPARE(captions(form), rows);
     QCOMPARE(form.windowTitle(), QStringLiteral("Клиенти (%1 записа)").arg(rows.size()));
@@ -147,17 +152,19 @@ void TestFormCust::nextNumber_data()
 
 void TestFormCust::nextNumber()
 {
+    Td& td = m_db->td();
     QFETCH(QStringList, numbers);
     QFETCH(QString, next);
     int id = 100;
     for (const QString& n : numbers)
-        addCustomer(id++, n, QStringLiteral("x"));
-    QCOMPARE(NextCustomerNumber(*d), next);
+        addCustomer(td, id++, n, QStringLiteral("x"));
+    QCOMPARE(NextCustomerNumber(td), next);
 }
 
 void TestFormCust::addCustomers()
 {
-    TformCust form;
+    Td& td = m_db->td();
+    TformCust form(td);
     form.show();
     QCOMPARE(form.windowTitle(), QStringLiteral("Клиенти (0 записа)"));
     QVERIFY(!form.findChild<QAction*>(QStringLiteral("mnuDel"))->isEnabled());
@@ -166,20 +173,21 @@ void TestFormCust::addCustomers()
     // The caption counts the new rows; the new row is selected, so it can be deleted.
     QCOMPARE(form.windowTitle(), QStringLiteral("Клиенти (2 записа)"));
     QVERIFY(form.findChild<QAction*>(QStringLiteral("mnuDel"))->isEnabled());
-    QCOMPARE(d->QueryList(QStringLiteral("SELECT NUM FROM CUST ORDER BY ID"), true).texts,
+    QCOMPARE(td.QueryList(QStringLiteral("SELECT NUM FROM CUST ORDER BY ID"), true).texts,
              (QStringList{"9999", "10000"}));
     // The newest is listed, selected and in the editor.
-    const int newest = d->QueryValue(QStringLiteral("SELECT MAX(ID) FROM CUST")).toInt();
+    const int newest = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM CUST")).toInt();
     QCOMPARE(listOf(form)->currentItem()->text(0), QString::number(newest));
     QCOMPARE(listOf(form)->currentItem()->text(2), QStringLiteral("10000"));
     QCOMPARE(editOf(form, "NUM")->text(), QStringLiteral("10000"));
-    QVERIFY(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=%1").arg(newest)).isNull());
+    QVERIFY(td.QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=%1").arg(newest)).isNull());
 }
 
 void TestFormCust::storeOnLeavingPanel()
 {
-    addThree();
-    TformCust form;
+    Td& td = m_db->td();
+    addThree(td);
+    TformCust form(td);
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -189,21 +197,22 @@ void TestFormCust::storeOnLeavingPanel()
     editOf(form, "NM")->selectAll();
     typeText(editOf(form, "NM"), QStringLiteral("Алфа АД"));
     editOf(form, "DN")->setFocus(); // still inside the panel: nothing stored yet
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(), QStringLiteral("Алфа ООД"));
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(), QStringLiteral("Алфа ООД"));
     listOf(form)->setFocus();
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(), QStringLiteral("Алфа АД"));
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(), QStringLiteral("Алфа АД"));
     QCOMPARE(listOf(form)->currentItem()->text(3), QStringLiteral("Алфа АД"));
     // Empty boxes are stored as a single blank.
-    QCOMPARE(d->QueryList(QStringLiteral("SELECT PHONE1, GRP, FLAG, EGN FROM CUST WHERE ID=9"), false).texts,
+    QCOMPARE(td.QueryList(QStringLiteral("SELECT PHONE1, GRP, FLAG, EGN FROM CUST WHERE ID=9"), false).texts,
              (QStringList{" ", " ", " ", " "}));
     QVERIFY(m_ui->shown.isEmpty());
 }
 
 void TestFormCust::deleteCustomer()
 {
-    addThree();
-    insertDocument(*d, 0, 1, QStringLiteral("с клиент"), {}, {{"CUSTID", 9}});
-    TformCust form;
+    Td& td = m_db->td();
+    addThree(td);
+    insertDocument(td, 0, 1, QStringLiteral("с клиент"), {}, {{"CUSTID", 9}});
+    TformCust form(td);
     select(form, 9);
     form.mnuDelClick();
     QCOMPARE(m_ui->messages, QStringList{"Клиентът не може да бъде изтрит, защото е посочен в 1 документа."});
@@ -217,7 +226,7 @@ void TestFormCust::deleteCustomer()
     form.findChild<QAction*>(QStringLiteral("mnuDel"))->trigger();
     QCOMPARE(m_ui->questions, (QStringList{"Моля потвърдете изтриването", "Моля потвърдете изтриването"}));
     QCOMPARE(captions(form), (QStringList{"11", "9"}));
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE ID=10")).toInt(), 0);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE ID=10")).toInt(), 0);
     QCOMPARE(form.windowTitle(), QStringLiteral("Клиенти (2 записа)"));
 
     // Nothing selected: the command is disabled and does nothing.
@@ -229,11 +238,12 @@ void TestFormCust::deleteCustomer()
 
 void TestFormCust::choose()
 {
-    addThree();
-    addCustomer(12, QStringLiteral("3"), QStringLiteral(" "));
+    Td& td = m_db->td();
+    addThree(td);
+    addCustomer(td, 12, QStringLiteral("3"), QStringLiteral(" "));
     {
         // Opened for a document: its customer is selected and kept by "Избери".
-        TformCust form(10);
+        TformCust form(td, 10);
         QCOMPARE(listOf(form)->currentItem()->text(0), QStringLiteral("10"));
         form.findChild<QPushButton*>(QStringLiteral("btnSelect"))->click();
         QCOMPARE(form.result(), int(QDialog::Accepted));
@@ -242,7 +252,7 @@ void TestFormCust::choose()
     }
     {
         // No row selected: no choice, the dialog stays open.
-        TformCust form;
+        TformCust form(td);
         form.show();
         listOf(form)->clearSelection();
         form.btnSelectClick();
@@ -259,10 +269,11 @@ void TestFormCust::choose()
 
 void TestFormCust::databaseRefuses()
 {
+    Td& td = m_db->td();
     // The database may refuse a record; here a check constraint stands for that.
-    d->ExecSql(QStringLiteral("ALTER TABLE CUST ADD CONSTRAINT CUST_DN_TEST CHECK (DN <> '000')"), true);
-    addThree();
-    TformCust form;
+    td.ExecSql(QStringLiteral("ALTER TABLE CUST ADD CONSTRAINT CUST_DN_TEST CHECK (DN <> '000')"), true);
+    addThree(td);
+    TformCust form(td);
     select(form, 11);
     editOf(form, "DN")->selectAll();
     typeText(editOf(form, "DN"), QStringLiteral("000"));
@@ -272,31 +283,32 @@ void TestFormCust::databaseRefuses()
     QVERIFY2(m_ui->errors.first().startsWith(QStringLiteral("Клиентът не е записан: ")) &&
                  m_ui->errors.first().contains(QStringLiteral("CUST_DN_TEST")),
              qPrintable(m_ui->errors.first()));
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT DN FROM CUST WHERE ID=11")).toString(), QStringLiteral("333"));
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT DN FROM CUST WHERE ID=11")).toString(), QStringLiteral("333"));
     // Still being edited: a corrected value is stored.
     editOf(form, "DN")->selectAll();
     typeText(editOf(form, "DN"), QStringLiteral("444"));
     QVERIFY(form.panelBottomExit());
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT DN FROM CUST WHERE ID=11")).toString(), QStringLiteral("444"));
-    d->ExecSql(QStringLiteral("ALTER TABLE CUST DROP CONSTRAINT CUST_DN_TEST"), true);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT DN FROM CUST WHERE ID=11")).toString(), QStringLiteral("444"));
+    td.ExecSql(QStringLiteral("ALTER TABLE CUST DROP CONSTRAINT CUST_DN_TEST"), true);
 
     // A delete the database refuses is said so, and the customer stays listed.
-    QVERIFY(d->ExecSql(QStringLiteral("CREATE TABLE CUSTREF (CID INTEGER REFERENCES CUST (ID))"), true));
-    QVERIFY(d->ExecSql(QStringLiteral("INSERT INTO CUSTREF (CID) VALUES (11)"), true));
+    QVERIFY(td.ExecSql(QStringLiteral("CREATE TABLE CUSTREF (CID INTEGER REFERENCES CUST (ID))"), true));
+    QVERIFY(td.ExecSql(QStringLiteral("INSERT INTO CUSTREF (CID) VALUES (11)"), true));
     select(form, 11);
     m_ui->answers << true;
     form.mnuDelClick();
     QCOMPARE(m_ui->errors.last(), QStringLiteral("Клиентът не беше изтрит: базата данни отказа изтриването."));
     QVERIFY(captions(form).contains(QStringLiteral("11")));
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE ID=11")).toInt(), 1);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE ID=11")).toInt(), 1);
 }
 
 // A name the database cannot hold is refused with the character named, once: moving
 // the focus about does not repeat the box until the user types again.
 void TestFormCust::characterOutsideTheCodePageToldOnce()
 {
-    addThree();
-    TformCust form;
+    Td& td = m_db->td();
+    addThree(td);
+    TformCust form(td);
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -310,14 +322,14 @@ void TestFormCust::characterOutsideTheCodePageToldOnce()
     editOf(form, "DN")->setFocus();
     listOf(form)->setFocus();
     QCOMPARE(m_ui->errors, told);
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(), QStringLiteral("Алфа ООД"));
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(), QStringLiteral("Алфа ООД"));
     // Corrected, it is stored.
     editOf(form, "NM")->setFocus();
     editOf(form, "NM")->selectAll();
     typeText(editOf(form, "NM"), QStringLiteral("Мюлер ООД"));
     listOf(form)->setFocus();
     QCOMPARE(m_ui->errors, told);
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(), QStringLiteral("Мюлер ООД"));
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=9")).toString(), QStringLiteral("Мюлер ООД"));
 }
 
 QTEST_MAIN(TestFormCust)

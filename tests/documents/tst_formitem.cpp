@@ -120,11 +120,11 @@ void TestFormItem::recalculation()
     QFETCH(QString, typed);
     QFETCH(QStringList, shown);
     QFETCH(QList<double>, stored);
-    Td& td = *d;
+    Td& td = m_db->td();
     const int doc = insertDocument(td, 0, 700, QStringLiteral("редакция"));
     ItemData line{item[0], item[2], item[1], item[3]};
     const int id = insertItem(td, doc, line);
-    TformItem form;
+    TformItem form(td);
     QVERIFY(form.load(id));
     retype(form.findChild<NumberBox*>(QStringLiteral("box") + typedInto), typed);
     const char* const columns[] = {"KTQTY", "KTRAT", "KTPRC", "KTBGL"};
@@ -144,11 +144,11 @@ void TestFormItem::recalculation()
 
 void TestFormItem::soldDocument()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     const int sold =
         insertDocument(td, 0, 701, QStringLiteral("продадена"), {ItemData{1, 100, 1.8, 180}}, {{"FSALE", 1}});
     const int open = insertDocument(td, 0, 702, QStringLiteral("отворена"), {ItemData{1, 100, 1.8, 180}});
-    TformItem form;
+    TformItem form(td);
     QVERIFY(form.load(td.QueryValue(QStringLiteral("SELECT ID FROM ITEM WHERE DOCID=%1").arg(sold)).toInt()));
     QCOMPARE(form.findChild<QLabel*>(QStringLiteral("labelFlag"))->text(),
              QStringLiteral("Можете да сменяте само гаранционния срок или серийния номер"));
@@ -178,7 +178,7 @@ void TestFormItem::serialsOnOffer()
     QFETCH(QStringList, delivered);
     QFETCH(QStringList, sold);
     QFETCH(QStringList, offered);
-    Td& td = *d;
+    Td& td = m_db->td();
     // An element of its own, so that earlier rows do not count.
     const int tid = td.db
                         .execute(QStringLiteral("INSERT INTO TXT (NN, LVL, TEXT) VALUES (0, 3, ?) RETURNING ID"),
@@ -198,7 +198,7 @@ void TestFormItem::serialsOnOffer()
         line.tid = tid;
         last = insertItem(td, sale, line);
     }
-    TformItem form;
+    TformItem form(td);
     QVERIFY(form.load(last));
     auto* serial = form.findChild<QComboBox*>(QStringLiteral("boxSERIAL"));
     QCOMPARE(listOf(serial), offered);
@@ -207,7 +207,7 @@ void TestFormItem::serialsOnOffer()
 
 void TestFormItem::editAndSave()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     const int doc = insertDocument(td, 0, 704, QStringLiteral("запис"));
     const int id = insertItem(td, doc, ItemData{1, 100, 1.8, 180});
     const QString category =
@@ -230,11 +230,11 @@ void TestFormItem::editAndSave()
         },
         &seen);
     {
-        TformItem form;
+        TformItem form(td);
         QVERIFY(form.EditItem(id));
     }
     QVERIFY(seen);
-    d->db.rollbackRetaining(); // committed by EditItem
+    td.db.rollbackRetaining(); // committed by EditItem
     QCOMPARE(
         td.QueryList(QStringLiteral("SELECT SERIAL, WR1, WR2, NOTE, KTBGL FROM ITEM WHERE ID=%1").arg(id), false).texts,
         (QStringList{"SN-77", "36 месеца", "12 месеца", "подарък", "180"}));
@@ -247,7 +247,7 @@ void TestFormItem::editAndSave()
         },
         &seen);
     {
-        TformItem form;
+        TformItem form(td);
         QVERIFY(!form.EditItem(id));
     }
     QVERIFY(seen);
@@ -257,11 +257,11 @@ void TestFormItem::editAndSave()
 
 void TestFormItem::hiddenReset()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     td.pricePolicy.taxRatio = 20;
     const int doc = insertDocument(td, 0, 705, QStringLiteral("нулиране"), {}, {{"FSALE", 1}});
     const int id = insertItem(td, doc, ItemData{1, 100, 1.8, 180});
-    TformItem form;
+    TformItem form(td);
     QVERIFY(form.load(id));
     typeText(form.findChild<QLineEdit*>(QStringLiteral("boxNOTE")), QStringLiteral("нещо"));
     QVERIFY(form.editing());
@@ -307,7 +307,7 @@ void TestFormItem::refusedValues()
     QFETCH(QString, box);
     QFETCH(QString, typed);
     QFETCH(QString, message);
-    Td& td = *d;
+    Td& td = m_db->td();
     td.pricePolicy.taxRatio = 20;
     const int doc = insertDocument(td, 0, 705, QStringLiteral("граници"), {ItemData{1, 100, 1.8, 180}});
     const int id = insertItem(td, doc, ItemData{1, 100, 1.8, 180});
@@ -333,7 +333,7 @@ void TestFormItem::refusedValues()
         },
         &seen);
     {
-        TformItem form;
+        TformItem form(td);
         QVERIFY(!form.EditItem(id));
     }
     QVERIFY(seen);

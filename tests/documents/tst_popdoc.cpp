@@ -55,10 +55,16 @@ void typeInto(TpopupDoc& dialog, const QString& name, const QString& text)
 }
 
 // The value as stored, after throwing away whatever was not committed.
-QVariant committed(int id, const QString& column)
+QVariant committed(Td& td, int id, const QString& column)
 {
-    d->db.rollbackRetaining();
-    return docValue(*d, id, column);
+    td.db.rollbackRetaining();
+    return docValue(td, id, column);
+}
+
+// Each paper asked for shows up among the messages, in order with the questions.
+void printAsMessage(TpopupDoc&, int code)
+{
+    ui().message(printed(code));
 }
 
 } // namespace
@@ -90,7 +96,7 @@ private:
     {
         QVariantMap columns = extra;
         columns.insert(QStringLiteral("FSALE"), 1);
-        return insertDocument(*d, 0, 500, QStringLiteral("продадена"), {ItemData{1, 100, 1.5, 150}}, columns);
+        return insertDocument(m_db->td(), 0, 500, QStringLiteral("продадена"), {ItemData{1, 100, 1.5, 150}}, columns);
     }
     std::unique_ptr<TestDb> m_db;
     std::unique_ptr<ScriptedInteraction> m_ui;
@@ -99,17 +105,16 @@ private:
 void TestPopupDoc::initTestCase()
 {
     m_db = std::make_unique<TestDb>(true);
-    m_db->open();
-    d->LoadPricePolicy();
-    // Each paper asked for shows up among the messages, in order with the questions.
-    TpopupDoc::setPrintHandler([](TpopupDoc&, int code) { ui().message(printed(code)); });
+    Td& td = m_db->open();
+    td.LoadPricePolicy();
 }
 
 void TestPopupDoc::init()
 {
+    Td& td = m_db->td();
     m_ui = std::make_unique<ScriptedInteraction>();
-    d->pricePolicy.taxRatio = 20;
-    d->pricePolicy.payCurrency = 1;
+    td.pricePolicy.taxRatio = 20;
+    td.pricePolicy.payCurrency = 1;
 }
 
 void TestPopupDoc::cleanup()
@@ -154,12 +159,12 @@ void TestPopupDoc::totals()
 
 void TestPopupDoc::workingRecord()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     const int cust = td.QueryValue(QStringLiteral("SELECT MIN(ID) FROM CUST")).toInt();
     const int id = insertDocument(td, 0, 501, QStringLiteral("с клиент"),
                                   {ItemData{2, 250, 2.0, 1000}, ItemData{0, 5, 2.0, 0}}, {{"CUSTID", cust}});
     const int empty = insertDocument(td, 0, 502, QStringLiteral("празна"));
-    TpopupDoc dialog(id);
+    TpopupDoc dialog(td, id, printAsMessage);
     const DocRecord& r = *dialog.record();
     QCOMPARE(r.value(QStringLiteral("_BGL")).toDouble(), 1000.0);
     QCOMPARE(r.value(QStringLiteral("_ALL")).toDouble(), 1200.0);
@@ -172,7 +177,7 @@ void TestPopupDoc::workingRecord()
     QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("rxBox19"))->text(),
              r.value(QStringLiteral("CUST_NM")).toString());
 
-    TpopupDoc none(empty);
+    TpopupDoc none(td, empty, printAsMessage);
     QCOMPARE(none.record()->value(QStringLiteral("_ALL")).toDouble(), 0.0);
     QCOMPARE(none.record()->value(QStringLiteral("_SLOVOM")).toString(), QStringLiteral("нула лева"));
     QVERIFY(none.record()->value(QStringLiteral("CUST_NM")).isNull());
@@ -180,45 +185,45 @@ void TestPopupDoc::workingRecord()
 
 void TestPopupDoc::numberButtons()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     const int id = soldDocument();
-    TpopupDoc dialog(id);
+    TpopupDoc dialog(td, id, printAsMessage);
     const int next = LastWarrantyNumber(td) + 1;
     press(dialog, QStringLiteral("rxbN14Button"));
-    QCOMPARE(committed(id, QStringLiteral("NWAR")).toInt(), next);
-    QCOMPARE(committed(id, QStringLiteral("DWAR")).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    QCOMPARE(committed(td, id, QStringLiteral("NWAR")).toInt(), next);
+    QCOMPARE(committed(td, id, QStringLiteral("DWAR")).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
     QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("rxbN14"))->text(), QString::number(next));
 
     // The latest number of its sequence is freed without a question.
     press(dialog, QStringLiteral("rxbN14Button"));
     QVERIFY(m_ui->questions.isEmpty());
-    QVERIFY(committed(id, QStringLiteral("NWAR")).isNull());
-    QVERIFY(committed(id, QStringLiteral("DWAR")).isNull());
+    QVERIFY(committed(td, id, QStringLiteral("NWAR")).isNull());
+    QVERIFY(committed(td, id, QStringLiteral("DWAR")).isNull());
 
     // Any other number asks; No keeps it, Yes frees it.
     press(dialog, QStringLiteral("rxbN14Button"));
     soldDocument({{"NWAR", next + 1}, {"DWAR", QDateTime(QDate::currentDate(), QTime(12, 0))}});
     m_ui->answers << false << true;
     press(dialog, QStringLiteral("rxbN14Button"));
-    QCOMPARE(committed(id, QStringLiteral("NWAR")).toInt(), next);
+    QCOMPARE(committed(td, id, QStringLiteral("NWAR")).toInt(), next);
     press(dialog, QStringLiteral("rxbN14Button"));
     QCOMPARE(m_ui->questions, (QStringList{kFreeQuestion, kFreeQuestion}));
-    QVERIFY(committed(id, QStringLiteral("NWAR")).isNull());
+    QVERIFY(committed(td, id, QStringLiteral("NWAR")).isNull());
 
     // The offer number needs no sale.
     const int offer = insertDocument(td, 0, 503, QStringLiteral("оферта"));
-    TpopupDoc offerDialog(offer);
+    TpopupDoc offerDialog(td, offer, printAsMessage);
     const int nextOffer = LastOfferNumber(td) + 1;
     press(offerDialog, QStringLiteral("rxbN12Button"));
-    QCOMPARE(committed(offer, QStringLiteral("NOFF")).toInt(), nextOffer);
+    QCOMPARE(committed(td, offer, QStringLiteral("NOFF")).toInt(), nextOffer);
     QVERIFY(m_ui->messages.isEmpty());
 }
 
 void TestPopupDoc::paperButtonsOnUnsoldDocument()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     const int id = insertDocument(td, 0, 504, QStringLiteral("непродадена"), {ItemData{1, 100, 1.5, 150}});
-    TpopupDoc dialog(id);
+    TpopupDoc dialog(td, id, printAsMessage);
     // Invoice 80 %: the message alone.
     press(dialog, QStringLiteral("rxbN17Button"));
     QCOMPARE(m_ui->messages, QStringList{kOnlySold});
@@ -234,20 +239,20 @@ void TestPopupDoc::paperButtonsOnUnsoldDocument()
     QCOMPARE(commands, 1);
     QCOMPARE(m_ui->messages, (QStringList{kOnlySold, kOnlySold}));
     QVERIFY(dialog.record()->sold());
-    QVERIFY(committed(id, QStringLiteral("NINV")).isNull());
+    QVERIFY(committed(td, id, QStringLiteral("NINV")).isNull());
     // Once sold, the next press gives the number.
     const int next = LastInvoiceNumber(td) + 1;
     press(dialog, QStringLiteral("rxbN13Button"));
-    QCOMPARE(committed(id, QStringLiteral("NINV")).toInt(), next);
+    QCOMPARE(committed(td, id, QStringLiteral("NINV")).toInt(), next);
 
     // Without a main window the dialog marks the document itself, with the sale question.
     const int other = insertDocument(td, 0, 505, QStringLiteral("без прозорец"), {ItemData{1, 10, 1.5, 15}});
-    TpopupDoc alone(other);
+    TpopupDoc alone(td, other, printAsMessage);
     m_ui->answers << true;
     press(alone, QStringLiteral("rxbN15Button"));
     QCOMPARE(m_ui->questions.size(), 1);
     QVERIFY(alone.record()->sold());
-    QVERIFY(committed(other, QStringLiteral("NPRO")).isNull());
+    QVERIFY(committed(td, other, QStringLiteral("NPRO")).isNull());
 }
 
 void TestPopupDoc::printInvoice_data()
@@ -260,14 +265,14 @@ void TestPopupDoc::printInvoice_data()
 void TestPopupDoc::printInvoice()
 {
     QFETCH(bool, answer);
-    Td& td = *d;
+    Td& td = m_db->td();
     // Two void documents share an invoice number of this year: left out of the sequence,
     // still found by the duplicate check.
     for (int i = 0; i < 2; ++i)
         insertDocument(td, 0, 0, QStringLiteral("анулирана"), {},
                        {{"DOCVOID", 1}, {"NINV", 7777}, {"DINV", QDateTime(QDate::currentDate(), QTime(0, 0))}});
     const int id = soldDocument();
-    TpopupDoc dialog(id);
+    TpopupDoc dialog(td, id, printAsMessage);
     const int next = LastInvoiceNumber(td) + 1;
     m_ui->answers << answer;
     press(dialog, QStringLiteral("btnCaption102"));
@@ -277,7 +282,7 @@ void TestPopupDoc::printInvoice()
              (QStringList{QStringLiteral("Държа да ви уведомя, че се наблюдават следните дублирани номера на "
                                          "фактури:\r\n7777\r\n"),
                           printed(102)}));
-    QCOMPARE(committed(id, QStringLiteral("NINV")), answer ? QVariant(next) : QVariant());
+    QCOMPARE(committed(td, id, QStringLiteral("NINV")), answer ? QVariant(next) : QVariant());
 
     // Numbered already: the right button prints the alternative template, asking nothing.
     if (answer) {
@@ -290,13 +295,13 @@ void TestPopupDoc::printInvoice()
 
 void TestPopupDoc::printOtherPapers()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     // The offer is numbered without a question.
     const int offer = insertDocument(td, 0, 506, QStringLiteral("оферта"), {ItemData{1, 10, 1.5, 15}});
-    TpopupDoc offerDialog(offer);
+    TpopupDoc offerDialog(td, offer, printAsMessage);
     const int nextOffer = LastOfferNumber(td) + 1;
     press(offerDialog, QStringLiteral("btnCaption101"));
-    QCOMPARE(committed(offer, QStringLiteral("NOFF")).toInt(), nextOffer);
+    QCOMPARE(committed(td, offer, QStringLiteral("NOFF")).toInt(), nextOffer);
     QCOMPARE(m_ui->messages, QStringList{printed(101)});
     QVERIFY(m_ui->questions.isEmpty());
 
@@ -307,7 +312,7 @@ void TestPopupDoc::printOtherPapers()
     QCOMPARE(m_ui->questions.size(), 1);
     QVERIFY(m_ui->questions.first().startsWith(QStringLiteral("След като отбележите")));
     QVERIFY(m_ui->messages.isEmpty());
-    QVERIFY(committed(offer, QStringLiteral("NWAR")).isNull());
+    QVERIFY(committed(td, offer, QStringLiteral("NWAR")).isNull());
 
     // Accepted: sold, numbered after its own question, printed.
     m_ui->answers << true << true;
@@ -315,17 +320,17 @@ void TestPopupDoc::printOtherPapers()
     press(offerDialog, QStringLiteral("btnCaption104"));
     QCOMPARE(m_ui->questions.last(),
              QStringLiteral("Да се създаде ли протокол с номер %1 / %2 ?").arg(next).arg(todayText()));
-    QCOMPARE(committed(offer, QStringLiteral("FSALE")).toInt(), 1);
-    QCOMPARE(committed(offer, QStringLiteral("NPRO")).toInt(), next);
+    QCOMPARE(committed(td, offer, QStringLiteral("FSALE")).toInt(), 1);
+    QCOMPARE(committed(td, offer, QStringLiteral("NPRO")).toInt(), next);
     QCOMPARE(m_ui->messages, QStringList{printed(104)});
 }
 
 void TestPopupDoc::customerChoice()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     const QList<int> customers = td.QueryList(QStringLiteral("SELECT ID, NM FROM CUST ORDER BY ID"), true, true).ids;
     const int id = insertDocument(td, 0, 507, QStringLiteral("клиент"), {}, {{"CUSTID", customers.at(0)}});
-    TpopupDoc dialog(id);
+    TpopupDoc dialog(td, id, printAsMessage);
     dialog.show();
     QString preselected;
     bool seen = false;
@@ -342,7 +347,7 @@ void TestPopupDoc::customerChoice()
     press(dialog, QStringLiteral("rxBox19Button"));
     QVERIFY(seen);
     QCOMPARE(preselected, QString::number(customers.at(0)));
-    QCOMPARE(committed(id, QStringLiteral("CUSTID")).toInt(), customers.at(1));
+    QCOMPARE(committed(td, id, QStringLiteral("CUSTID")).toInt(), customers.at(1));
     const QString name =
         td.QueryValue(QStringLiteral("SELECT NM FROM CUST WHERE ID=%1").arg(customers.at(1))).toString();
     QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("rxBox19"))->text(), name);
@@ -351,38 +356,38 @@ void TestPopupDoc::customerChoice()
     whenDialog<TformCust>([](TformCust* cust) { cust->reject(); }, &seen);
     press(dialog, QStringLiteral("rxBox19Button"));
     QVERIFY(seen);
-    QCOMPARE(committed(id, QStringLiteral("CUSTID")).toInt(), customers.at(1));
+    QCOMPARE(committed(td, id, QStringLiteral("CUSTID")).toInt(), customers.at(1));
 }
 
 void TestPopupDoc::okAndCancel()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     const int id = insertDocument(td, 0, 508, QStringLiteral("описание"));
     {
-        TpopupDoc dialog(id);
+        TpopupDoc dialog(td, id, printAsMessage);
         typeInto(dialog, QStringLiteral("rxBox18"), QStringLiteral("ново описание"));
         typeInto(dialog, QStringLiteral("rxBox21"), QStringLiteral("12.5"));
         QVERIFY(dialog.editing());
         press(dialog, QStringLiteral("btnOK"));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
-    QCOMPARE(committed(id, QStringLiteral("DOCTEXT")).toString(), QStringLiteral("ново описание"));
-    QCOMPARE(committed(id, QStringLiteral("PAID")).toDouble(), 12.5);
+    QCOMPARE(committed(td, id, QStringLiteral("DOCTEXT")).toString(), QStringLiteral("ново описание"));
+    QCOMPARE(committed(td, id, QStringLiteral("PAID")).toDouble(), 12.5);
     {
-        TpopupDoc dialog(id);
+        TpopupDoc dialog(td, id, printAsMessage);
         typeInto(dialog, QStringLiteral("rxBox20"), QStringLiteral("бележка"));
         press(dialog, QStringLiteral("rxbN12Button")); // saves and commits what was typed
         typeInto(dialog, QStringLiteral("rxBox18"), QStringLiteral("отказано"));
         press(dialog, QStringLiteral("btnCancel"));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
-    QCOMPARE(committed(id, QStringLiteral("DOCTEXT")).toString(), QStringLiteral("ново описание"));
-    QCOMPARE(committed(id, QStringLiteral("NOTE")).toString(), QStringLiteral("бележка"));
-    QVERIFY(committed(id, QStringLiteral("NOFF")).toInt() > 0);
+    QCOMPARE(committed(td, id, QStringLiteral("DOCTEXT")).toString(), QStringLiteral("ново описание"));
+    QCOMPARE(committed(td, id, QStringLiteral("NOTE")).toString(), QStringLiteral("бележка"));
+    QVERIFY(committed(td, id, QStringLiteral("NOFF")).toInt() > 0);
 
     // A database error on OK is shown and the dialog stays open: a delivery without number.
     {
-        TpopupDoc dialog(insertDocument(td, 1, 12, QStringLiteral("доставка")));
+        TpopupDoc dialog(td, insertDocument(td, 1, 12, QStringLiteral("доставка")), printAsMessage);
         auto* number = dialog.findChild<QLineEdit*>(QStringLiteral("rxbN21"));
         number->selectAll();
         QTest::keyClick(number, Qt::Key_Delete);
@@ -422,7 +427,7 @@ void TestPopupDoc::typedInvoiceNumber()
     QFETCH(QString, box);
     QFETCH(QString, typed);
     QFETCH(QString, refusal);
-    Td& td = *d;
+    Td& td = m_db->td();
     td.ExecSql(QStringLiteral("DELETE FROM DOC WHERE DOCNUM=601"), true);
     insertDocument(td, 0, 601, QStringLiteral("издадени"), {},
                    {{"NINV", 8100}, {"NCCB1", 8101}, {"NCCB2", 8102}, {"DOCVOID", 1}});
@@ -430,27 +435,27 @@ void TestPopupDoc::typedInvoiceNumber()
     const QString column = box == QLatin1String("rxbN13")   ? QStringLiteral("NINV")
                            : box == QLatin1String("rxbN16") ? QStringLiteral("NCCB1")
                                                             : QStringLiteral("NCCB2");
-    TpopupDoc dialog(id);
+    TpopupDoc dialog(td, id, printAsMessage);
     typeInto(dialog, box, typed);
     press(dialog, QStringLiteral("btnOK"));
     if (refusal.isEmpty()) {
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(committed(id, column).toInt(), typed.toInt());
+        QCOMPARE(committed(td, id, column).toInt(), typed.toInt());
         QVERIFY(m_ui->messages.isEmpty());
     } else {
         // Refused with its reason; the dialog stays open with what was typed.
         QCOMPARE(m_ui->messages, QStringList{refusal});
         QCOMPARE(dialog.result(), 0);
         QVERIFY(dialog.editing());
-        QVERIFY(committed(id, column).isNull());
+        QVERIFY(committed(td, id, column).isNull());
     }
 }
 
 void TestPopupDoc::deliveryDocument()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     const int id = insertDocument(td, 1, 0, QStringLiteral("доставка"));
-    TpopupDoc dialog(id);
+    TpopupDoc dialog(td, id, printAsMessage);
     auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("pcDocType"));
     QCOMPARE(tabs->currentIndex(), 1);
     QVERIFY(!tabs->isTabEnabled(0));
@@ -460,20 +465,21 @@ void TestPopupDoc::deliveryDocument()
     typeInto(dialog, QStringLiteral("rxbN21"), QStringLiteral("4410"));
     typeInto(dialog, QStringLiteral("rxbN23"), QStringLiteral("77"));
     press(dialog, QStringLiteral("btnOK"));
-    QCOMPARE(committed(id, QStringLiteral("DOCNUM")).toInt(), 4410);
-    QCOMPARE(committed(id, QStringLiteral("NINV")).toInt(), 77);
+    QCOMPARE(committed(td, id, QStringLiteral("DOCNUM")).toInt(), 4410);
+    QCOMPARE(committed(td, id, QStringLiteral("NINV")).toInt(), 77);
 }
 
 void TestPopupDoc::hiddenReset()
 {
+    Td& td = m_db->td();
     const int id = soldDocument();
-    TpopupDoc dialog(id);
+    TpopupDoc dialog(td, id, printAsMessage);
     auto* panel = dialog.findChild<QWidget*>(QStringLiteral("Panel1"));
     QTest::mouseClick(panel, Qt::RightButton, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::mouseClick(panel, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-    QCOMPARE(committed(id, QStringLiteral("FSALE")).toInt(), 1);
+    QCOMPARE(committed(td, id, QStringLiteral("FSALE")).toInt(), 1);
     QTest::mouseClick(panel, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-    QCOMPARE(committed(id, QStringLiteral("FSALE")).toInt(), 0);
+    QCOMPARE(committed(td, id, QStringLiteral("FSALE")).toInt(), 0);
     QVERIFY(!dialog.record()->sold());
     QVERIFY(m_ui->shown.isEmpty());
 }

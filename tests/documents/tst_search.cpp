@@ -78,7 +78,7 @@ void TestSearch::serialFindsDeliveryAndSale()
     TestDb db(true);
     Td& td = db.open();
     ScriptedInteraction ui;
-    TformSearch form;
+    TformSearch form(td);
     QTreeWidget* list = search(form, "4101a");
     QVERIFY(ui.splashTexts.contains("Моля изчакайте ..."));
     QCOMPARE(list->topLevelItemCount(), 2);
@@ -159,7 +159,7 @@ void TestSearch::matching()
     addItem(td, 1, day, "Диск", "гаранция до 2026", "S-NOTE");
     addItem(td, 0, day, "Памет", "", "SERIAL-X9");
     addItem(td, 1, day, "Монитор 15\"", "", "S-INCH");
-    TformSearch form;
+    TformSearch form(td);
     QTreeWidget* list = search(form, text);
     QStringList found;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -176,7 +176,7 @@ void TestSearch::newestFirstAcrossTypes()
     addItem(td, 1, QDate(2024, 1, 10), "Кабел А", "", "");
     addItem(td, 0, QDate(2024, 3, 10), "Кабел Б", "", "");
     addItem(td, 1, QDate(2024, 2, 10), "Кабел В", "", "");
-    TformSearch form;
+    TformSearch form(td);
     QTreeWidget* list = search(form, "кабел");
     QStringList dates;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -193,7 +193,7 @@ void TestSearch::longNameCutInListOnly()
     QVERIFY(name.size() > 48);
     addItem(td, 0, QDate(2024, 5, 1), name, QString(100, QChar(u'б')) + "КРАЙ",
             "SERIAL-0123456789-0123456789-0123456789");
-    TformSearch form;
+    TformSearch form(td);
     QTreeWidget* list = search(form, "zx-tail"); // found by the part past the 48th character
     QCOMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(list->topLevelItem(0)->text(colName), name.left(48));
@@ -206,9 +206,9 @@ void TestSearch::longNameCutInListOnly()
 void TestSearch::searchButtonAndFocus()
 {
     TestDb db(true);
-    db.open();
+    Td& td = db.open();
     ScriptedInteraction ui;
-    TformSearch form;
+    TformSearch form(td);
     QCOMPARE(form.windowTitle(), QStringLiteral("Търсене по компонент, сериен # или забележка"));
     form.show();
     QApplication::setActiveWindow(&form);

@@ -105,12 +105,13 @@ void TestSequences::initTestCase()
 
 void TestSequences::init()
 {
-    d->ExecSql(QStringLiteral("DELETE FROM DOC"), true);
+    Td& td = m_db->td();
+    td.ExecSql(QStringLiteral("DELETE FROM DOC"), true);
 }
 
 void TestSequences::emptyDatabase()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     QCOMPARE(LastDocNumber(td), 0);
     QCOMPARE(LastOfferNumber(td), 0);
     QCOMPARE(LastWarrantyNumber(td), 0);
@@ -157,7 +158,7 @@ void TestSequences::latestNumber()
     QFETCH(QString, sequence);
     QFETCH(QStringList, docs);
     QFETCH(int, expected);
-    Td& td = *d;
+    Td& td = m_db->td();
     for (const QString& doc : docs)
         insertDoc(td, doc);
     QCOMPARE(runSequence(td, sequence), expected);
@@ -186,7 +187,7 @@ void TestSequences::duplicates()
 {
     QFETCH(QStringList, docs);
     QFETCH(QString, expected);
-    Td& td = *d;
+    Td& td = m_db->td();
     for (const QString& doc : docs)
         insertDoc(td, doc);
     QCOMPARE(FindDuplicateInvoiceNumbers(td), expected);
@@ -230,7 +231,7 @@ void TestSequences::assignInvoiceNumber()
     QFETCH(int, number);
     QFETCH(int, given);
     QFETCH(QString, refusal);
-    Td& td = *d;
+    Td& td = m_db->td();
     for (const QString& doc : docs)
         insertDoc(td, doc);
     const int id = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC")).toInt();
@@ -255,7 +256,7 @@ void TestSequences::assignInvoiceNumber()
 
 void TestSequences::assignWhileAnotherWorkstationNumbers()
 {
-    Td& td = *d;
+    Td& td = m_db->td();
     insertDoc(td, QStringLiteral("ninv=4 dinv=t"));
     insertDoc(td, QStringLiteral("docnum=3"));
     const int id = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC")).toInt();

@@ -33,39 +33,39 @@ QString today()
 }
 
 // The newest price row of an element, as the price-list tree shows it.
-int priceRow(const QString& element)
+int priceRow(Td& td, const QString& element)
 {
-    return d
-        ->QueryValue(QStringLiteral("SELECT FIRST 1 PL.ID FROM PL JOIN TXT ON TXT.ID = PL.TID WHERE TXT.TEXT = %1 "
-                                    "ORDER BY PL.TS DESC")
-                         .arg(SqlQuote(element)))
+    return td
+        .QueryValue(QStringLiteral("SELECT FIRST 1 PL.ID FROM PL JOIN TXT ON TXT.ID = PL.TID WHERE TXT.TEXT = %1 "
+                                   "ORDER BY PL.TS DESC")
+                        .arg(SqlQuote(element)))
         .toInt();
 }
 
 // What a double click on an element of a price-list tree does to the current offer.
-void addElementToDocument(DocumentTestView& view, int rowId)
+void addElementToDocument(Td& td, DocumentTestView& view, int rowId)
 {
     const int docId = view.currentDocId();
     if (docId == 0)
         return;
-    if (d->QueryValue(QStringLiteral("SELECT FSALE FROM DOC WHERE ID=%1").arg(docId)).toInt() != 0) {
+    if (td.QueryValue(QStringLiteral("SELECT FSALE FROM DOC WHERE ID=%1").arg(docId)).toInt() != 0) {
         ui().message(QStringLiteral("Тази система е отбелязана като продадена, не можете да правите промени"));
         return;
     }
-    const int tid = d->QueryValue(QStringLiteral("SELECT TID FROM PL WHERE ID=%1").arg(rowId)).toInt();
-    const long double rate = d->TodayUsdRate;
-    const double price = d->ElementPrice(tid);
+    const int tid = td.QueryValue(QStringLiteral("SELECT TID FROM PL WHERE ID=%1").arg(rowId)).toInt();
+    const long double rate = td.TodayUsdRate;
+    const double price = td.ElementPrice(tid);
     const double amount = static_cast<double>(price * rate);
-    d->ExecSql(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, WR1, WR2) "
+    td.ExecSql(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, WR1, WR2) "
                               "VALUES (%1, %2, 1, %3, %4, %5, %6, %7)")
                    .arg(docId)
                    .arg(tid)
                    .arg(QString::number(price, 'g', 17), QString::number(static_cast<double>(rate), 'g', 17),
                         QString::number(amount, 'g', 17),
-                        SqlQuote(d->ConfigGet(QStringLiteral("params"), QStringLiteral("wr1"))),
-                        SqlQuote(d->ConfigGet(QStringLiteral("params"), QStringLiteral("wr2")))),
+                        SqlQuote(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr1"))),
+                        SqlQuote(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr2")))),
                true);
-    const int itemId = d->QueryValue(QStringLiteral("SELECT GEN_ID (GEN_ITEM_ID,0) FROM RDB$DATABASE")).toInt();
+    const int itemId = td.QueryValue(QStringLiteral("SELECT GEN_ID (GEN_ITEM_ID,0) FROM RDB$DATABASE")).toInt();
     view.showDocumentItems(view.items[0], docId, itemId);
 }
 
@@ -87,10 +87,6 @@ void TestTypicalSale::typicalSale()
     td.TodayUsdRate = td.UsdRateAt(QDate::currentDate());
     QCOMPARE(double(td.TodayUsdRate), 1.6625);
     QCOMPARE(td.pricePolicy.payCurrency, 1); // the shop is paid in leva
-    // The paper asked for shows up among the messages.
-    TpopupDoc::setPrintHandler(
-        [](TpopupDoc&, int code) { ::ui().message(QStringLiteral("Печат на документ с код %1").arg(code)); });
-    const auto noPrinting = qScopeGuard([] { TpopupDoc::setPrintHandler({}); });
 
     // A void document keeps its invoice number: the sale gets the one after it.
     const int voided = LastInvoiceNumber(td) + 1;
@@ -99,9 +95,12 @@ void TestTypicalSale::typicalSale()
                    {{"DOCVOID", 1}, {"NINV", voided}, {"DINV", QDateTime(QDate::currentDate(), QTime(0, 0))}});
 
     // 1. The offers tab lists the offers and selects the newest.
-    DocumentTestView view;
+    DocumentTestView view(td);
     QMenu popDoc, popItem;
-    DocumentCommands commands(view, &popDoc, &popItem);
+    // The paper asked for shows up among the messages.
+    DocumentCommands commands(td, view, &popDoc, &popItem, [](TpopupDoc&, int code) {
+        ::ui().message(QStringLiteral("Печат на документ с код %1").arg(code));
+    });
     QVERIFY(view.showActive());
     view.loadDocumentList(0);
     const int newestOffer = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC WHERE DOCTYPE=0")).toInt();
@@ -143,8 +142,9 @@ void TestTypicalSale::typicalSale()
         (QStringList{QString::number(offer), QString::number(nextDoc), today(), "Офис система", "Стройинвест ЕООД"}));
 
     // 3. Elements from both price lists, priced in dollars at today's rate.
-    addElementToDocument(view, priceRow(QStringLiteral("Инсталиране на операционна система"))); // 40.00 leva
-    addElementToDocument(view, priceRow(QStringLiteral("LCD 24\" Dell P2422H IPS"))); // MOST, 168.00 + 9 % + 5 %
+    addElementToDocument(td, view, priceRow(td, QStringLiteral("Инсталиране на операционна система"))); // 40.00 leva
+    addElementToDocument(td, view,
+                         priceRow(td, QStringLiteral("LCD 24\" Dell P2422H IPS"))); // MOST, 168.00 + 9 % + 5 %
     QCOMPARE(view.items[0]->topLevelItemCount(), 2);
     QCOMPARE(
         td.QueryList(QStringLiteral("SELECT KTPRC, KTRAT, WR1, WR2 FROM ITEM WHERE DOCID=%1 ORDER BY ID").arg(offer),
@@ -191,7 +191,7 @@ void TestTypicalSale::typicalSale()
     QCOMPARE(td.QueryList(QStringLiteral("SELECT FSALE, PAYCURR, PAYSUM FROM DOC WHERE ID=%1").arg(offer), false).texts,
              (QStringList{"1", "BGN", "679.33"}));
     QCOMPARE(view.docs[0]->currentItem()->text(6), QStringLiteral("продадена"));
-    addElementToDocument(view, priceRow(QStringLiteral("USB флаш памет 64GB")));
+    addElementToDocument(td, view, priceRow(td, QStringLiteral("USB флаш памет 64GB")));
     QCOMPARE(ui.messages, QStringList{"Тази система е отбелязана като продадена, не можете да правите промени"});
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(offer)).toInt(), 2);
 

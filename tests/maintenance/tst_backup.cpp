@@ -220,7 +220,7 @@ void TestBackup::roundTripKeepsEveryRow()
     // Typed without an extension: ".dbk" is added.
     const QString typed = db.dir() + QStringLiteral("/monday");
     scripted.fileAnswers << typed;
-    BackupDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    BackupDatabaseCommand(*window.td, window.takeDown(), window.rebuild());
     const QString file = typed + QStringLiteral(".dbk");
     QCOMPARE(scripted.messages, QStringList{QStringLiteral("Backup created : ") + file});
     QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
@@ -247,7 +247,7 @@ void TestBackup::roundTripKeepsEveryRow()
     scripted.messages.clear();
     scripted.fileAnswers << file;
     const RowCounts changed = rows(td);
-    RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    RestoreDatabaseCommand(*window.td, window.takeDown(), window.rebuild());
     // The replaced database stays beside the new one under a dated name, and the user is told.
     const QStringList kept = keptCopies(db.dir());
     QCOMPARE(kept.size(), 1);
@@ -268,7 +268,7 @@ void TestBackup::roundTripKeepsEveryRow()
     // A second restore keeps only the newest copy.
     QTest::qWait(1100); // a name of its own, to the second
     scripted.fileAnswers << file;
-    RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    RestoreDatabaseCommand(*window.td, window.takeDown(), window.rebuild());
     QCOMPARE(keptCopies(db.dir()).size(), 1);
     QVERIFY(keptCopies(db.dir()).first() != kept.first());
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT MIN(TEXT) FROM TXT WHERE NN=101")).toString(), someText);
@@ -355,7 +355,7 @@ void TestBackup::failedRestoreLeavesDatabase()
     MainWindowProbe window{&td, {}};
     ScriptedInteraction ui;
     ui.fileAnswers << chosen;
-    RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    RestoreDatabaseCommand(*window.td, window.takeDown(), window.rebuild());
     QCOMPARE(firstLines(ui.messages).value(ui.messages.size() - 1), QStringLiteral("Restore database failed"));
     QVERIFY2(ui.messages.last().contains(expectedReason), qPrintable(ui.messages.last()));
     QCOMPARE(window.events.size(), 2);
@@ -409,7 +409,7 @@ void TestBackup::failedBackupLeavesNoFile()
     MainWindowProbe window{&td, {}};
     ScriptedInteraction ui;
     ui.fileAnswers << file;
-    BackupDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    BackupDatabaseCommand(*window.td, window.takeDown(), window.rebuild());
     qputenv("QUB_BIN_DIR", binDir);
     QCOMPARE(firstLines(ui.messages), QStringList{QStringLiteral("Backup failed : ") + file});
     QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
@@ -513,12 +513,10 @@ struct ServerDb {
             return false;
         }
         td.setCredentials({QStringLiteral("SYSDBA"), server.password});
-        d = &td;
         return td.ConnectDatabase(name);
     }
     ~ServerDb()
     {
-        d = nullptr;
         try {
             td.db.close();
             fb::Connection c;
@@ -555,7 +553,7 @@ void TestBackup::serverRoundTrip()
     MainWindowProbe window{&s.td, {}};
     ScriptedInteraction ui;
     ui.fileAnswers << file;
-    RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    RestoreDatabaseCommand(*window.td, window.takeDown(), window.rebuild());
     QCOMPARE(firstLines(ui.shown), QStringList{QStringLiteral("Restore database done")});
     // The replaced database stays on the server as a backup beside it.
     const QStringList kept = keptCopies(s.server.dir).filter(QFileInfo(s.name).fileName());
@@ -571,7 +569,7 @@ void TestBackup::serverRoundTrip()
     const QString truncated = s.dir.filePath(QStringLiteral("truncated.dbk"));
     QVERIFY(writeFile(truncated, f.read(f.size() / 2)));
     ui.fileAnswers << truncated;
-    RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    RestoreDatabaseCommand(*window.td, window.takeDown(), window.rebuild());
     QCOMPARE(firstLines(ui.shown).value(1), QStringLiteral("Restore database failed"));
     QCOMPARE(rows(s.td), saved);
     QCOMPARE(strayFiles(s.server.dir), QStringList());
@@ -605,9 +603,9 @@ void TestBackup::serverWrongPassword()
     ScriptedInteraction ui;
     const QString file = s.dir.filePath(QStringLiteral("x.dbk"));
     ui.fileAnswers << file << good;
-    BackupDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    BackupDatabaseCommand(*window.td, window.takeDown(), window.rebuild());
     qputenv("QUB_SERVER_PASSWORD", wrong);
-    RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    RestoreDatabaseCommand(*window.td, window.takeDown(), window.rebuild());
     qputenv("QUB_SETTINGS", settingsBefore);
     QVERIFY2(ui.shown.first().contains(settings), qPrintable(ui.shown.first()));
     QCOMPARE(firstLines(ui.shown),
@@ -757,7 +755,7 @@ void TestBackup::windowBackupTargets()
     const qint64 liveSize = QFileInfo(db.path()).size();
     const QByteArray existingBefore = sha(existing);
     ui.fileAnswers << typed;
-    BackupDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    BackupDatabaseCommand(*window.td, window.takeDown(), window.rebuild());
     QVERIFY(td.db.isOpen());
     if (kind == QLatin1String("extension")) {
         QCOMPARE(ui.questions,
@@ -879,7 +877,7 @@ void TestBackup::serverFinalStepFailsIsUndone()
     MainWindowProbe window{&s.td, {}};
     ScriptedInteraction ui;
     ui.fileAnswers << file;
-    RestoreDatabaseCommand(nullptr, window.takeDown(), window.rebuild());
+    RestoreDatabaseCommand(*window.td, window.takeDown(), window.rebuild());
     qputenv("QUB_BIN_DIR", binDir);
     QVERIFY(QFileInfo::exists(QString::fromLocal8Bit(marker))); // the fault did happen
     QCOMPARE(firstLines(ui.shown), QStringList{QStringLiteral("Restore database failed")});

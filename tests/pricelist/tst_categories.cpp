@@ -20,24 +20,24 @@
 
 namespace {
 
-int queryInt(const QString& sql)
+int queryInt(Td& td, const QString& sql)
 {
-    return d->QueryValue(sql).toInt();
+    return td.QueryValue(sql).toInt();
 }
 
-QString queryText(const QString& sql)
+QString queryText(Td& td, const QString& sql)
 {
-    return d->QueryValue(sql).toString();
+    return td.QueryValue(sql).toString();
 }
 
-QString config(const char* keyword)
+QString config(Td& td, const char* keyword)
 {
-    return d->ConfigGet(QStringLiteral("PRICE_POLICY"), QLatin1String(keyword));
+    return td.ConfigGet(QStringLiteral("PRICE_POLICY"), QLatin1String(keyword));
 }
 
-int categoryId(const QString& name)
+int categoryId(Td& td, const QString& name)
 {
-    return queryInt(QStringLiteral("SELECT ID FROM CAT WHERE NM='%1'").arg(name));
+    return queryInt(td, QStringLiteral("SELECT ID FROM CAT WHERE NM='%1'").arg(name));
 }
 
 // The dialog shown, as the user sees it, so cells can be typed into.
@@ -46,7 +46,7 @@ struct Dialog {
     QTableWidget* vle;
     QListWidget* clb;
 
-    Dialog()
+    explicit Dialog(Td& td) : form(td)
     {
         form.show();
         (void)QTest::qWaitForWindowExposed(&form);
@@ -132,8 +132,8 @@ private:
 void TestCategories::init()
 {
     m_db = std::make_unique<TestDb>(true);
-    m_db->open();
-    d->LoadPricePolicy();
+    Td& td = m_db->open();
+    td.LoadPricePolicy();
     m_ui = std::make_unique<ScriptedInteraction>();
 }
 
@@ -145,20 +145,21 @@ void TestCategories::cleanup()
 
 void TestCategories::seedCategoriesFromTexts()
 {
-    QVERIFY(d->ExecSql(QStringLiteral("DELETE FROM CAT"), true));
+    Td& td = m_db->td();
+    QVERIFY(td.ExecSql(QStringLiteral("DELETE FROM CAT"), true));
     {
-        Dialog dlg;
+        Dialog dlg(td);
         QCOMPARE(dlg.vle->rowCount(), 5);
-        QCOMPARE(queryInt("SELECT COUNT(*) FROM CAT C JOIN TXT T ON T.ID = C.ID AND T.TEXT = C.NM "
-                          "WHERE T.NN = 101 AND C.GRP = '' AND C.PROC = 0"),
+        QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM CAT C JOIN TXT T ON T.ID = C.ID AND T.TEXT = C.NM "
+                              "WHERE T.NN = 101 AND C.GRP = '' AND C.PROC = 0"),
                  5);
         QVERIFY(dlg.row(QStringLiteral("Процесори")) >= 0);
         QVERIFY(dlg.checked().isEmpty());
     }
     // No categories and no seed texts: an empty grid, nothing checked.
-    QVERIFY(d->ExecSql(QStringLiteral("DELETE FROM CAT"), true));
-    QVERIFY(d->ExecSql(QStringLiteral("DELETE FROM TXT WHERE NN=101"), true));
-    Dialog empty;
+    QVERIFY(td.ExecSql(QStringLiteral("DELETE FROM CAT"), true));
+    QVERIFY(td.ExecSql(QStringLiteral("DELETE FROM TXT WHERE NN=101"), true));
+    Dialog empty(td);
     QCOMPARE(empty.vle->rowCount(), 0);
     QVERIFY(empty.checked().isEmpty());
     QVERIFY(m_ui->shown.isEmpty());
@@ -166,48 +167,51 @@ void TestCategories::seedCategoriesFromTexts()
 
 void TestCategories::groupListSortedWithoutEmpty()
 {
-    d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'')"), true);
-    d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (1,1,'аудио')"), true);
-    d->ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'Услуги')"), true);
+    Td& td = m_db->td();
+    td.ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'')"), true);
+    td.ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (1,1,'аудио')"), true);
+    td.ExecSql(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'Услуги')"), true);
     const QStringList expected{"01:Процесори",       "02:Дънни платки", "03:Памети", "04:Твърди дискове и SSD",
                                "05:Видеокарти",      "06:Монитори",     "Аксесоари", "аудио",
                                "Компютърни системи", "Услуги"};
-    QCOMPARE(CategoryGroupTexts(*d), expected);
+    QCOMPARE(CategoryGroupTexts(td), expected);
 }
 
 void TestCategories::markupChangesSupplierPrice()
 {
-    const int tid = queryInt("SELECT ID FROM TXT WHERE TEXT='CPU AMD Ryzen 5 7600 AM5 BOX'");
+    Td& td = m_db->td();
+    const int tid = queryInt(td, "SELECT ID FROM TXT WHERE TEXT='CPU AMD Ryzen 5 7600 AM5 BOX'");
     // Second supplier price 179.50, category 8 %, list 5 %.
-    QCOMPARE(d->SupplierListPrice(tid), 203.55);
+    QCOMPARE(td.SupplierListPrice(tid), 203.55);
     {
-        Dialog dlg;
+        Dialog dlg(td);
         dlg.type(dlg.row(QStringLiteral("Процесори")), 1, QStringLiteral("10"));
-        QCOMPARE(queryText("SELECT PROC FROM CAT WHERE NM='Процесори'"), QStringLiteral("10"));
+        QCOMPARE(queryText(td, "SELECT PROC FROM CAT WHERE NM='Процесори'"), QStringLiteral("10"));
         dlg.form.accept();
     }
-    QCOMPARE(d->SupplierListPrice(tid), 207.32);
-    fb::Cursor c = d->db.query(QStringLiteral("SELECT PROC FROM PRICELIST(1) WHERE TID=?"), {tid});
+    QCOMPARE(td.SupplierListPrice(tid), 207.32);
+    fb::Cursor c = td.db.query(QStringLiteral("SELECT PROC FROM PRICELIST(1) WHERE TID=?"), {tid});
     QVERIFY(c.next());
     QCOMPARE(c.value(0).toDouble(), 10.0);
 }
 
 void TestCategories::groupMarksStoredOnSelectionAndOnClose()
 {
-    const int cpu = categoryId(QStringLiteral("Процесори"));
-    const int boards = categoryId(QStringLiteral("Дънни платки и памети"));
+    Td& td = m_db->td();
+    const int cpu = categoryId(td, QStringLiteral("Процесори"));
+    const int boards = categoryId(td, QStringLiteral("Дънни платки и памети"));
     {
-        Dialog dlg;
+        Dialog dlg(td);
         // The first category's groups show at once.
         QCOMPARE(dlg.vle->item(0, 0)->text(), QStringLiteral("Процесори"));
         QCOMPARE(dlg.checked(), QStringList{QStringLiteral("01:Процесори")});
 
         dlg.setChecked(QStringLiteral("Аксесоари"), true);
-        QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)),
+        QCOMPARE(queryText(td, QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)),
                  QStringLiteral("01:Процесори~"));
         // Another cell of the same row stores them.
         dlg.vle->setCurrentCell(0, 1);
-        QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)),
+        QCOMPARE(queryText(td, QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)),
                  QStringLiteral("01:Процесори~Аксесоари~"));
 
         dlg.vle->setCurrentCell(dlg.row(QStringLiteral("Дънни платки и памети")), 0);
@@ -217,7 +221,7 @@ void TestCategories::groupMarksStoredOnSelectionAndOnClose()
         dlg.form.reject();
     }
     // Closing, even by "Отказ", keeps the marks of the category still selected.
-    QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(boards)),
+    QCOMPARE(queryText(td, QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(boards)),
              QStringLiteral("02:Дънни платки~06:Монитори~"));
 }
 
@@ -237,29 +241,31 @@ void TestCategories::groupMembershipIsExact_data()
 // database's own lookup, and the list comes back exactly as it was.
 void TestCategories::groupMembershipIsExact()
 {
+    Td& td = m_db->td();
     QFETCH(QStringList, groups);
     QFETCH(QString, stored);
     QFETCH(QStringList, checked);
     for (const QString& g : groups)
-        d->db.execute(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,?)"), {g});
-    const int cpu = categoryId(QStringLiteral("Процесори"));
-    d->db.execute(QStringLiteral("UPDATE CAT SET GRP=? WHERE ID=?"), {stored, cpu});
-    d->commitRetaining();
-    Dialog dlg;
+        td.db.execute(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,?)"), {g});
+    const int cpu = categoryId(td, QStringLiteral("Процесори"));
+    td.db.execute(QStringLiteral("UPDATE CAT SET GRP=? WHERE ID=?"), {stored, cpu});
+    td.commitRetaining();
+    Dialog dlg(td);
     QCOMPARE(dlg.vle->item(0, 0)->text(), QStringLiteral("Процесори"));
     QCOMPARE(dlg.checked(), checked);
     dlg.vle->setCurrentCell(1, 0);
-    QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)), stored);
+    QCOMPARE(queryText(td, QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)), stored);
     QVERIFY(m_ui->shown.isEmpty());
 }
 
 void TestCategories::elementCategoryByExactGroup()
 {
-    const int tid = queryInt("SELECT ID FROM TXT WHERE TEXT='CPU AMD Ryzen 5 7600 AM5 BOX'");
-    const int cpu = categoryId(QStringLiteral("Процесори"));
-    QCOMPARE(queryInt(QStringLiteral("SELECT ID FROM GET_ITEM_CAT(%1)").arg(tid)), cpu);
-    d->ExecSql(QStringLiteral("UPDATE CAT SET GRP='101: Процесори~' WHERE ID=%1").arg(cpu), true);
-    QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM GET_ITEM_CAT(%1) WHERE ID=%2").arg(tid).arg(cpu)), 0);
+    Td& td = m_db->td();
+    const int tid = queryInt(td, "SELECT ID FROM TXT WHERE TEXT='CPU AMD Ryzen 5 7600 AM5 BOX'");
+    const int cpu = categoryId(td, QStringLiteral("Процесори"));
+    QCOMPARE(queryInt(td, QStringLiteral("SELECT ID FROM GET_ITEM_CAT(%1)").arg(tid)), cpu);
+    td.ExecSql(QStringLiteral("UPDATE CAT SET GRP='101: Процесори~' WHERE ID=%1").arg(cpu), true);
+    QCOMPARE(queryInt(td, QStringLiteral("SELECT COUNT(*) FROM GET_ITEM_CAT(%1) WHERE ID=%2").arg(tid).arg(cpu)), 0);
 }
 
 void TestCategories::manyGroupsRoundTrip_data()
@@ -274,19 +280,20 @@ void TestCategories::manyGroupsRoundTrip_data()
 // stay on screen with their category.
 void TestCategories::manyGroupsRoundTrip()
 {
+    Td& td = m_db->td();
     QFETCH(int, count);
     QFETCH(bool, fits);
     QStringList groups;
-    fb::Statement insert = d->db.prepare(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (1,1,?)"));
+    fb::Statement insert = td.db.prepare(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (1,1,?)"));
     for (int i = 1; i <= count; ++i) {
         // Each name is contained in the next one's: "...Група 1", "...Група 10", "...Група 100".
         groups << QStringLiteral("%1:Компоненти и аксесоари, Група %2").arg(i, 2, 10, QLatin1Char('0')).arg(i);
         insert.execute({groups.constLast()});
     }
-    d->commitRetaining();
-    const int cpu = categoryId(QStringLiteral("Процесори"));
-    const QString before = queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu));
-    Dialog dlg;
+    td.commitRetaining();
+    const int cpu = categoryId(td, QStringLiteral("Процесори"));
+    const QString before = queryText(td, QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu));
+    Dialog dlg(td);
     for (const QString& g : groups)
         dlg.setChecked(g, true);
     const QStringList ticked = dlg.checked();
@@ -298,7 +305,7 @@ void TestCategories::manyGroupsRoundTrip()
         QCOMPARE(dlg.vle->currentRow(), 1);
         dlg.vle->setCurrentCell(0, 0);
         QCOMPARE(dlg.checked(), ticked);
-        QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)),
+        QCOMPARE(queryText(td, QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)),
                  ticked.join(QLatin1Char('~')) + QLatin1Char('~'));
     } else {
         QCOMPARE(m_ui->errors.size(), 1);
@@ -307,7 +314,7 @@ void TestCategories::manyGroupsRoundTrip()
                  qPrintable(m_ui->errors.first()));
         QCOMPARE(dlg.vle->currentRow(), 0);
         QCOMPARE(dlg.checked(), ticked);
-        QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)), before);
+        QCOMPARE(queryText(td, QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(cpu)), before);
     }
 }
 
@@ -339,25 +346,27 @@ void TestCategories::oldNarrowGroupListWidened()
 
 void TestCategories::namesAndPercentsStoredAsTyped()
 {
-    const int cpu = categoryId(QStringLiteral("Процесори"));
-    Dialog dlg;
+    Td& td = m_db->td();
+    const int cpu = categoryId(td, QStringLiteral("Процесори"));
+    Dialog dlg(td);
     const int row = dlg.row(QStringLiteral("Процесори"));
     dlg.type(row, 0, QString());
-    QCOMPARE(queryText(QStringLiteral("SELECT NM FROM CAT WHERE ID=%1").arg(cpu)), QStringLiteral("0"));
+    QCOMPARE(queryText(td, QStringLiteral("SELECT NM FROM CAT WHERE ID=%1").arg(cpu)), QStringLiteral("0"));
     QTest::keyClicks(dlg.editor(), QStringLiteral("CPU"));
-    QCOMPARE(queryText(QStringLiteral("SELECT NM FROM CAT WHERE ID=%1").arg(cpu)), QStringLiteral("CPU"));
+    QCOMPARE(queryText(td, QStringLiteral("SELECT NM FROM CAT WHERE ID=%1").arg(cpu)), QStringLiteral("CPU"));
 
     dlg.type(row, 1, QStringLiteral("12.5x"));
     // "12.5" was stored; "12.5x" is no number and stores nothing.
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT PROC FROM CAT WHERE ID=%1").arg(cpu)).toDouble(), 12.5);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT PROC FROM CAT WHERE ID=%1").arg(cpu)).toDouble(), 12.5);
     dlg.type(row, 1, QString());
-    QCOMPARE(d->QueryValue(QStringLiteral("SELECT PROC FROM CAT WHERE ID=%1").arg(cpu)).toDouble(), 0.0);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT PROC FROM CAT WHERE ID=%1").arg(cpu)).toDouble(), 0.0);
 }
 
 void TestCategories::appendAndDeleteCategories()
 {
-    const int count = queryInt("SELECT COUNT(*) FROM CAT");
-    Dialog dlg;
+    Td& td = m_db->td();
+    const int count = queryInt(td, "SELECT COUNT(*) FROM CAT");
+    Dialog dlg(td);
     auto* append = dlg.form.findChild<QAction*>("Append1");
     auto* remove = dlg.form.findChild<QAction*>("Delete1");
     QVERIFY(append && remove);
@@ -366,43 +375,44 @@ void TestCategories::appendAndDeleteCategories()
     append->trigger();
     QCOMPARE(m_ui->inputs, QStringList{QStringLiteral("Добавяне|Категория|<нова категория>")});
     QCOMPARE(m_ui->messages, QStringList{QStringLiteral("процесори вече съществува")});
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM CAT"), count);
+    QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM CAT"), count);
 
     append->trigger(); // cancelled
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM CAT"), count);
+    QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM CAT"), count);
 
     m_ui->inputAnswers << QStringLiteral("Периферия");
     append->trigger();
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM CAT"), count + 1);
+    QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM CAT"), count + 1);
     const int row = dlg.vle->currentRow();
     QCOMPARE(dlg.vle->item(row, 0)->text(), QStringLiteral("Периферия"));
     QCOMPARE(dlg.vle->item(row, 1)->text(), QStringLiteral("0"));
-    const int id = categoryId(QStringLiteral("Периферия"));
-    QVERIFY(id > queryInt("SELECT MAX(ID) FROM TXT WHERE NN=101"));
-    QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(id)), QString());
+    const int id = categoryId(td, QStringLiteral("Периферия"));
+    QVERIFY(id > queryInt(td, "SELECT MAX(ID) FROM TXT WHERE NN=101"));
+    QCOMPARE(queryText(td, QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(id)), QString());
     QVERIFY(dlg.checked().isEmpty());
     // Its groups are its own from now on.
     dlg.setChecked(QStringLiteral("Аксесоари"), true);
     dlg.vle->setCurrentCell(0, 0);
-    QCOMPARE(queryText(QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(id)), QStringLiteral("Аксесоари~"));
+    QCOMPARE(queryText(td, QStringLiteral("SELECT GRP FROM CAT WHERE ID=%1").arg(id)), QStringLiteral("Аксесоари~"));
 
     dlg.vle->setCurrentCell(dlg.row(QStringLiteral("Периферия")), 0);
     m_ui->answers << false;
     remove->trigger();
     QCOMPARE(m_ui->questions, QStringList{QStringLiteral("Сигурен ли сте")});
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM CAT"), count + 1);
+    QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM CAT"), count + 1);
     m_ui->answers << true;
     remove->trigger();
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM CAT"), count);
+    QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM CAT"), count);
     QCOMPARE(dlg.row(QStringLiteral("Периферия")), -1);
     QCOMPARE(dlg.vle->rowCount(), count);
 }
 
 void TestCategories::policySavedOnClosingEvenOnCancel()
 {
-    d->ConfigSetInt(QStringLiteral("PRICE_POLICY"), QStringLiteral("pp_1_column"), 0);
+    Td& td = m_db->td();
+    td.ConfigSetInt(QStringLiteral("PRICE_POLICY"), QStringLiteral("pp_1_column"), 0);
     {
-        Dialog dlg;
+        Dialog dlg(td);
         auto* tax = dlg.form.findChild<QLineEdit*>("boxTaxRatio");
         auto* interest0 = dlg.form.findChild<QLineEdit*>("boxInterest0");
         auto* interest1 = dlg.form.findChild<QLineEdit*>("boxInterest1");
@@ -412,7 +422,7 @@ void TestCategories::policySavedOnClosingEvenOnCancel()
         QCOMPARE(interest1->text(), QStringLiteral("5"));
         QVERIFY(dlg.form.findChild<QAbstractButton*>("rgCurrency0")->isChecked());
         QVERIFY(dlg.form.findChild<QAbstractButton*>("rgPayCurrency1")->isChecked());
-        QCOMPARE(d->pricePolicy.column[1], 1);
+        QCOMPARE(td.pricePolicy.column[1], 1);
 
         tax->setText(QStringLiteral("9"));
         interest1->setText(QStringLiteral("7"));
@@ -420,18 +430,19 @@ void TestCategories::policySavedOnClosingEvenOnCancel()
         dlg.form.findChild<QAbstractButton*>("rgPayCurrency0")->click();
         dlg.form.reject();
     }
-    QCOMPARE(config("pp_0_taxRatio"), QStringLiteral("9"));
-    QCOMPARE(config("pp_1_interest"), QStringLiteral("7"));
-    QCOMPARE(config("pp_0_currency"), QStringLiteral("1"));
-    QCOMPARE(config("pp_0_paycurr"), QStringLiteral("0"));
-    QCOMPARE(config("pp_1_column"), QStringLiteral("1"));
+    QCOMPARE(config(td, "pp_0_taxRatio"), QStringLiteral("9"));
+    QCOMPARE(config(td, "pp_1_interest"), QStringLiteral("7"));
+    QCOMPARE(config(td, "pp_0_currency"), QStringLiteral("1"));
+    QCOMPARE(config(td, "pp_0_paycurr"), QStringLiteral("0"));
+    QCOMPARE(config(td, "pp_1_column"), QStringLiteral("1"));
     QVERIFY(m_ui->shown.isEmpty());
 }
 
 void TestCategories::nonIntegerStopsTheSave()
 {
+    Td& td = m_db->td();
     {
-        Dialog dlg;
+        Dialog dlg(td);
         dlg.form.findChild<QAbstractButton*>("rgCurrency1")->click();
         dlg.form.findChild<QLineEdit*>("boxTaxRatio")->setText(QStringLiteral("2O"));
         dlg.form.findChild<QLineEdit*>("boxInterest1")->setText(QStringLiteral("7"));
@@ -439,39 +450,41 @@ void TestCategories::nonIntegerStopsTheSave()
     }
     QCOMPARE(m_ui->errors, QStringList{QStringLiteral("'2O' is not a valid integer value")});
     // Nothing saved; what was taken before the bad box stays for this run.
-    QCOMPARE(config("pp_0_taxRatio"), QStringLiteral("20"));
-    QCOMPARE(config("pp_0_currency"), QStringLiteral("0"));
-    QCOMPARE(config("pp_1_interest"), QStringLiteral("5"));
-    QCOMPARE(d->pricePolicy.currency, 1);
-    QCOMPARE(d->pricePolicy.interest[1], 5);
+    QCOMPARE(config(td, "pp_0_taxRatio"), QStringLiteral("20"));
+    QCOMPARE(config(td, "pp_0_currency"), QStringLiteral("0"));
+    QCOMPARE(config(td, "pp_1_interest"), QStringLiteral("5"));
+    QCOMPARE(td.pricePolicy.currency, 1);
+    QCOMPARE(td.pricePolicy.interest[1], 5);
 }
 
 void TestCategories::hiddenReassignmentOfItemCategories()
 {
-    const int cpu = categoryId(QStringLiteral("Процесори"));
-    const int disks = categoryId(QStringLiteral("Дискове"));
+    Td& td = m_db->td();
+    const int cpu = categoryId(td, QStringLiteral("Процесори"));
+    const int disks = categoryId(td, QStringLiteral("Дискове"));
     const QString cpuItems = QStringLiteral("SELECT COUNT(*) FROM ITEM I JOIN TXT T ON T.ID = I.TID "
                                             "WHERE T.TEXT STARTING WITH 'CPU' AND I.CID = %1");
-    const int items = queryInt(cpuItems.arg(cpu));
+    const int items = queryInt(td, cpuItems.arg(cpu));
     QVERIFY(items > 0);
-    Dialog dlg;
-    d->ExecSql(QStringLiteral("UPDATE CAT SET GRP='' WHERE ID=%1").arg(cpu), true);
-    d->ExecSql(QStringLiteral("UPDATE CAT SET GRP='01:Процесори~' WHERE ID=%1").arg(disks), true);
-    QCOMPARE(queryInt(cpuItems.arg(cpu)), items);
+    Dialog dlg(td);
+    td.ExecSql(QStringLiteral("UPDATE CAT SET GRP='' WHERE ID=%1").arg(cpu), true);
+    td.ExecSql(QStringLiteral("UPDATE CAT SET GRP='01:Процесори~' WHERE ID=%1").arg(disks), true);
+    QCOMPARE(queryInt(td, cpuItems.arg(cpu)), items);
     auto* panel = dlg.form.findChild<QWidget*>("panelBottom");
     QTest::mouseDClick(panel, Qt::LeftButton);
-    QCOMPARE(queryInt(cpuItems.arg(disks)), items);
-    QCOMPARE(queryInt(cpuItems.arg(cpu)), 0);
+    QCOMPARE(queryInt(td, cpuItems.arg(disks)), items);
+    QCOMPARE(queryInt(td, cpuItems.arg(cpu)), 0);
 }
 
 void TestCategories::treeReloadedAfterDialog()
 {
+    Td& td = m_db->td();
     int reloads = 0;
     QTimer::singleShot(0, [] {
         if (QWidget* w = QApplication::activeModalWidget())
             static_cast<QDialog*>(w)->accept();
     });
-    RunCategoriesDialog(nullptr, [&] { ++reloads; });
+    RunCategoriesDialog(td, nullptr, [&] { ++reloads; });
     QCOMPARE(reloads, 1);
 }
 

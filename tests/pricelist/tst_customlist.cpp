@@ -25,10 +25,11 @@ namespace {
 // column 0 and the text in column 1.
 class TreeView final : public CustomListView {
 public:
+    Td& td;
     QTreeWidget tree;
     int reloads = 0;
 
-    TreeView() { reload(); }
+    explicit TreeView(Td& db) : td(db) { reload(); }
 
     QWidget* treeWidget() const override { return const_cast<QTreeWidget*>(&tree); }
     int focusedLevel() const override
@@ -51,7 +52,7 @@ public:
         ++reloads;
         tree.clear();
         QHash<int, QTreeWidgetItem*> byId;
-        fb::Cursor c = d->db.query(QStringLiteral("SELECT ID, PID, TEXT FROM PRICELIST(0)"));
+        fb::Cursor c = td.db.query(QStringLiteral("SELECT ID, PID, TEXT FROM PRICELIST(0)"));
         while (c.next()) {
             QTreeWidgetItem* parent = byId.value(c.value(1).toInt());
             auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&tree);
@@ -97,22 +98,22 @@ void typeInto(QLineEdit* box, const QString& text)
     QTest::keyClicks(box, text);
 }
 
-int queryInt(const QString& sql)
+int queryInt(Td& td, const QString& sql)
 {
-    return d->QueryValue(sql).toInt();
+    return td.QueryValue(sql).toInt();
 }
 
-double queryDouble(const QString& sql)
+double queryDouble(Td& td, const QString& sql)
 {
-    return d->QueryValue(sql).toDouble();
+    return td.QueryValue(sql).toDouble();
 }
 
 // The element of the custom list with that name: its PL id, 0 when none.
-int elementId(const QString& name)
+int elementId(Td& td, const QString& name)
 {
-    return queryInt(QStringLiteral("SELECT FIRST 1 E.ID FROM PL E JOIN TXT T ON T.ID = E.TID "
-                                   "WHERE E.NN = 0 AND T.LVL = 3 AND T.TEXT = '%1'")
-                        .arg(name));
+    return queryInt(td, QStringLiteral("SELECT FIRST 1 E.ID FROM PL E JOIN TXT T ON T.ID = E.TID "
+                                       "WHERE E.NN = 0 AND T.LVL = 3 AND T.TEXT = '%1'")
+                            .arg(name));
 }
 
 } // namespace
@@ -186,9 +187,10 @@ void TestCustomList::isNumberText()
 
 void TestCustomList::newElementInNewGroup()
 {
-    TreeView view;
+    Td& td = m_db->td();
+    TreeView view(td);
     QMenu popup;
-    CustomListCommands commands(view, &popup);
+    CustomListCommands commands(td, view, &popup);
     QCOMPARE(popup.actions().size(), 3);
     QCOMPARE(commands.CreateElement1->shortcut(), QKeySequence(Qt::Key_Insert));
     QCOMPARE(commands.Changeelement1->shortcut(), QKeySequence(Qt::Key_F2));
@@ -211,28 +213,29 @@ void TestCustomList::newElementInNewGroup()
 
     QCOMPARE(proposed, QStringLiteral("<нова група>"));
     QVERIFY(!okEnabledBeforeName);
-    const int id = elementId(QStringLiteral("LCD 22\" Philips"));
+    const int id = elementId(td, QStringLiteral("LCD 22\" Philips"));
     QVERIFY(id > 0);
     // The element is in the tree under its new group, with its leva price, and has the focus.
     QCOMPARE(view.focusedId(), id);
     QCOMPARE(view.focusedParentText(), QStringLiteral("Монитори"));
-    fb::Cursor c = d->db.query(QStringLiteral("SELECT P1, P2, P3, TID FROM PRICELIST(0) WHERE ID = ?"), {id});
+    fb::Cursor c = td.db.query(QStringLiteral("SELECT P1, P2, P3, TID FROM PRICELIST(0) WHERE ID = ?"), {id});
     QVERIFY(c.next());
     QCOMPARE(c.value(0).toDouble(), 120.0);
     QCOMPARE(c.value(1).toDouble(), 0.0);
     QCOMPARE(c.value(2).toDouble(), 0.0);
     // 120 leva at today's demo rate 1.66250 give 72.18 dollars for an offer.
-    QCOMPARE(d->ElementPrice(c.value(3).toInt()), 72.18);
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM TXT WHERE NN=0 AND LVL=1 AND TEXT='Монитори'"), 1);
+    QCOMPARE(td.ElementPrice(c.value(3).toInt()), 72.18);
+    QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM TXT WHERE NN=0 AND LVL=1 AND TEXT='Монитори'"), 1);
     QVERIFY(m_ui->shown.isEmpty());
 }
 
 void TestCustomList::addOnElementProposesItsGroup()
 {
-    TreeView view;
-    CustomListCommands commands(view, nullptr);
+    Td& td = m_db->td();
+    TreeView view(td);
+    CustomListCommands commands(td, view, nullptr);
     QVERIFY(view.focusText(QStringLiteral("Профилактика и почистване")));
-    const int groupNodes = queryInt("SELECT COUNT(*) FROM PL WHERE NN=0 AND PID=0");
+    const int groupNodes = queryInt(td, "SELECT COUNT(*) FROM PL WHERE NN=0 AND PID=0");
     QString proposed;
     onDialog([&](TformElement* form) {
         proposed = form->findChild<QComboBox*>("boxGroup")->currentText();
@@ -242,17 +245,18 @@ void TestCustomList::addOnElementProposesItsGroup()
     });
     commands.CreateElement1Click();
     QCOMPARE(proposed, QStringLiteral("Услуги"));
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM PL WHERE NN=0 AND PID=0"), groupNodes);
-    const int id = elementId(QStringLiteral("Смяна на батерия"));
+    QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM PL WHERE NN=0 AND PID=0"), groupNodes);
+    const int id = elementId(td, QStringLiteral("Смяна на батерия"));
     QCOMPARE(view.focusedId(), id);
     QCOMPARE(view.focusedParentText(), QStringLiteral("Услуги"));
-    QCOMPARE(queryDouble(QStringLiteral("SELECT P3 FROM PL WHERE ID=%1").arg(id)), 15.5);
+    QCOMPARE(queryDouble(td, QStringLiteral("SELECT P3 FROM PL WHERE ID=%1").arg(id)), 15.5);
 }
 
 void TestCustomList::addOnTopNodeKeepsProposedGroup()
 {
-    TreeView view;
-    CustomListCommands commands(view, nullptr);
+    Td& td = m_db->td();
+    TreeView view(td);
+    CustomListCommands commands(td, view, nullptr);
     view.tree.setCurrentItem(view.tree.topLevelItem(0));
     onDialog([&](TformElement* form) {
         form->findChild<QLineEdit*>("boxName")->setText(QStringLiteral("Нещо"));
@@ -260,13 +264,14 @@ void TestCustomList::addOnTopNodeKeepsProposedGroup()
     });
     commands.CreateElement1Click();
     QCOMPARE(view.focusedParentText(), QStringLiteral("<нова група>"));
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM TXT WHERE NN=0 AND LVL=1 AND TEXT='<нова група>'"), 1);
+    QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM TXT WHERE NN=0 AND LVL=1 AND TEXT='<нова група>'"), 1);
 }
 
 void TestCustomList::typingOnePriceZeroesTheOthers()
 {
-    const int id = elementId(QStringLiteral("Офис компютър Intel Core i3, 8GB, 256GB SSD"));
-    TformElement form;
+    Td& td = m_db->td();
+    const int id = elementId(td, QStringLiteral("Офис компютър Intel Core i3, 8GB, 256GB SSD"));
+    TformElement form(td);
     form.loadElement(id);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -285,20 +290,21 @@ void TestCustomList::typingOnePriceZeroesTheOthers()
     QCOMPARE(p3->text(), QStringLiteral("0"));
     form.btnOKClick();
     QCOMPARE(form.result(), int(QDialog::Accepted));
-    QCOMPARE(queryDouble(QStringLiteral("SELECT P1 FROM PL WHERE ID=%1").arg(id)), 0.0);
-    QCOMPARE(queryDouble(QStringLiteral("SELECT P2 FROM PL WHERE ID=%1").arg(id)), 459.99);
+    QCOMPARE(queryDouble(td, QStringLiteral("SELECT P1 FROM PL WHERE ID=%1").arg(id)), 0.0);
+    QCOMPARE(queryDouble(td, QStringLiteral("SELECT P2 FROM PL WHERE ID=%1").arg(id)), 459.99);
 
     // Two to four decimals when loading.
-    d->ExecSql(QStringLiteral("UPDATE PL SET P2=1.234567 WHERE ID=%1").arg(id), true);
-    TformElement again;
+    td.ExecSql(QStringLiteral("UPDATE PL SET P2=1.234567 WHERE ID=%1").arg(id), true);
+    TformElement again(td);
     again.loadElement(id);
     QCOMPARE(again.findChild<QLineEdit*>("boxP2")->text(), QStringLiteral("1.2346"));
 }
 
 void TestCustomList::leavingPriceBoxUndoesNonNumber()
 {
-    TformElement form;
-    form.loadElement(elementId(QStringLiteral("Профилактика и почистване")));
+    Td& td = m_db->td();
+    TformElement form(td);
+    form.loadElement(elementId(td, QStringLiteral("Профилактика и почистване")));
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -327,7 +333,8 @@ void TestCustomList::leavingPriceBoxUndoesNonNumber()
 
 void TestCustomList::emptyOrDotPriceSavesZero()
 {
-    TformElement form;
+    Td& td = m_db->td();
+    TformElement form(td);
     form.loadNew(QStringLiteral("Услуги"));
     form.show();
     form.findChild<QLineEdit*>("boxName")->setText(QStringLiteral("Консултация"));
@@ -335,10 +342,10 @@ void TestCustomList::emptyOrDotPriceSavesZero()
     form.findChild<QLineEdit*>("boxP2")->clear();
     form.btnOKClick();
     QCOMPARE(form.result(), int(QDialog::Accepted));
-    const int id = elementId(QStringLiteral("Консултация"));
+    const int id = elementId(td, QStringLiteral("Консултация"));
     QVERIFY(id > 0);
     QCOMPARE(form.element().id, id);
-    fb::Cursor c = d->db.query(QStringLiteral("SELECT P1, P2, P3 FROM PL WHERE ID=?"), {id});
+    fb::Cursor c = td.db.query(QStringLiteral("SELECT P1, P2, P3 FROM PL WHERE ID=?"), {id});
     QVERIFY(c.next());
     for (int i = 0; i < 3; ++i) {
         QVERIFY(!c.value(i).isNull());
@@ -348,113 +355,119 @@ void TestCustomList::emptyOrDotPriceSavesZero()
 
 void TestCustomList::renameReusesTextIgnoringCase()
 {
-    const int id = elementId(QStringLiteral("Профилактика и почистване"));
-    const int oldText = queryInt(QStringLiteral("SELECT TID FROM PL WHERE ID=%1").arg(id));
-    const int existing = queryInt("SELECT ID FROM TXT WHERE TEXT='Доставка до адрес в София'");
-    const int texts = queryInt("SELECT COUNT(*) FROM TXT");
+    Td& td = m_db->td();
+    const int id = elementId(td, QStringLiteral("Профилактика и почистване"));
+    const int oldText = queryInt(td, QStringLiteral("SELECT TID FROM PL WHERE ID=%1").arg(id));
+    const int existing = queryInt(td, "SELECT ID FROM TXT WHERE TEXT='Доставка до адрес в София'");
+    const int texts = queryInt(td, "SELECT COUNT(*) FROM TXT");
 
-    TformElement form;
+    TformElement form(td);
     form.loadElement(id);
     form.findChild<QLineEdit*>("boxName")->setText(QStringLiteral("ДОСТАВКА ДО АДРЕС В СОФИЯ"));
     form.btnOKClick();
-    QCOMPARE(queryInt(QStringLiteral("SELECT TID FROM PL WHERE ID=%1").arg(id)), existing);
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM TXT"), texts);
+    QCOMPARE(queryInt(td, QStringLiteral("SELECT TID FROM PL WHERE ID=%1").arg(id)), existing);
+    QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM TXT"), texts);
 
-    TformElement again;
+    TformElement again(td);
     again.loadElement(id);
     QCOMPARE(again.findChild<QLineEdit*>("boxName")->text(), QStringLiteral("Доставка до адрес в София"));
     again.findChild<QLineEdit*>("boxName")->setText(QStringLiteral("Почистване от прах"));
     again.btnOKClick();
-    const int newText = queryInt(QStringLiteral("SELECT TID FROM PL WHERE ID=%1").arg(id));
+    const int newText = queryInt(td, QStringLiteral("SELECT TID FROM PL WHERE ID=%1").arg(id));
     QVERIFY(newText != existing && newText != oldText);
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM TXT"), texts + 1);
+    QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM TXT"), texts + 1);
     // The old text stays for the documents that name it.
-    QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM TXT WHERE ID=%1").arg(oldText)), 1);
+    QCOMPARE(queryInt(td, QStringLiteral("SELECT COUNT(*) FROM TXT WHERE ID=%1").arg(oldText)), 1);
 }
 
 void TestCustomList::moveToNewGroupAndToGroupWithoutNode()
 {
-    const int id = elementId(QStringLiteral("USB флаш памет 64GB"));
-    const int oldGroup = queryInt(QStringLiteral("SELECT PID FROM PL WHERE ID=%1").arg(id));
-    TformElement form;
+    Td& td = m_db->td();
+    const int id = elementId(td, QStringLiteral("USB флаш памет 64GB"));
+    const int oldGroup = queryInt(td, QStringLiteral("SELECT PID FROM PL WHERE ID=%1").arg(id));
+    TformElement form(td);
     form.loadElement(id);
     auto* group = form.findChild<QComboBox*>("boxGroup");
     QCOMPARE(group->findText(QStringLiteral("Услуги")) >= 0, true);
     group->setEditText(QStringLiteral("Памети"));
     form.btnOKClick();
-    const int newGroup = queryInt(QStringLiteral("SELECT PID FROM PL WHERE ID=%1").arg(id));
+    const int newGroup = queryInt(td, QStringLiteral("SELECT PID FROM PL WHERE ID=%1").arg(id));
     QVERIFY(newGroup != oldGroup);
     QCOMPARE(
-        d->QueryValue(QStringLiteral("SELECT T.TEXT FROM PL G JOIN TXT T ON T.ID=G.TID WHERE G.ID=%1").arg(newGroup))
+        td.QueryValue(QStringLiteral("SELECT T.TEXT FROM PL G JOIN TXT T ON T.ID=G.TID WHERE G.ID=%1").arg(newGroup))
             .toString(),
         QStringLiteral("Памети"));
     // The old group stays, with its other element.
-    QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM PL WHERE PID=%1").arg(oldGroup)), 1);
+    QCOMPARE(queryInt(td, QStringLiteral("SELECT COUNT(*) FROM PL WHERE PID=%1").arg(oldGroup)), 1);
 
     // A group text whose node was deleted gets a new node.
-    d->ExecSql(QStringLiteral("UPDATE PL SET PID=%1 WHERE ID=%2").arg(oldGroup).arg(id), true);
-    QVERIFY(DeletePriceListRow(*d, newGroup));
-    TformElement back;
+    td.ExecSql(QStringLiteral("UPDATE PL SET PID=%1 WHERE ID=%2").arg(oldGroup).arg(id), true);
+    QVERIFY(DeletePriceListRow(td, newGroup));
+    TformElement back(td);
     back.loadElement(id);
     back.findChild<QComboBox*>("boxGroup")->setEditText(QStringLiteral("памети"));
     back.btnOKClick();
-    const int remade = queryInt(QStringLiteral("SELECT PID FROM PL WHERE ID=%1").arg(id));
+    const int remade = queryInt(td, QStringLiteral("SELECT PID FROM PL WHERE ID=%1").arg(id));
     QVERIFY(remade != newGroup && remade != oldGroup);
-    QCOMPARE(queryInt(QStringLiteral("SELECT NN FROM PL WHERE ID=%1").arg(remade)), 0);
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM TXT WHERE NN=0 AND LVL=1 AND UPPER(TEXT)=UPPER('Памети')"), 1);
+    QCOMPARE(queryInt(td, QStringLiteral("SELECT NN FROM PL WHERE ID=%1").arg(remade)), 0);
+    QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM TXT WHERE NN=0 AND LVL=1 AND UPPER(TEXT)=UPPER('Памети')"), 1);
 }
 
 void TestCustomList::apostropheStoredAsDoubleQuote()
 {
-    TformElement form;
+    Td& td = m_db->td();
+    TformElement form(td);
     form.loadNew(QStringLiteral("Услуги"));
     form.findChild<QLineEdit*>("boxName")->setText(QStringLiteral("Monitor 24' IPS"));
     form.findChild<QLineEdit*>("boxP3")->setText(QStringLiteral("99"));
     form.btnOKClick();
-    QVERIFY(elementId(QStringLiteral("Monitor 24\" IPS")) > 0);
+    QVERIFY(elementId(td, QStringLiteral("Monitor 24\" IPS")) > 0);
 }
 
 void TestCustomList::cancelWritesNothing()
 {
-    TreeView view;
-    CustomListCommands commands(view, nullptr);
+    Td& td = m_db->td();
+    TreeView view(td);
+    CustomListCommands commands(td, view, nullptr);
     view.focusText(QStringLiteral("Услуги"));
-    const int rows = queryInt("SELECT COUNT(*) FROM PL");
+    const int rows = queryInt(td, "SELECT COUNT(*) FROM PL");
     const int reloads = view.reloads;
     onDialog([](TformElement* form) {
         form->findChild<QLineEdit*>("boxName")->setText(QStringLiteral("Нов"));
         form->findChild<QPushButton*>("btnCancel")->click();
     });
     commands.CreateElement1Click();
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM PL"), rows);
+    QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM PL"), rows);
     QCOMPARE(view.reloads, reloads);
 }
 
 void TestCustomList::failedStepLeavesNoHalfElement()
 {
+    Td& td = m_db->td();
     // Element texts refused by the database: the new price row must not stay behind
     // as a nameless group, and the failure is told.
-    d->db.execute(QStringLiteral("CREATE EXCEPTION NO_TEXT 'no text'"));
-    d->db.commit();
-    d->db.execute(QStringLiteral("CREATE TRIGGER TXT_NO FOR TXT ACTIVE BEFORE INSERT POSITION 5 AS "
+    td.db.execute(QStringLiteral("CREATE EXCEPTION NO_TEXT 'no text'"));
+    td.db.commit();
+    td.db.execute(QStringLiteral("CREATE TRIGGER TXT_NO FOR TXT ACTIVE BEFORE INSERT POSITION 5 AS "
                                  "BEGIN IF (NEW.LVL = 3) THEN EXCEPTION NO_TEXT; END"));
-    d->db.commit();
-    const int rows = queryInt("SELECT COUNT(*) FROM PL");
-    TformElement form;
+    td.db.commit();
+    const int rows = queryInt(td, "SELECT COUNT(*) FROM PL");
+    TformElement form(td);
     form.loadNew(QStringLiteral("Услуги"));
     form.findChild<QLineEdit*>("boxName")->setText(QStringLiteral("Нов елемент"));
     form.findChild<QLineEdit*>("boxP1")->setText(QStringLiteral("10"));
     form.btnOKClick();
     QCOMPARE(form.result(), int(QDialog::Rejected));
     QCOMPARE(m_ui->errors, QStringList{QStringLiteral("Елементът не е записан")});
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM PL"), rows);
+    QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM PL"), rows);
     QVERIFY(m_db->logText().contains(QStringLiteral("INSERT INTO TXT")));
 }
 
 void TestCustomList::editOnlyChildlessNodes()
 {
-    TreeView view;
-    CustomListCommands commands(view, nullptr);
+    Td& td = m_db->td();
+    TreeView view(td);
+    CustomListCommands commands(td, view, nullptr);
 
     // A group with elements: nothing at all.
     view.focusText(QStringLiteral("Услуги"));
@@ -467,10 +480,10 @@ void TestCustomList::editOnlyChildlessNodes()
     QCOMPARE(view.reloads, reloads);
 
     // An empty group: no dialog, but the tree is reloaded and keeps the focus.
-    const int gt = d->db.execute(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'Празна') RETURNING ID"))
+    const int gt = td.db.execute(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,'Празна') RETURNING ID"))
                        .value(0)
                        .toInt();
-    const int gid = d->db.execute(QStringLiteral("INSERT INTO PL (NN,PID,TID) VALUES (0,0,%1) RETURNING ID").arg(gt))
+    const int gid = td.db.execute(QStringLiteral("INSERT INTO PL (NN,PID,TID) VALUES (0,0,%1) RETURNING ID").arg(gt))
                         .value(0)
                         .toInt();
     view.reload();
@@ -496,13 +509,14 @@ void TestCustomList::editOnlyChildlessNodes()
     commands.Changeelement1Click();
     QCOMPARE(name, QStringLiteral("Профилактика и почистване"));
     QCOMPARE(view.focusedId(), id);
-    QCOMPARE(queryDouble(QStringLiteral("SELECT P1 FROM PL WHERE ID=%1").arg(id)), 35.0);
+    QCOMPARE(queryDouble(td, QStringLiteral("SELECT P1 FROM PL WHERE ID=%1").arg(id)), 35.0);
 }
 
 void TestCustomList::deleteElementThenEmptyGroup()
 {
-    TreeView view;
-    CustomListCommands commands(view, nullptr);
+    Td& td = m_db->td();
+    TreeView view(td);
+    CustomListCommands commands(td, view, nullptr);
 
     view.focusText(QStringLiteral("Аксесоари"));
     const int group = view.focusedId();
@@ -512,16 +526,16 @@ void TestCustomList::deleteElementThenEmptyGroup()
 
     view.focusText(QStringLiteral("USB флаш памет 64GB"));
     const int element = view.focusedId();
-    const int text = queryInt(QStringLiteral("SELECT TID FROM PL WHERE ID=%1").arg(element));
+    const int text = queryInt(td, QStringLiteral("SELECT TID FROM PL WHERE ID=%1").arg(element));
     m_ui->answers << false;
     commands.DeleteElement1Click();
     QCOMPARE(m_ui->questions, QStringList{QStringLiteral("Моля потвърдете изтриването на избрания елемент")});
-    QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM PL WHERE ID=%1").arg(element)), 1);
+    QCOMPARE(queryInt(td, QStringLiteral("SELECT COUNT(*) FROM PL WHERE ID=%1").arg(element)), 1);
 
     m_ui->answers << true;
     commands.DeleteElement1Click();
-    QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM PL WHERE ID=%1").arg(element)), 0);
-    QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM TXT WHERE ID=%1").arg(text)), 1);
+    QCOMPARE(queryInt(td, QStringLiteral("SELECT COUNT(*) FROM PL WHERE ID=%1").arg(element)), 0);
+    QCOMPARE(queryInt(td, QStringLiteral("SELECT COUNT(*) FROM TXT WHERE ID=%1").arg(text)), 1);
     QCOMPARE(view.focusedId(), group);
 
     // The last element of a group goes; then the empty group can go too.
@@ -532,7 +546,7 @@ void TestCustomList::deleteElementThenEmptyGroup()
     QVERIFY(!view.focusedHasChildren());
     m_ui->answers << true;
     commands.DeleteElement1Click();
-    QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM PL WHERE ID=%1").arg(group)), 0);
+    QCOMPARE(queryInt(td, QStringLiteral("SELECT COUNT(*) FROM PL WHERE ID=%1").arg(group)), 0);
     QVERIFY(!view.focusText(QStringLiteral("Аксесоари")));
 }
 
@@ -556,23 +570,24 @@ void TestCustomList::refusedSaveStoresNothing_data()
 // it was and the dialog open with the reason.
 void TestCustomList::refusedSaveStoresNothing()
 {
+    Td& td = m_db->td();
     QFETCH(QString, name);
     QFETCH(QString, price);
     QFETCH(bool, refuseNames);
     QFETCH(QString, error);
     if (refuseNames) {
-        d->db.execute(QStringLiteral("CREATE EXCEPTION NO_TEXT 'no text'"));
-        d->db.commit();
-        d->db.execute(QStringLiteral("CREATE TRIGGER TXT_NO FOR TXT ACTIVE BEFORE INSERT POSITION 5 AS "
+        td.db.execute(QStringLiteral("CREATE EXCEPTION NO_TEXT 'no text'"));
+        td.db.commit();
+        td.db.execute(QStringLiteral("CREATE TRIGGER TXT_NO FOR TXT ACTIVE BEFORE INSERT POSITION 5 AS "
                                      "BEGIN IF (NEW.LVL = 3) THEN EXCEPTION NO_TEXT; END"));
-        d->db.commit();
+        td.db.commit();
     }
-    const int id = queryInt("SELECT FIRST 1 E.ID FROM PL E WHERE E.NN = 0 AND E.PID <> 0 ORDER BY E.ID");
+    const int id = queryInt(td, "SELECT FIRST 1 E.ID FROM PL E WHERE E.NN = 0 AND E.PID <> 0 ORDER BY E.ID");
     QVERIFY(id > 0);
     const QString stored = QStringLiteral("SELECT P1, P2, P3, TID FROM PL WHERE ID=%1").arg(id);
-    const QStringList before = d->QueryList(stored, false).texts;
-    const int texts = queryInt("SELECT COUNT(*) FROM TXT");
-    TformElement form;
+    const QStringList before = td.QueryList(stored, false).texts;
+    const int texts = queryInt(td, "SELECT COUNT(*) FROM TXT");
+    TformElement form(td);
     form.loadElement(id);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -581,8 +596,8 @@ void TestCustomList::refusedSaveStoresNothing()
     form.btnOKClick();
     QVERIFY(form.isVisible());
     QCOMPARE(m_ui->errors, QStringList{error});
-    QCOMPARE(d->QueryList(stored, false).texts, before);
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM TXT"), texts);
+    QCOMPARE(td.QueryList(stored, false).texts, before);
+    QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM TXT"), texts);
 }
 
 QTEST_MAIN(TestCustomList)

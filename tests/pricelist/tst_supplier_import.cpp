@@ -368,13 +368,13 @@ void TestSupplierImport::fileUpdateFromMenu()
     const auto refresh = [&] { ++refreshed; };
 
     // Cancelled: nothing happens.
-    QVERIFY(RunFileUpdate(nullptr, refresh));
+    QVERIFY(RunFileUpdate(td, refresh));
     QVERIFY(ui.questions.isEmpty());
 
     // Asked again until an existing file is chosen; dated by its modification time.
     ui.fileAnswers << db.dir() + QStringLiteral("/nothing.csv") << path;
     ui.answers << true;
-    QVERIFY(RunFileUpdate(nullptr, refresh));
+    QVERIFY(RunFileUpdate(td, refresh));
 
     QVERIFY(ui.fileAnswers.isEmpty());
     QCOMPARE(ui.questions.size(), 1);

@@ -325,7 +325,7 @@ void TestEuroPapers::todayRateInEuro()
     QCOMPARE(td.UsdRateAt(QDate(2025, 12, 31)), 1.66);
 
     ui.inputAnswers << QStringLiteral("1,1734");
-    AskTodayRate(nullptr, {});
+    AskTodayRate(td, nullptr, {});
     QCOMPARE(ui.inputs, QStringList{QStringLiteral("Въведете|Курс USD/EUR %1|").arg(FormatDate(QDate::currentDate()))});
     QCOMPARE(double(td.TodayUsdRate), 1.1734);
 

@@ -84,8 +84,6 @@ void TestFormText::cleanupTestCase()
 
 void TestFormText::init()
 {
-    if (!d)
-        m_db->open();
     m_ui = std::make_unique<ScriptedInteraction>();
     m_dir = std::make_unique<QTemporaryDir>();
 }
@@ -109,10 +107,11 @@ void TestFormText::markedPrints_data()
 // The mark is in the printed paper only; the preview is prepared plainly before and after.
 void TestFormText::markedPrints()
 {
+    Td& td = m_db->td();
     QFETCH(QString, buttonName);
     QFETCH(int, mode);
     QFETCH(QString, mark);
-    TformText form;
+    TformText form(td);
     form.setTemplateDir(m_dir->path());
     QVERIFY(form.prepareReport(102, {m_docId, {}}));
     QCOMPARE(form.windowTitle(), QStringLiteral("Печат"));
@@ -137,7 +136,8 @@ void TestFormText::markedPrints()
 
 void TestFormText::cancelledPrintPrintsNothing()
 {
-    TformText form;
+    Td& td = m_db->td();
+    TformText form(td);
     form.setTemplateDir(m_dir->path());
     QVERIFY(form.prepareReport(102, {m_docId, {}}));
     form.setPrinterChooser([](QPrinter&) { return false; });
@@ -148,7 +148,8 @@ void TestFormText::cancelledPrintPrintsNothing()
 
 void TestFormText::exports()
 {
-    TformText form;
+    Td& td = m_db->td();
+    TformText form(td);
     form.setTemplateDir(m_dir->path());
     QVERIFY(form.prepareReport(101, {m_docId, {}}));
     QStringList opened;
@@ -182,7 +183,8 @@ void TestFormText::exports()
 
 void TestFormText::failingMasterQuery()
 {
-    TformText form;
+    Td& td = m_db->td();
+    TformText form(td);
     form.setTemplateDir(m_dir->path());
     QVERIFY(!form.prepareReport(31, {0, QStringLiteral("SELECT * FROM NO_SUCH_TABLE")}));
     QCOMPARE(m_ui->errors.size(), 1);
@@ -202,8 +204,9 @@ void TestFormText::hiddenDesigner_data()
 // The designed template is used at once; only "Yes" keeps it in the template file.
 void TestFormText::hiddenDesigner()
 {
+    Td& td = m_db->td();
     QFETCH(bool, save);
-    TformText form;
+    TformText form(td);
     form.setTemplateDir(m_dir->path());
     QVERIFY(form.prepareReport(-102, {m_docId, {}}));
     const QString file = TemplateFileName(-102, m_dir->path());
@@ -232,7 +235,8 @@ void TestFormText::hiddenDesigner()
 
 void TestFormText::rightClickWithoutKeysDoesNothing()
 {
-    TformText form;
+    Td& td = m_db->td();
+    TformText form(td);
     form.setTemplateDir(m_dir->path());
     QVERIFY(form.prepareReport(102, {m_docId, {}}));
     QTest::mouseClick(form.findChild<QToolBar*>(QStringLiteral("toolBar")), Qt::RightButton, Qt::ControlModifier);
@@ -245,7 +249,7 @@ void TestFormText::whoAmIOkWritesAllTen()
     TestDb db(false);
     Td& td = db.open();
     {
-        TformWhoAmI dialog;
+        TformWhoAmI dialog(td);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Данни за фирмата"));
         const QList<QLineEdit*> boxes = dialog.findChildren<QLineEdit*>();
         QCOMPARE(boxes.size(), 10);
@@ -263,7 +267,7 @@ void TestFormText::whoAmIOkWritesAllTen()
     QCOMPARE(who[0], QStringLiteral("STSABGSF"));
     QCOMPARE(who[5], QString());
 
-    TformWhoAmI again;
+    TformWhoAmI again(td);
     QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("box01"))->text(), QStringLiteral("Фирма \"Х\" ООД"));
 }
 
@@ -272,7 +276,7 @@ void TestFormText::whoAmICancelWritesNothing()
     TestDb db(false);
     Td& td = db.open();
     {
-        TformWhoAmI dialog;
+        TformWhoAmI dialog(td);
         dialog.findChild<QLineEdit*>(QStringLiteral("box02"))->setText(QStringLiteral("BG999"));
         dialog.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
     }
@@ -285,7 +289,7 @@ void TestFormText::whoAmIRefusesWhatCannotBeStored()
     Td& td = db.open();
     ScriptedInteraction ui;
     {
-        TformWhoAmI dialog;
+        TformWhoAmI dialog(td);
         dialog.show();
         dialog.findChild<QLineEdit*>(QStringLiteral("box01"))->setText(QStringLiteral("Müller ООД"));
         dialog.findChild<QLineEdit*>(QStringLiteral("box02"))->setText(QStringLiteral("BG999"));

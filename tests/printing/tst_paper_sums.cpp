@@ -123,7 +123,7 @@ void TestPaperSums::paperAddsUp()
     QFETCH(int, taxRatio);
     QFETCH(double, rate);
     QFETCH(QList<Line>, lines);
-    Td& td = *d;
+    Td& td = m_db->td();
     td.pricePolicy.taxRatio = taxRatio;
     td.pricePolicy.payCurrency = 1;
 

@@ -23,14 +23,14 @@ QDate today()
     return QDate::currentDate();
 }
 
-int queryInt(const QString& sql)
+int queryInt(Td& td, const QString& sql)
 {
-    return d->QueryValue(sql).toInt();
+    return td.QueryValue(sql).toInt();
 }
 
-int ratesFromToday()
+int ratesFromToday(Td& td)
 {
-    return queryInt(QStringLiteral("SELECT COUNT(*) FROM RATIO WHERE RDATE >= ") + SqlDate(today()));
+    return queryInt(td, QStringLiteral("SELECT COUNT(*) FROM RATIO WHERE RDATE >= ") + SqlDate(today()));
 }
 
 QString prompt(const QString& proposed)
@@ -79,17 +79,17 @@ private:
     {
         if (answer)
             m_ui->inputAnswers << answer;
-        return AskTodayRate(nullptr, refresh());
+        return AskTodayRate(m_db->td(), nullptr, refresh());
     }
 };
 
 void TestRates::init()
 {
     m_db = std::make_unique<TestDb>(true);
-    m_db->open();
+    Td& td = m_db->open();
     m_ui = std::make_unique<ScriptedInteraction>();
     m_shownRate = m_itemLists = m_trees = 0;
-    d->TodayUsdRate = d->UsdRateAt(today());
+    td.TodayUsdRate = td.UsdRateAt(today());
 }
 
 void TestRates::cleanup()
@@ -117,49 +117,52 @@ void TestRates::answerCleanedAndStored_data()
 
 void TestRates::answerCleanedAndStored()
 {
+    Td& td = m_db->td();
     QFETCH(QString, answer);
     QFETCH(QString, cleaned);
     QFETCH(double, stored);
     QCOMPARE(CleanRateText(answer), cleaned);
     const auto result = ask(answer);
     QCOMPARE(*result, stored != 0 ? TodayRateResult::Stored : TodayRateResult::NotANumber);
-    QCOMPARE(d->UsdRateAt(today()), stored != 0 ? stored : 1.6625);
+    QCOMPARE(td.UsdRateAt(today()), stored != 0 ? stored : 1.6625);
     QVERIFY(m_ui->shown.isEmpty());
 }
 
 void TestRates::todayRateStoredOnceAndShown()
 {
+    Td& td = m_db->td();
     double shown = 0;
     RateRefresh r = refresh();
-    r.showTodayRate = [&] { shown = double(d->TodayUsdRate); };
+    r.showTodayRate = [&] { shown = double(td.TodayUsdRate); };
     m_ui->inputAnswers << QStringLiteral("1,6543");
-    AskTodayRate(nullptr, r);
+    AskTodayRate(td, nullptr, r);
     QCOMPARE(m_ui->inputs, QStringList{prompt(QStringLiteral("1.66250"))});
-    QCOMPARE(ratesFromToday(), 1);
+    QCOMPARE(ratesFromToday(td), 1);
     QCOMPARE(shown, 1.6543);
     QCOMPARE(m_itemLists, 1);
     // The day's rate changed: the prices on screen follow at once.
     QCOMPARE(m_trees, 1);
     // The euro rate of the new row comes from the database.
-    QCOMPARE(d->EurRateAt(today()), 1.95583);
+    QCOMPARE(td.EurRateAt(today()), 1.95583);
 
     // Twice on one day: still one row for today.
     QCOMPARE(*ask(QStringLiteral("1.7")), TodayRateResult::Stored);
     QCOMPARE(m_ui->inputs.last(), prompt(QStringLiteral("1.65430")));
-    QCOMPARE(ratesFromToday(), 1);
-    QCOMPARE(double(d->TodayUsdRate), 1.7);
+    QCOMPARE(ratesFromToday(td), 1);
+    QCOMPARE(double(td.TodayUsdRate), 1.7);
 }
 
 void TestRates::todayRateReplacesLaterRates()
 {
-    QVERIFY(d->ExecSql(
+    Td& td = m_db->td();
+    QVERIFY(td.ExecSql(
         QStringLiteral("INSERT INTO RATIO (RDATE,RUSD) VALUES (%1,1.9)").arg(SqlDate(today().addDays(3))), true));
-    QCOMPARE(d->UsdRateAt(today().addDays(5)), 1.9);
+    QCOMPARE(td.UsdRateAt(today().addDays(5)), 1.9);
     ask(QStringLiteral("1.65"));
-    QCOMPARE(ratesFromToday(), 1);
-    QCOMPARE(d->UsdRateAt(today().addDays(5)), 1.65);
+    QCOMPARE(ratesFromToday(td), 1);
+    QCOMPARE(td.UsdRateAt(today().addDays(5)), 1.65);
     // Earlier rates stay.
-    QCOMPARE(d->UsdRateAt(today().addDays(-1)), 1.67015);
+    QCOMPARE(td.UsdRateAt(today().addDays(-1)), 1.67015);
 }
 
 void TestRates::zeroAndNegativeRefused_data()
@@ -172,12 +175,13 @@ void TestRates::zeroAndNegativeRefused_data()
 
 void TestRates::zeroAndNegativeRefused()
 {
+    Td& td = m_db->td();
     QFETCH(QString, answer);
     QCOMPARE(*ask(answer), TodayRateResult::NotPositive);
     QCOMPARE(m_ui->errors, QStringList{QStringLiteral("Курсът трябва да е положително число")});
-    QCOMPARE(ratesFromToday(), 1);
-    QCOMPARE(d->UsdRateAt(today()), 1.6625);
-    QCOMPARE(double(d->TodayUsdRate), 1.6625);
+    QCOMPARE(ratesFromToday(td), 1);
+    QCOMPARE(td.UsdRateAt(today()), 1.6625);
+    QCOMPARE(double(td.TodayUsdRate), 1.6625);
     QCOMPARE(m_trees, 0);
 }
 
@@ -190,8 +194,9 @@ void TestRates::tableRefusesZeroAndEmpty_data()
 
 void TestRates::tableRefusesZeroAndEmpty()
 {
+    Td& td = m_db->td();
     QFETCH(QString, typed);
-    TformRatio form;
+    TformRatio form(td);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto* grid = form.findChild<QTableWidget*>("gridRatio");
@@ -206,55 +211,60 @@ void TestRates::tableRefusesZeroAndEmpty()
     QTRY_COMPARE(m_ui->errors, QStringList{QStringLiteral("Курсът трябва да е положително число")});
     QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("1.66250"));
     QVERIFY(form.isVisible());
-    QCOMPARE(d->UsdRateAt(today()), 1.6625);
+    QCOMPARE(td.UsdRateAt(today()), 1.6625);
 }
 
 void TestRates::notANumberStoresNothing()
 {
-    const int rows = queryInt("SELECT COUNT(*) FROM RATIO");
-    d->TodayUsdRate = 0;
+    Td& td = m_db->td();
+    const int rows = queryInt(td, "SELECT COUNT(*) FROM RATIO");
+    td.TodayUsdRate = 0;
     QCOMPARE(*ask(QStringLiteral("abc")), TodayRateResult::NotANumber);
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM RATIO"), rows);
+    QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM RATIO"), rows);
     QVERIFY(m_ui->shown.isEmpty());
     // The day's rate and the item list are refreshed all the same.
-    QCOMPARE(double(d->TodayUsdRate), 1.6625);
+    QCOMPARE(double(td.TodayUsdRate), 1.6625);
     QCOMPARE(m_shownRate, 1);
     QCOMPARE(m_itemLists, 1);
 }
 
 void TestRates::cancelChangesNothing()
 {
+    Td& td = m_db->td();
     QVERIFY(!ask(std::nullopt));
-    QCOMPARE(ratesFromToday(), 1);
+    QCOMPARE(ratesFromToday(td), 1);
     QCOMPARE(m_shownRate + m_itemLists + m_trees, 0);
 }
 
 void TestRates::noRateProposesNothing()
 {
-    QVERIFY(d->ExecSql(QStringLiteral("DELETE FROM RATIO"), true));
+    Td& td = m_db->td();
+    QVERIFY(td.ExecSql(QStringLiteral("DELETE FROM RATIO"), true));
     ask(QStringLiteral("1.6"));
     QCOMPARE(m_ui->inputs, QStringList{prompt(QString())});
-    QCOMPARE(d->UsdRateAt(today()), 1.6);
+    QCOMPARE(td.UsdRateAt(today()), 1.6);
 }
 
 void TestRates::failedInsertKeepsTheOldRates()
 {
+    Td& td = m_db->td();
     // A database that refuses the new row: the removal of today's rate goes back too.
-    d->db.execute(QStringLiteral("CREATE EXCEPTION RATE_TOO_HIGH 'rate too high'"));
-    d->db.commit();
-    d->db.execute(QStringLiteral("CREATE TRIGGER RATIO_LIMIT FOR RATIO ACTIVE BEFORE INSERT POSITION 5 AS "
+    td.db.execute(QStringLiteral("CREATE EXCEPTION RATE_TOO_HIGH 'rate too high'"));
+    td.db.commit();
+    td.db.execute(QStringLiteral("CREATE TRIGGER RATIO_LIMIT FOR RATIO ACTIVE BEFORE INSERT POSITION 5 AS "
                                  "BEGIN IF (NEW.RUSD > 100) THEN EXCEPTION RATE_TOO_HIGH; END"));
-    d->db.commit();
+    td.db.commit();
     QCOMPARE(*ask(QStringLiteral("1 654")), TodayRateResult::Failed);
     QCOMPARE(m_ui->errors, QStringList{QStringLiteral("Курсът не е записан")});
-    QCOMPARE(d->UsdRateAt(today()), 1.6625);
+    QCOMPARE(td.UsdRateAt(today()), 1.6625);
     QVERIFY(m_db->logText().contains(QStringLiteral("INSERT INTO RATIO (RDATE,RUSD) VALUES (") + SqlDate(today()) +
                                      QStringLiteral(",1654)")));
 }
 
 void TestRates::tableNewestFirstAndEditable()
 {
-    TformRatio form;
+    Td& td = m_db->td();
+    TformRatio form(td);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto* grid = form.findChild<QTableWidget*>("gridRatio");
@@ -282,14 +292,15 @@ void TestRates::tableNewestFirstAndEditable()
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(grid->item(1, 1)->text(), QStringLiteral("1.70000"));
     QVERIFY(m_ui->shown.isEmpty());
-    QCOMPARE(d->UsdRateAt(today().addDays(-10)), 1.7);
-    QCOMPARE(d->EurRateAt(today().addDays(-10)), 1.95583);
-    QCOMPARE(d->UsdRateAt(today()), 1.6625);
+    QCOMPARE(td.UsdRateAt(today().addDays(-10)), 1.7);
+    QCOMPARE(td.EurRateAt(today().addDays(-10)), 1.95583);
+    QCOMPARE(td.UsdRateAt(today()), 1.6625);
 }
 
 void TestRates::tableRowDeletedAfterConfirmation()
 {
-    TformRatio form;
+    Td& td = m_db->td();
+    TformRatio form(td);
     auto* grid = form.findChild<QTableWidget*>("gridRatio");
     auto* remove = form.findChild<QAction*>("actDelete");
     QCOMPARE(remove->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
@@ -297,18 +308,19 @@ void TestRates::tableRowDeletedAfterConfirmation()
     m_ui->answers << false;
     remove->trigger();
     QCOMPARE(m_ui->questions, QStringList{QStringLiteral("Delete record?")});
-    QCOMPARE(ratesFromToday(), 1);
+    QCOMPARE(ratesFromToday(td), 1);
     m_ui->answers << true;
     remove->trigger();
-    QCOMPARE(ratesFromToday(), 0);
+    QCOMPARE(ratesFromToday(td), 0);
     QCOMPARE(grid->rowCount(), 4);
     QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("1.67015"));
 }
 
 void TestRates::rowInEditStoredOnClose()
 {
+    Td& td = m_db->td();
     {
-        TformRatio form;
+        TformRatio form(td);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto* grid = form.findChild<QTableWidget*>("gridRatio");
@@ -319,31 +331,32 @@ void TestRates::rowInEditStoredOnClose()
         QTest::keyClicks(editor, QStringLiteral("1.8"));
         form.reject();
     }
-    QCOMPARE(d->UsdRateAt(today()), 1.8);
+    QCOMPARE(td.UsdRateAt(today()), 1.8);
 }
 
 void TestRates::tableReloadsTreeForLevaOrNewRate()
 {
+    Td& td = m_db->td();
     auto closeSoon = [] {
         QTimer::singleShot(0, [] {
             if (QWidget* w = QApplication::activeModalWidget())
                 static_cast<QDialog*>(w)->accept();
         });
     };
-    d->ExecSql(QStringLiteral("UPDATE RATIO SET RUSD=1.5 WHERE RDATE=") + SqlDate(today()), true);
+    td.ExecSql(QStringLiteral("UPDATE RATIO SET RUSD=1.5 WHERE RDATE=") + SqlDate(today()), true);
     closeSoon();
-    RunRatesDialog(nullptr, refresh());
-    QCOMPARE(double(d->TodayUsdRate), 1.5);
+    RunRatesDialog(td, nullptr, refresh());
+    QCOMPARE(double(td.TodayUsdRate), 1.5);
     QCOMPARE(m_shownRate, 1);
     // The day's rate changed: tree and item totals follow at once.
     QCOMPARE(m_trees, 1);
     QCOMPARE(m_itemLists, 1);
     closeSoon();
-    RunRatesDialog(nullptr, refresh());
+    RunRatesDialog(td, nullptr, refresh());
     QCOMPARE(m_trees, 1);
-    d->pricePolicy.currency = 1;
+    td.pricePolicy.currency = 1;
     closeSoon();
-    RunRatesDialog(nullptr, refresh());
+    RunRatesDialog(td, nullptr, refresh());
     QCOMPARE(m_trees, 2);
     QCOMPARE(m_itemLists, 1);
 }

@@ -119,7 +119,7 @@ void TestService::numbering()
     ScriptedInteraction ui;
     for (int num : existing)
         insertProtocol(td, num, QDateTime(QDate(2024, 1, 10), QTime(9, 0)));
-    ServicePage page;
+    ServicePage page(td, {});
     page.reload();
     auto* list = child<QTreeWidget>(&page, "lvService");
     QCOMPARE(list->topLevelItemCount(), existing.size());
@@ -150,7 +150,7 @@ void TestService::twoDayPromise()
     Td& td = db.open();
     td.ExecSql("DELETE FROM SERVICE", true); // the demo shop's repairs
     ScriptedInteraction ui;
-    ServicePage page;
+    ServicePage page(td, {});
     page.setClock([] { return QDateTime(QDate(2024, 1, 31), QTime(23, 30)); });
     page.reload();
 
@@ -184,7 +184,7 @@ void TestService::editUpdatesRowAndPanel()
     ScriptedInteraction ui;
     insertProtocol(td, 1, QDateTime(QDate(2024, 3, 1), QTime(10, 15)), "Иван", "Лаптоп");
     const int id = insertProtocol(td, 2, QDateTime(QDate(2024, 3, 2), QTime(11, 45)), "Мария", "Принтер");
-    ServicePage page;
+    ServicePage page(td, {});
     page.reload();
     auto* list = child<QTreeWidget>(&page, "lvService");
     QTreeWidgetItem* row = list->topLevelItem(1);
@@ -244,7 +244,7 @@ void TestService::cancelDiscardsAndRejectedRowKeepsEditorOpen()
     td.ExecSql("DELETE FROM SERVICE", true); // the demo shop's repairs
     ScriptedInteraction ui;
     const int id = insertProtocol(td, 4, QDateTime(QDate(2024, 3, 1), QTime(10, 0)), "Иван", "Лаптоп");
-    ServicePage page;
+    ServicePage page(td, {});
     page.reload();
 
     EditorScript editor;
@@ -292,12 +292,13 @@ void TestService::quickTexts_data()
 
 void TestService::quickTexts()
 {
+    Td td; // the quick texts touch no database
     QFETCH(QString, note);
     QFETCH(int, cursor);
     QFETCH(int, selectionLength);
     QFETCH(int, item);
     QFETCH(QString, result);
-    TformService form;
+    TformService form(td);
     auto* menu = child<QMenu>(&form, "PopupMenu1");
     QStringList captions;
     for (QAction* a : menu->actions())
@@ -323,7 +324,7 @@ void TestService::deleteAfterConfirmation()
     ScriptedInteraction ui;
     insertProtocol(td, 1, QDateTime(QDate(2024, 3, 1), QTime(10, 0)), "Иван");
     const int second = insertProtocol(td, 2, QDateTime(QDate(2024, 3, 2), QTime(10, 0)), "Мария");
-    ServicePage page;
+    ServicePage page(td, {});
     page.reload();
     auto* list = child<QTreeWidget>(&page, "lvService");
 
@@ -362,13 +363,12 @@ void TestService::printCodeAndPanelClick()
     td.ExecSql("DELETE FROM SERVICE", true); // the demo shop's repairs
     ScriptedInteraction ui;
     const int id = insertProtocol(td, 3, QDateTime(QDate(2024, 3, 1), QTime(10, 0)), "Иван", "Лаптоп", "SN1");
-    ServicePage page;
+    QList<std::pair<int, int>> printed;
+    ServicePage page(td, [&](int code, int serviceId) { printed.append({code, serviceId}); });
     page.resize(800, 600);
     page.show();
     page.reload();
 
-    QList<std::pair<int, int>> printed;
-    page.setPrintHandler([&](int code, int serviceId) { printed.append({code, serviceId}); });
     trigger(page, "popSvcPrint");
     QCOMPARE(printed, (QList<std::pair<int, int>>{{31, id}}));
     QVERIFY(ui.shown.isEmpty());
@@ -401,7 +401,7 @@ void TestService::keys()
     td.ExecSql("DELETE FROM SERVICE", true); // the demo shop's repairs
     ScriptedInteraction ui;
     insertProtocol(td, 1, QDateTime(QDate(2024, 3, 1), QTime(10, 0)), "Иван");
-    ServicePage page;
+    ServicePage page(td, {});
     page.show();
     QApplication::setActiveWindow(&page);
     QVERIFY(QTest::qWaitForWindowActive(&page));
@@ -466,7 +466,7 @@ void TestService::filter()
     insertProtocol(td, 2, QDateTime(QDate(2024, 3, 2), QTime(23, 59)), "Мария", "Принтер", "SX-7788");
     insertProtocol(td, 3, QDateTime(QDate(2024, 3, 3), QTime(0, 0)), "Петър", "LAPTOP HP");
     insertProtocol(td, 4, QDateTime(QDate(2024, 3, 4), QTime(12, 0)), "Георги", "Монитор", {}, "Гаранционен");
-    ServicePage page;
+    ServicePage page(td, {});
     child<QLineEdit>(&page, "rxFilter3")->setText(text);
     child<DateBox>(&page, "rxDateEdit31")->setDate(from);
     child<DateBox>(&page, "rxDateEdit32")->setDate(to);
@@ -507,7 +507,7 @@ void TestService::nonexistentDateRefused()
     ScriptedInteraction ui;
     const QDateTime received(QDate(2026, 2, 10), QTime(9, 30));
     const int id = insertProtocol(td, 4, received, "Иван", "Лаптоп");
-    ServicePage page;
+    ServicePage page(td, {});
     page.reload();
 
     EditorScript editor;
@@ -542,7 +542,7 @@ void TestService::nonexistentFilterDateRefused()
     ScriptedInteraction ui;
     insertProtocol(td, 4, QDateTime(QDate(2026, 2, 10), QTime(9, 30)), "Иван", "Лаптоп");
     insertProtocol(td, 5, QDateTime(QDate(2026, 3, 10), QTime(9, 30)), "Петър", "Монитор");
-    ServicePage page;
+    ServicePage page(td, {});
     page.reload();
     auto* from = child<DateBox>(&page, "rxDateEdit31");
     from->setText(QStringLiteral("31.02.2026"));

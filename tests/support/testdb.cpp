@@ -37,14 +37,11 @@ Td& TestDb::open()
     m_td->setCredentials({QStringLiteral("SYSDBA"), QString()});
     if (!m_td->ConnectDatabase(m_path))
         qFatal("test database %s did not open", qPrintable(m_path));
-    d = m_td.get();
     return *m_td;
 }
 
 void TestDb::closeTd()
 {
-    if (d == m_td.get())
-        d = nullptr;
     m_td.reset();
 }
 

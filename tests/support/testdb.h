@@ -8,8 +8,8 @@
 #include <memory>
 
 // A fresh embedded database in its own temporary folder, made by the program's own
-// code, with the log and the maintenance files redirected there. Opening it gives a connected Td that is also
-// the program's `d` until the fixture goes away.
+// code, with the log and the maintenance files redirected there. Opening it gives a
+// connected Td, which lives until the fixture goes away or is opened again.
 //
 // The euro comes on euroSince; by default never, so the leva rules of a database made
 // before the euro hold. Tests of the euro pass DefaultEuroSince() or a day of their own.

@@ -147,6 +147,7 @@ void TestXMainWindow::cleanup()
 
 void TestXMainWindow::deleteDocumentWithCtrlDel()
 {
+    Td& td = m_db->td();
     TmainForm* w = window();
     QTreeWidget* list = w->lvDoc1;
     const int rows = list->topLevelItemCount();
@@ -169,7 +170,7 @@ void TestXMainWindow::deleteDocumentWithCtrlDel()
     QVERIFY(key(QStringLiteral("ctrl+Delete")));
     QTRY_COMPARE_WITH_TIMEOUT(answer.seen, 1, 10000);
     QCOMPARE(asked, QStringLiteral("Сигурен ли сте, че искате да изтриете избрания документ ?"));
-    QTRY_COMPARE_WITH_TIMEOUT(count(*d, QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ID=%1").arg(m_offer)), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(count(td, QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ID=%1").arg(m_offer)), 0, 10000);
     QTRY_COMPARE(list->topLevelItemCount(), rows - 1);
 }
 

@@ -13,6 +13,8 @@
 #include "data/ui/wait_cursor.h"
 #include "documents/ui/document_page.h"
 #include "pricelist/ui/pricelist_page.h"
+#include "printing/ui/form_text.h"
+#include "service/service_protocols.h"
 #include "service/ui/service_page.h"
 
 #include <QCloseEvent>
@@ -219,7 +221,9 @@ void TmainForm::createControls()
     service->setObjectName(QStringLiteral("tabSheetService"));
     auto* serviceLayout = new QVBoxLayout(service);
     serviceLayout->setContentsMargins(0, 0, 0, 0);
-    servicePage = new ServicePage(service);
+    // A protocol prints through the report window, over the main window.
+    servicePage = new ServicePage(
+        m_td, [this](int code, int serviceId) { RunReport(m_td, code, ServicePrintSql(serviceId), this); }, service);
     serviceLayout->addWidget(servicePage);
     lvService = servicePage->findChild<QTreeWidget*>(QStringLiteral("lvService"));
     // The service page brings its own popup menu with its commands.

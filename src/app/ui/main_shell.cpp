@@ -125,20 +125,12 @@ struct MainShell::Adapters {
     MainCustomListView customList;
 };
 
-MainShell::MainShell(Td& td, QObject* parent) : QObject(parent), m_td(td)
-{
-    // Papers print through the report window, the dialog's own document first saved.
-    TpopupDoc::setPrintHandler([](TpopupDoc& dialog, int code) {
-        if (dialog.record())
-            RunReport(code, dialog.record()->id(), &dialog);
-    });
-}
+MainShell::MainShell(Td& td, QObject* parent) : QObject(parent), m_td(td) {}
 
 MainShell::~MainShell()
 {
     discardRetired();
     takeDown();
-    TpopupDoc::setPrintHandler({});
 }
 
 void MainShell::start()
@@ -153,11 +145,14 @@ void MainShell::build()
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->installEventFilter(this);
     m_adapters = std::make_unique<Adapters>(*m_window);
-    new DocumentCommands(m_adapters->documents, m_window->popDoc, m_window->popItem, m_window);
-    new CustomListCommands(m_adapters->customList, m_window->popupCustomPL, m_window);
-    TmainForm* w = m_window;
-    m_window->servicePage->setPrintHandler(
-        [w](int code, int serviceId) { RunReport(code, ServicePrintSql(serviceId), w); });
+    // Papers print through the report window, the dialog's own document first saved.
+    Td& td = m_td;
+    const auto printPaper = [&td](TpopupDoc& dialog, int code) {
+        if (dialog.record())
+            RunReport(td, code, dialog.record()->id(), &dialog);
+    };
+    new DocumentCommands(m_td, m_adapters->documents, m_window->popDoc, m_window->popItem, printPaper, m_window);
+    new CustomListCommands(m_td, m_adapters->customList, m_window->popupCustomPL, m_window);
     wireMenus();
     m_window->show();
 }
@@ -226,7 +221,7 @@ void MainShell::runMaintenance(MaintenanceCommand command)
     QTimer::singleShot(0, this, [this, command] {
         m_busy = true;
         command(
-            nullptr, [this] { retire(); }, [this] { build(); });
+            m_td, [this] { retire(); }, [this] { build(); });
         if (!m_window)
             build();
         discardRetired();
@@ -237,6 +232,7 @@ void MainShell::runMaintenance(MaintenanceCommand command)
 void MainShell::wireMenus()
 {
     TmainForm* w = m_window;
+    Td& td = m_td;
     const auto reloadTree = [w] { w->PagePriceListChange(); };
     const auto afterUpdate = [w] {
         w->ApplyWorkspaceColor();
@@ -251,23 +247,23 @@ void MainShell::wireMenus()
         QObject::connect(action, &QAction::triggered, action, handler);
     };
 
-    on(w->Onlineupdate, [w, afterUpdate] { RunOnlineUpdate(w, afterUpdate); });
-    on(w->Offlineupdate, [w, afterUpdate] { RunFileUpdate(w, afterUpdate); });
-    on(w->mnuRatios, [w, rates] { RunRatesDialog(w, rates); });
-    on(w->USDratioForToday, [w, rates] { AskTodayRate(w, rates); });
-    on(w->Editcustomerlist1, [w] {
-        TformCust dialog(0, w);
+    on(w->Onlineupdate, [&td, afterUpdate] { RunOnlineUpdate(td, afterUpdate); });
+    on(w->Offlineupdate, [&td, afterUpdate] { RunFileUpdate(td, afterUpdate); });
+    on(w->mnuRatios, [&td, w, rates] { RunRatesDialog(td, w, rates); });
+    on(w->USDratioForToday, [&td, w, rates] { AskTodayRate(td, w, rates); });
+    on(w->Editcustomerlist1, [&td, w] {
+        TformCust dialog(td, 0, w);
         dialog.exec();
         // A renamed customer shows at once in the selected document's row.
         if (w->docType() < 2 && w->CurrentDocId != 0)
             w->RefreshDocumentRow(w->docType(), w->CurrentDocId);
     });
-    on(w->Search1, [w] { RunSearch(w); });
-    on(w->WhoAmI1, [w] {
-        TformWhoAmI dialog(w);
+    on(w->Search1, [&td, w] { RunSearch(td, w); });
+    on(w->WhoAmI1, [&td, w] {
+        TformWhoAmI dialog(td, w);
         dialog.exec();
     });
-    on(w->Template1, [w, reloadTree] { RunCategoriesDialog(w, reloadTree); });
+    on(w->Template1, [&td, w, reloadTree] { RunCategoriesDialog(td, w, reloadTree); });
     on(w->Backupdatabase1, [this] { runMaintenance(&BackupDatabaseCommand); });
     on(w->Restoredatabase1, [this] { runMaintenance(&RestoreDatabaseCommand); });
     on(w->Cleanupdatabase1, [this] { runMaintenance(&CleanupDatabaseCommand); });

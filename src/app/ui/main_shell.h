@@ -27,7 +27,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    using MaintenanceCommand = void (*)(QWidget*, const std::function<void()>&, const std::function<void()>&);
+    using MaintenanceCommand = void (*)(Td&, const std::function<void()>&, const std::function<void()>&);
     void build();
     void takeDown();
     // Backup, restore and optimisation: the window stays in sight, disabled, behind the

@@ -34,9 +34,12 @@ QString numberOf(QTreeWidgetItem* row)
 
 } // namespace
 
-DocumentCommands::DocumentCommands(DocumentView& view, QMenu* popDoc, QMenu* popItem, QObject* parent)
+DocumentCommands::DocumentCommands(Td& td, DocumentView& view, QMenu* popDoc, QMenu* popItem, PrintHandler print,
+                                   QObject* parent)
     : QObject(parent)
+    , m_td(td)
     , m_view(view)
+    , m_print(std::move(print))
     , m_popDoc(popDoc)
     , m_popItem(popItem)
 {
@@ -118,7 +121,7 @@ int DocumentCommands::focusedItemId(QTreeWidget** list) const
 
 void DocumentCommands::showNumbersDialog()
 {
-    TpopupDoc dialog(m_view.currentDocId(), m_view.dialogParent());
+    TpopupDoc dialog(m_td, m_view.currentDocId(), m_print, m_view.dialogParent());
     dialog.setMarkAsSoldCommand([this] { mnuMarkAsSold1Click(); });
     dialog.exec();
 }
@@ -149,7 +152,7 @@ void DocumentCommands::mnuCopyDoc1Click()
         return;
     const int source = m_view.currentDocId();
     // A copy that was not inserted gets no items: they would land in another document.
-    if (CopyDocument(*d, source, numberOf(selectedRow(offers))) == 0)
+    if (CopyDocument(m_td, source, numberOf(selectedRow(offers))) == 0)
         return;
     m_view.setCurrentDocId(m_view.refreshDocumentRow(0, -1));
     showNumbersDialog();
@@ -162,7 +165,7 @@ void DocumentCommands::mnuDocNew1Click()
     if (type != 0 && type != 1)
         return;
     // Without the new row the dialog would open on the previous document as if it were new.
-    if (!InsertNewDocument(*d, type)) {
+    if (!InsertNewDocument(m_td, type)) {
         ui().error(QStringLiteral("Новият документ не беше създаден."));
         return;
     }
@@ -182,13 +185,13 @@ void DocumentCommands::mnuDocDel1Click()
     QTreeWidget* list = focusedList(lists);
     const QTreeWidgetItem* selected = selectedRow(list);
     const int id = selected ? selected->text(0).toInt() : 0;
-    if (const QString refusal = id ? DocumentDeletionRefusal(*d, id) : QString(); !refusal.isEmpty()) {
+    if (const QString refusal = id ? DocumentDeletionRefusal(m_td, id) : QString(); !refusal.isEmpty()) {
         ui().message(refusal);
         return;
     }
     if (!ui().question(QStringLiteral("Сигурен ли сте, че искате да изтриете избрания документ ?")))
         return;
-    if (!DeleteDocument(*d, id) || id == 0)
+    if (!DeleteDocument(m_td, id) || id == 0)
         return;
     const QString caption = QString::number(id);
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -206,7 +209,7 @@ void DocumentCommands::mnuMarkAsSold1Click()
         return;
     }
     const int docId = m_view.currentDocId();
-    if (MarkAsSold(*d, docId))
+    if (MarkAsSold(m_td, docId))
         m_view.refreshDocumentRow(0, docId);
 }
 
@@ -220,12 +223,12 @@ void DocumentCommands::mnuRecalculate1Click()
     if (docId <= 0)
         return;
     // A sold offer keeps the sum its buyer confirmed.
-    if (IsDocumentSold(*d, docId)) {
+    if (IsDocumentSold(m_td, docId)) {
         ui().message(SoldDocumentText());
         return;
     }
     // Without today's rate every amount would become 0.
-    if (d->TodayUsdRate <= 0) {
+    if (m_td.TodayUsdRate <= 0) {
         ui().message(QStringLiteral("Няма валутен курс на долара за днес."));
         return;
     }
@@ -233,7 +236,7 @@ void DocumentCommands::mnuRecalculate1Click()
                        QStringLiteral("\n\rСигурен ли сте ?")))
         return;
     try {
-        RecalculateToday(*d, docId);
+        RecalculateToday(m_td, docId);
     } catch (const std::exception&) {
     }
     m_view.showDocumentItems(m_view.itemLists().value(0), docId, 0);
@@ -249,7 +252,7 @@ void DocumentCommands::mnuSendToDeliv1Click()
     if (!row || m_view.currentDocId() <= 0)
         return;
     // The deliveries list shows the new document when its tab is next opened.
-    CreateDeliveryFromOffer(*d, m_view.currentDocId(), numberOf(row));
+    CreateDeliveryFromOffer(m_td, m_view.currentDocId(), numberOf(row));
 }
 
 void DocumentCommands::popItemProperties1Click()
@@ -259,7 +262,7 @@ void DocumentCommands::popItemProperties1Click()
     if (itemId == 0)
         return;
     {
-        TformItem editor(m_view.dialogParent());
+        TformItem editor(m_td, m_view.dialogParent());
         editor.EditItem(itemId);
     }
     m_view.showDocumentItems(list, m_view.currentDocId(), itemId);
@@ -271,6 +274,6 @@ void DocumentCommands::popItemDelete1Click()
     const int itemId = focusedItemId(&list);
     if (itemId == 0)
         return;
-    if (DeleteItem(*d, m_view.currentDocId(), itemId) != ItemDeletion::Sold)
+    if (DeleteItem(m_td, m_view.currentDocId(), itemId) != ItemDeletion::Sold)
         m_view.showDocumentItems(list, m_view.currentDocId(), itemId);
 }

@@ -2,11 +2,15 @@
 
 #include <QObject>
 
+#include <functional>
+
 class DocumentView;
 class QAction;
 class QMenu;
 class QPoint;
 class QTreeWidget;
+class Td;
+class TpopupDoc;
 
 // The commands of the document lists (popDoc) and item lists (popItem): edit, copy,
 // create and delete documents, mark an offer sold, reprice it at today's rate, make a
@@ -15,7 +19,11 @@ class QTreeWidget;
 class DocumentCommands : public QObject {
     Q_OBJECT
 public:
-    DocumentCommands(DocumentView& view, QMenu* popDoc, QMenu* popItem, QObject* parent = nullptr);
+    // Prints a paper from the numbers dialog: the dialog and the print code.
+    using PrintHandler = std::function<void(TpopupDoc& dialog, int code)>;
+
+    DocumentCommands(Td& td, DocumentView& view, QMenu* popDoc, QMenu* popItem, PrintHandler print = {},
+                     QObject* parent = nullptr);
 
 public slots:
     void mnuEditDoc1Click();
@@ -36,7 +44,9 @@ private:
     static QTreeWidget* focusedList(const QList<QTreeWidget*>& lists);
     int focusedItemId(QTreeWidget** list) const;
 
+    Td& m_td;
     DocumentView& m_view;
+    PrintHandler m_print;
     QMenu* m_popDoc;
     QMenu* m_popItem;
 };

@@ -50,7 +50,7 @@ QString textOf(const QVariant& v)
 
 } // namespace
 
-TformCust::TformCust(int presetId, QWidget* parent) : QDialog(parent)
+TformCust::TformCust(Td& td, int presetId, QWidget* parent) : QDialog(parent), m_td(td)
 {
     setObjectName(QStringLiteral("formCust"));
     setWindowTitle(QStringLiteral("Клиенти"));
@@ -148,7 +148,7 @@ QTreeWidgetItem* TformCust::rowOf(int id) const
 void TformCust::FillCustomers(const QString& search, int selectId)
 {
     try {
-        FillListView(*d, m_list, CustomerListSql(search), QStringLiteral("Моля изчакайте ..."));
+        FillListView(m_td, m_list, CustomerListSql(search), QStringLiteral("Моля изчакайте ..."));
     } catch (const std::exception& e) {
         ui().error(QString::fromUtf8(e.what()));
     }
@@ -194,7 +194,7 @@ void TformCust::loadRecord(int id)
 {
     m_editing = false;
     try {
-        m_record = ReadCustomer(*d, id);
+        m_record = ReadCustomer(m_td, id);
     } catch (const std::exception& e) {
         m_record.reset();
         ui().error(QString::fromUtf8(e.what()));
@@ -245,7 +245,7 @@ bool TformCust::storePending(bool quietRepeat)
         }
     }
     try {
-        StoreCustomer(*d, *m_record);
+        StoreCustomer(m_td, *m_record);
     } catch (const std::exception& e) {
         return refuse(QStringLiteral("Клиентът не е записан: ") + QString::fromUtf8(e.what()));
     }
@@ -284,10 +284,10 @@ void TformCust::mnuAddClick()
 {
     if (m_editing && !storePending())
         return;
-    const QString number = NextCustomerNumber(*d);
+    const QString number = NextCustomerNumber(m_td);
     int id = 0;
     try {
-        id = InsertCustomer(*d, number);
+        id = InsertCustomer(m_td, number);
     } catch (const std::exception& e) {
         ui().error(QString::fromUtf8(e.what()));
         return;
@@ -311,7 +311,7 @@ void TformCust::mnuDelClick()
         return;
     const int id = row->text(0).toInt();
     // A customer that documents still name stays: deleting it would leave them without one.
-    const int documents = CustomerDocumentCount(*d, id);
+    const int documents = CustomerDocumentCount(m_td, id);
     if (documents != 0) {
         ui().message(
             documents > 0
@@ -322,7 +322,7 @@ void TformCust::mnuDelClick()
     }
     if (!ui().question(QStringLiteral("Моля потвърдете изтриването")))
         return;
-    if (!DeleteCustomer(*d, id)) {
+    if (!DeleteCustomer(m_td, id)) {
         ui().error(QStringLiteral("Клиентът не беше изтрит: базата данни отказа изтриването."));
         return;
     }

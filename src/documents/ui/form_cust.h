@@ -12,6 +12,7 @@ class QLineEdit;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
+class Td;
 
 // The customer register: search, add, edit (stored when the focus leaves the editor
 // panel), delete and choose. From the main menu it browses; from a document it
@@ -20,7 +21,7 @@ class TformCust : public QDialog {
     Q_OBJECT
 public:
     // presetId: the customer to select at first, 0 for none.
-    explicit TformCust(int presetId = 0, QWidget* parent = nullptr);
+    explicit TformCust(Td& td, int presetId = 0, QWidget* parent = nullptr);
     ~TformCust() override;
 
     // After OK: the chosen customer (never 0) and its name ("<noname>" when empty).
@@ -53,6 +54,7 @@ private:
     QTreeWidgetItem* selectedRow() const;
     QTreeWidgetItem* rowOf(int id) const;
 
+    Td& m_td;
     QComboBox* m_boxText = nullptr;
     QTreeWidget* m_list = nullptr;
     QWidget* m_panelBottom = nullptr;

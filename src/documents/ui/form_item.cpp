@@ -47,7 +47,7 @@ QString textOf(const QVariant& v)
 
 } // namespace
 
-TformItem::TformItem(QWidget* parent) : QDialog(parent)
+TformItem::TformItem(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
 {
     setObjectName(QStringLiteral("formItem"));
     setWindowTitle(QStringLiteral("Редактиране на данни за компонент"));
@@ -149,7 +149,7 @@ bool TformItem::load(int itemId)
 {
     m_itemId = itemId;
     try {
-        m_row = ReadItem(*d, itemId);
+        m_row = ReadItem(m_td, itemId);
     } catch (const std::exception& e) {
         m_row.reset();
         ui().error(QString::fromUtf8(e.what()));
@@ -164,8 +164,8 @@ void TformItem::fill()
     m_loading = true;
     const ItemRow row = m_row.value_or(ItemRow());
     const int tid = row.value(QStringLiteral("TID")).toInt();
-    m_btnCategory->setText(QLatin1Char(' ') + (m_row ? ItemCategory(*d, tid) : QString()));
-    m_btnName->setText(QLatin1Char(' ') + (m_row ? ItemName(*d, tid) : QString()));
+    m_btnCategory->setText(QLatin1Char(' ') + (m_row ? ItemCategory(m_td, tid) : QString()));
+    m_btnName->setText(QLatin1Char(' ') + (m_row ? ItemName(m_td, tid) : QString()));
     m_qty->setValue(row.value(QStringLiteral("KTQTY")));
     m_rate->setValue(row.value(QStringLiteral("KTRAT")));
     m_usd->setValue(row.value(QStringLiteral("KTPRC")));
@@ -173,21 +173,21 @@ void TformItem::fill()
     if (auto* caption = qobject_cast<QPushButton*>(m_bgnCaption)) {
         Currency currency = Currency::Leva;
         try {
-            currency = DocumentCurrency(*d, row.value(QStringLiteral("DOCID")).toInt());
+            currency = DocumentCurrency(m_td, row.value(QStringLiteral("DOCID")).toInt());
         } catch (const std::exception&) {
         }
         caption->setText(QStringLiteral(" Цена в ") + CurrencyCode(currency));
     }
     m_serial->clear();
     if (m_row)
-        m_serial->addItems(OfferedSerials(*d, tid));
+        m_serial->addItems(OfferedSerials(m_td, tid));
     m_serial->setEditText(textOf(row.value(QStringLiteral("SERIAL"))));
     m_wr1->setEditText(textOf(row.value(QStringLiteral("WR1"))));
     m_wr2->setEditText(textOf(row.value(QStringLiteral("WR2"))));
     m_note->setText(textOf(row.value(QStringLiteral("NOTE"))));
 
     // A sold document keeps its amounts; only serial, warranties and note change.
-    const bool sold = m_row && IsDocumentSold(*d, row.value(QStringLiteral("DOCID")).toInt());
+    const bool sold = m_row && IsDocumentSold(m_td, row.value(QStringLiteral("DOCID")).toInt());
     m_labelFlag->setText(sold ? QStringLiteral("Можете да сменяте само гаранционния срок или серийния номер")
                               : QString());
     for (NumberBox* box : {m_qty, m_rate, m_usd, m_bgn})
@@ -236,7 +236,7 @@ bool TformItem::EditItem(int itemId)
         return false;
     m_serial->setFocus();
     const bool saved = exec() == QDialog::Accepted;
-    fb::TransactionGuard(d->db, fb::TransactionGuard::End::Retaining).commitOrRollback();
+    fb::TransactionGuard(m_td.db, fb::TransactionGuard::End::Retaining).commitOrRollback();
     return saved;
 }
 
@@ -245,17 +245,17 @@ void TformItem::btnOKClick()
     if (!m_row)
         return;
     // The typed values stay in the dialog; the user may correct them or cancel.
-    const QString refused = ItemLimitMessage(*d, *m_row);
+    const QString refused = ItemLimitMessage(m_td, *m_row);
     if (!refused.isEmpty()) {
         ui().error(refused);
         return;
     }
     try {
-        SaveItem(*d, *m_row);
-        d->db.commitRetaining();
+        SaveItem(m_td, *m_row);
+        m_td.db.commitRetaining();
     } catch (const std::exception& e) {
         try {
-            d->db.rollbackRetaining();
+            m_td.db.rollbackRetaining();
         } catch (const std::exception&) {
         }
         ui().error(QStringLiteral("Компонентът не е записан: ") + QString::fromUtf8(e.what()));
@@ -269,7 +269,7 @@ void TformItem::Panel1MouseDown()
 {
     if (!m_row)
         return;
-    ClearSoldMark(*d, m_row->value(QStringLiteral("DOCID")).toInt());
+    ClearSoldMark(m_td, m_row->value(QStringLiteral("DOCID")).toInt());
     load(m_itemId);
 }
 

@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class Td;
 
 // The editor of one document item: quantity, rate, dollar price and leva amount kept
 // consistent as they are typed; serial number (offering the serials delivered and not
@@ -18,7 +19,7 @@ class QPushButton;
 class TformItem : public QDialog {
     Q_OBJECT
 public:
-    explicit TformItem(QWidget* parent = nullptr);
+    explicit TformItem(Td& td, QWidget* parent = nullptr);
     ~TformItem() override;
 
     // Shows the item modally; true when it was saved with "ОК". The shared
@@ -42,6 +43,7 @@ private:
     void onTextEdited(const QString& column, const QVariant& value);
     void Panel1MouseDown();
 
+    Td& m_td;
     int m_itemId = 0;
     std::optional<ItemRow> m_row;
     bool m_editing = false;

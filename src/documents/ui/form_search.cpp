@@ -32,7 +32,7 @@ QPushButton* captionButton(const QString& text, int tag, QWidget* parent)
 
 } // namespace
 
-TformSearch::TformSearch(QWidget* parent) : QDialog(parent)
+TformSearch::TformSearch(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
 {
     setObjectName(QStringLiteral("formSearch"));
     setWindowTitle(QStringLiteral("Търсене по компонент, сериен # или забележка"));
@@ -136,7 +136,7 @@ void TformSearch::btnSearchClick()
     if (boxText->text().isEmpty())
         return;
     try {
-        FillListView(*d, ListView1, SearchSql(boxText->text()), QStringLiteral("Моля изчакайте ..."));
+        FillListView(m_td, ListView1, SearchSql(boxText->text()), QStringLiteral("Моля изчакайте ..."));
         // The internal document id only links a row to its document; the user reads the
         // document's number and kind.
         ListView1->setColumnHidden(2, true);
@@ -165,7 +165,7 @@ void TformSearch::ListView1SelectItem()
     const int docId = rows.first()->text(2).toInt();
     QVariantMap record;
     try {
-        record = ReadSearchDocument(*d, docId);
+        record = ReadSearchDocument(m_td, docId);
     } catch (const fb::Error& e) {
         ui().error(e.message());
         return;
@@ -174,8 +174,8 @@ void TformSearch::ListView1SelectItem()
         it.value()->setText(VariantText(record.value(it.key())));
 }
 
-void RunSearch(QWidget* parent)
+void RunSearch(Td& td, QWidget* parent)
 {
-    TformSearch form(parent);
+    TformSearch form(td, parent);
     form.exec();
 }

@@ -6,6 +6,7 @@
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+class Td;
 
 // "Търсене по компонент, сериен # или забележка": items of every document by a piece
 // of their component name, note or serial number, and the papers of the document
@@ -13,7 +14,7 @@ class QTreeWidget;
 class TformSearch : public QDialog {
     Q_OBJECT
 public:
-    explicit TformSearch(QWidget* parent = nullptr);
+    explicit TformSearch(Td& td, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -23,6 +24,7 @@ private:
     void boxTextChange();
     void ListView1SelectItem();
 
+    Td& m_td;
     bool m_centred = false;
     QLineEdit* boxText;
     QPushButton* btnSearch;
@@ -33,4 +35,4 @@ private:
 };
 
 // Opens the search window modally (menu "Данни" → "Търсене").
-void RunSearch(QWidget* parent);
+void RunSearch(Td& td, QWidget* parent);

@@ -21,8 +21,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TpopupDoc* popupDoc = nullptr;
-
 namespace {
 
 struct Paper {
@@ -69,12 +67,6 @@ QDateTime today()
     return QDateTime(QDate::currentDate(), QTime(0, 0));
 }
 
-TpopupDoc::PrintHandler& printHandler()
-{
-    static TpopupDoc::PrintHandler handler;
-    return handler;
-}
-
 QPushButton* captionButton(const QString& text, const QString& name, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
@@ -85,12 +77,11 @@ QPushButton* captionButton(const QString& text, const QString& name, QWidget* pa
 
 } // namespace
 
-void TpopupDoc::setPrintHandler(PrintHandler handler)
-{
-    printHandler() = std::move(handler);
-}
-
-TpopupDoc::TpopupDoc(int docId, QWidget* parent) : QDialog(parent), m_docId(docId)
+TpopupDoc::TpopupDoc(Td& td, int docId, PrintHandler print, QWidget* parent)
+    : QDialog(parent)
+    , m_td(td)
+    , m_docId(docId)
+    , m_print(std::move(print))
 {
     setObjectName(QStringLiteral("popupDoc"));
     setWindowTitle(QStringLiteral("Номера и дати на документи"));
@@ -127,8 +118,6 @@ TpopupDoc::TpopupDoc(int docId, QWidget* parent) : QDialog(parent), m_docId(docI
     layout->addWidget(m_pcDocType);
     layout->addWidget(m_panel1);
 
-    popupDoc = this;
-
     // Show: the working record, its items and the tab of the document's type, which
     // then cannot be left.
     reread();
@@ -144,12 +133,6 @@ TpopupDoc::TpopupDoc(int docId, QWidget* parent) : QDialog(parent), m_docId(docI
         }
     });
     m_btnOK->setFocus();
-}
-
-TpopupDoc::~TpopupDoc()
-{
-    if (popupDoc == this)
-        popupDoc = nullptr;
 }
 
 void TpopupDoc::buildSaleTab(QWidget* page)
@@ -317,8 +300,8 @@ void TpopupDoc::showRecord(QWidget* except)
 void TpopupDoc::reread()
 {
     try {
-        m_record = ReadDocRecord(*d, m_docId);
-        m_items = ReadDocItems(*d, m_docId);
+        m_record = ReadDocRecord(m_td, m_docId);
+        m_items = ReadDocItems(m_td, m_docId);
     } catch (const std::exception& e) {
         ui().error(QString::fromUtf8(e.what()));
     }
@@ -331,7 +314,7 @@ bool TpopupDoc::save()
     if (!m_record)
         return false;
     try {
-        const QString refusal = SaveDocRecordChecked(*d, *m_record);
+        const QString refusal = SaveDocRecordChecked(m_td, *m_record);
         if (!refusal.isEmpty()) {
             ui().message(refusal);
             return false;
@@ -349,7 +332,7 @@ bool TpopupDoc::saveCommitReread()
     if (!save())
         return false;
     try {
-        d->commitRetaining();
+        m_td.commitRetaining();
     } catch (const std::exception& e) {
         ui().error(QString::fromUtf8(e.what()));
         return false;
@@ -370,7 +353,7 @@ void TpopupDoc::numberButton(int tag)
         if (m_markAsSold)
             m_markAsSold();
         else
-            MarkAsSold(*d, m_docId);
+            MarkAsSold(m_td, m_docId);
         reread();
         return;
     }
@@ -379,14 +362,14 @@ void TpopupDoc::numberButton(int tag)
         // Taken, checked and written at once, so no other paper gets it meanwhile.
         if (m_editing && !save())
             return;
-        const InvoiceNumbering given = AssignInvoiceNumber(*d, m_docId, col(p.number));
+        const InvoiceNumbering given = AssignInvoiceNumber(m_td, m_docId, col(p.number));
         if (!given.refusal.isEmpty())
             ui().message(given.refusal);
         reread();
         return;
     }
     m_editing = true;
-    const int last = p.last(*d);
+    const int last = p.last(m_td);
     QVariantMap& v = m_record->values;
     if (number == 0) {
         v.insert(col(p.number), last + 1);
@@ -407,7 +390,7 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button)
     if (m_editing && !save())
         return;
     try {
-        d->commitRetaining();
+        m_td.commitRetaining();
     } catch (const std::exception&) {
     }
     reread();
@@ -417,7 +400,7 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button)
     const Paper& p = paper(tag);
     if (tag == 101) {
         if (m_record->number(col(p.number)) == 0) {
-            m_record->values.insert(col(p.number), LastOfferNumber(*d) + 1);
+            m_record->values.insert(col(p.number), LastOfferNumber(m_td) + 1);
             m_record->values.insert(col(p.date), today());
             if (!saveCommitReread())
                 return;
@@ -426,14 +409,14 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button)
         return;
     }
     if (!m_record->sold()) {
-        const bool marked = MarkAsSold(*d, m_docId);
+        const bool marked = MarkAsSold(m_td, m_docId);
         reread();
         if (!marked || !m_record)
             return;
     }
     const bool wasEmpty = m_record->number(col(p.number)) == 0;
     if (wasEmpty) {
-        const int next = p.last(*d) + 1;
+        const int next = p.last(m_td) + 1;
         if (ui().question(QString::fromUtf8(p.question).arg(next).arg(FormatDate(QDate::currentDate())))) {
             if (!isInvoice(tag)) {
                 m_record->values.insert(col(p.number), next);
@@ -442,7 +425,7 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button)
                     return;
             } else {
                 // The number asked about, or none if another paper took it meanwhile.
-                const InvoiceNumbering given = AssignInvoiceNumber(*d, m_docId, col(p.number), next);
+                const InvoiceNumbering given = AssignInvoiceNumber(m_td, m_docId, col(p.number), next);
                 reread();
                 if (!given.refusal.isEmpty()) {
                     ui().message(given.refusal);
@@ -454,7 +437,7 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button)
         }
     }
     if (tag == 102 && wasEmpty) {
-        const QString duplicates = FindDuplicateInvoiceNumbers(*d);
+        const QString duplicates = FindDuplicateInvoiceNumbers(m_td);
         if (!duplicates.isEmpty())
             ui().message(QStringLiteral("Държа да ви уведомя, че се наблюдават следните дублирани "
                                         "номера на фактури:\r\n") +
@@ -466,15 +449,15 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button)
 void TpopupDoc::printCode(int code)
 {
     // Without the program's report window (a dialog alone) there is nothing to print with.
-    if (printHandler())
-        printHandler()(*this, code);
+    if (m_print)
+        m_print(*this, code);
 }
 
 void TpopupDoc::rxBox19ButtonClick()
 {
     if (!m_record)
         return;
-    TformCust dialog(m_record->number(QStringLiteral("CUSTID")), this);
+    TformCust dialog(m_td, m_record->number(QStringLiteral("CUSTID")), this);
     if (dialog.exec() != QDialog::Accepted || dialog.chosenId() <= 0)
         return;
     m_editing = true;
@@ -487,7 +470,7 @@ void TpopupDoc::btnOKClick()
     if (m_editing && !save())
         return; // the error is shown and the dialog stays open
     try {
-        d->commitRetaining();
+        m_td.commitRetaining();
     } catch (const std::exception& e) {
         ui().error(QString::fromUtf8(e.what()));
         return;
@@ -505,7 +488,7 @@ void TpopupDoc::reject()
     // Pending changes are dropped; what the buttons committed stays.
     m_editing = false;
     try {
-        d->db.rollbackRetaining();
+        m_td.db.rollbackRetaining();
     } catch (const std::exception&) {
     }
     QDialog::reject();
@@ -513,7 +496,7 @@ void TpopupDoc::reject()
 
 void TpopupDoc::onPanelMouseDown()
 {
-    ClearSoldMark(*d, m_docId);
+    ClearSoldMark(m_td, m_docId);
     reread();
 }
 

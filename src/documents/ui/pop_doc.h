@@ -14,6 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class Td;
 
 // Numbers and dates of a document's papers, its description, customer, note, amount
 // paid and payment ways; the papers are printed from here. Works on one document and
@@ -21,16 +22,14 @@ class QTabWidget;
 class TpopupDoc : public QDialog {
     Q_OBJECT
 public:
-    explicit TpopupDoc(int docId, QWidget* parent = nullptr);
-    ~TpopupDoc() override;
+    // Prints a paper of the dialog's document; a negative code asks for the alternative
+    // template. Without one (a dialog alone), nothing is printed.
+    using PrintHandler = std::function<void(TpopupDoc& dialog, int code)>;
+
+    TpopupDoc(Td& td, int docId, PrintHandler print = {}, QWidget* parent = nullptr);
 
     // The main window's "Маркирай като продадена"; without one, MarkAsSold runs alone.
     void setMarkAsSoldCommand(std::function<void()> command) { m_markAsSold = std::move(command); }
-
-    // Prints a paper of the dialog's document; a negative code asks for the alternative
-    // template. Until the report window is installed, the code is shown in a message.
-    using PrintHandler = std::function<void(TpopupDoc& dialog, int code)>;
-    static void setPrintHandler(PrintHandler handler);
 
     // The data a printed paper shows: the working record and the items.
     const std::optional<DocRecord>& record() const { return m_record; }
@@ -76,7 +75,9 @@ private:
     void printCode(int code);
     void onPanelMouseDown();
 
+    Td& m_td;
     int m_docId;
+    PrintHandler m_print;
     std::optional<DocRecord> m_record;
     QList<QVariantMap> m_items;
     bool m_editing = false;
@@ -88,6 +89,3 @@ private:
     QPushButton* m_btnOK = nullptr;
     QHash<QObject*, int> m_captionTags;
 };
-
-// The dialog while it exists, for the report window.
-extern TpopupDoc* popupDoc;

@@ -34,7 +34,7 @@ QString withReason(const QString& message)
 
 } // namespace
 
-void BackupDatabaseCommand(QWidget*, const std::function<void()>& takeDown, const std::function<void()>& rebuild)
+void BackupDatabaseCommand(Td& td, const std::function<void()>& takeDown, const std::function<void()>& rebuild)
 {
     const QString proposed = QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH_mm"));
     QString file = ui().saveFileName(QStringLiteral("Please enter backup file name"), kFilter,
@@ -48,27 +48,27 @@ void BackupDatabaseCommand(QWidget*, const std::function<void()>& takeDown, cons
         !ui().question(QStringLiteral("Файлът %1 вече съществува.\nДа бъде ли заменен?").arg(file)))
         return;
     const QString refusal =
-        BackupTargetRefusal(file, d->db.databaseName().isEmpty() ? CurrentDatabase : d->db.databaseName());
+        BackupTargetRefusal(file, td.db.databaseName().isEmpty() ? CurrentDatabase : td.db.databaseName());
     if (!refusal.isEmpty()) {
         ui().message(QStringLiteral("Backup failed : ") + file +
                      QStringLiteral("\nФайлът е база данни; архив не се записва върху база данни."));
         return;
     }
     const WindowHooks hooks{takeDown, rebuild};
-    if (BackupDatabase(*d, file, false, &hooks))
+    if (BackupDatabase(td, file, false, &hooks))
         ui().message(QStringLiteral("Backup created : ") + file);
     else
         ui().message(withReason(QStringLiteral("Backup failed : ") + file));
 }
 
-void RestoreDatabaseCommand(QWidget*, const std::function<void()>& takeDown, const std::function<void()>& rebuild)
+void RestoreDatabaseCommand(Td& td, const std::function<void()>& takeDown, const std::function<void()>& rebuild)
 {
     QString file = ui().openFileName(QStringLiteral("Please select backup file"), kFilter, BackupFolder());
     if (file.isEmpty())
         return;
     file = withDefaultExtension(file, true);
     const WindowHooks hooks{takeDown, rebuild};
-    if (!RestoreDatabase(*d, file, false, &hooks))
+    if (!RestoreDatabase(td, file, false, &hooks))
         ui().message(withReason(QStringLiteral("Restore database failed")));
     else if (LastReplacedDatabaseCopy().isEmpty())
         ui().message(QStringLiteral("Restore database done"));
@@ -77,11 +77,11 @@ void RestoreDatabaseCommand(QWidget*, const std::function<void()>& takeDown, con
                      LastReplacedDatabaseCopy());
 }
 
-void CleanupDatabaseCommand(QWidget*, const std::function<void()>& takeDown, const std::function<void()>& rebuild)
+void CleanupDatabaseCommand(Td& td, const std::function<void()>& takeDown, const std::function<void()>& rebuild)
 {
     // A tool window of its own, centred on the screen: it outlives the main window,
     // which the work on closing takes down.
-    TformCleanup form(*d);
+    TformCleanup form(td);
     form.exec();
     form.finish(takeDown, rebuild);
 }

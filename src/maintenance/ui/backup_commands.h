@@ -2,21 +2,18 @@
 
 #include <functional>
 
-class QWidget;
+class Td;
 
 // The maintenance commands of the main menu "Системни". `takeDown` releases the main
 // window before the connection closes and `rebuild` makes a fresh one afterwards;
-// both run in every outcome, and nothing of `parent` is touched after `takeDown`.
+// both run in every outcome.
 
 // "Архивиране на базата": asks for the file, backs up, tells the outcome.
-void BackupDatabaseCommand(QWidget* parent, const std::function<void()>& takeDown,
-                           const std::function<void()>& rebuild);
+void BackupDatabaseCommand(Td& td, const std::function<void()>& takeDown, const std::function<void()>& rebuild);
 
 // "Възстановяване на базата": asks for the file, restores, tells the outcome.
-void RestoreDatabaseCommand(QWidget* parent, const std::function<void()>& takeDown,
-                            const std::function<void()>& rebuild);
+void RestoreDatabaseCommand(Td& td, const std::function<void()>& takeDown, const std::function<void()>& rebuild);
 
 // "Оптимизиране на базата": the cleanup dialog, then on closing the deletion of the
 // checked versions and the optimisation.
-void CleanupDatabaseCommand(QWidget* parent, const std::function<void()>& takeDown,
-                            const std::function<void()>& rebuild);
+void CleanupDatabaseCommand(Td& td, const std::function<void()>& takeDown, const std::function<void()>& rebuild);

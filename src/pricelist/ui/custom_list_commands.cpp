@@ -23,8 +23,9 @@ QAction* makeAction(QObject* parent, const char* name, const QString& caption, c
 
 } // namespace
 
-CustomListCommands::CustomListCommands(CustomListView& view, QMenu* popup, QObject* parent)
+CustomListCommands::CustomListCommands(Td& td, CustomListView& view, QMenu* popup, QObject* parent)
     : QObject(parent)
+    , m_td(td)
     , m_view(view)
 {
     CreateElement1 = makeAction(this, "CreateElement1", QStringLiteral("Добавяне"), QKeySequence(Qt::Key_Insert));
@@ -56,7 +57,7 @@ void CustomListCommands::CreateElement1Click()
     }
     int newId = 0;
     {
-        TformElement form(m_view.treeWidget());
+        TformElement form(m_td, m_view.treeWidget());
         if (form.EditElement(group))
             newId = form.element().id;
     }
@@ -73,7 +74,7 @@ void CustomListCommands::Changeelement1Click()
         return;
     const int id = m_view.focusedId();
     if (m_view.focusedLevel() == 2) {
-        TformElement form(m_view.treeWidget());
+        TformElement form(m_td, m_view.treeWidget());
         form.EditElement(id);
     }
     m_view.reload();
@@ -92,8 +93,8 @@ void CustomListCommands::DeleteElement1Click()
     const int id = m_view.focusedId();
     if (!ui().question(QStringLiteral("Моля потвърдете изтриването на избрания елемент")))
         return;
-    const int parentId = PriceListParentId(*d, id);
-    DeletePriceListRow(*d, id);
+    const int parentId = PriceListParentId(m_td, id);
+    DeletePriceListRow(m_td, id);
     m_view.reload();
     m_view.focusNode(parentId);
 }

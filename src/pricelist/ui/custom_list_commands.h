@@ -5,6 +5,7 @@
 class CustomListView;
 class QAction;
 class QMenu;
+class Td;
 
 // The custom tree's popup commands "Добавяне" (Ins), "Редактиране" (F2) and
 // "Изтриване" (Del). The actions go into the popup menu and onto the tree, so their
@@ -12,7 +13,7 @@ class QMenu;
 class CustomListCommands : public QObject {
     Q_OBJECT
 public:
-    CustomListCommands(CustomListView& view, QMenu* popup, QObject* parent = nullptr);
+    CustomListCommands(Td& td, CustomListView& view, QMenu* popup, QObject* parent = nullptr);
 
     QAction* CreateElement1;
     QAction* Changeelement1;
@@ -24,5 +25,6 @@ public slots:
     void DeleteElement1Click();
 
 private:
+    Td& m_td;
     CustomListView& m_view;
 };

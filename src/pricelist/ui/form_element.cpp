@@ -45,7 +45,7 @@ private:
 
 } // namespace
 
-TformElement::TformElement(QWidget* parent) : QDialog(parent)
+TformElement::TformElement(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
 {
     setObjectName(QStringLiteral("formElement"));
     setWindowTitle(QStringLiteral("ЕЛЕМЕНТ"));
@@ -106,7 +106,7 @@ TformElement::TformElement(QWidget* parent) : QDialog(parent)
 
 void TformElement::loadElement(int id)
 {
-    m_element = id > 0 ? LoadCustomElement(*d, id) : CustomElement{};
+    m_element = id > 0 ? LoadCustomElement(m_td, id) : CustomElement{};
     m_boxGroup->setEditText(m_element.group);
     m_boxName->setText(m_element.name);
     const QString prices[] = {m_element.p1, m_element.p2, m_element.p3};
@@ -141,7 +141,7 @@ void TformElement::fillGroups()
 {
     const QString text = m_boxGroup->currentText();
     m_boxGroup->clear();
-    m_boxGroup->addItems(CustomGroupTexts(*d));
+    m_boxGroup->addItems(CustomGroupTexts(m_td));
     m_boxGroup->setEditText(text);
 }
 
@@ -217,7 +217,7 @@ void TformElement::btnOKClick()
     m_element.p1 = m_boxP[0]->text();
     m_element.p2 = m_boxP[1]->text();
     m_element.p3 = m_boxP[2]->text();
-    if (!SaveCustomElement(*d, m_element)) {
+    if (!SaveCustomElement(m_td, m_element)) {
         ui().error(QStringLiteral("Елементът не е записан"));
         return;
     }

@@ -7,12 +7,13 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class Td;
 
 // "ЕЛЕМЕНТ": one element of the shop's own list, its group, name and one price.
 class TformElement : public QDialog {
     Q_OBJECT
 public:
-    explicit TformElement(QWidget* parent = nullptr);
+    explicit TformElement(Td& td, QWidget* parent = nullptr);
 
     // Opens the dialog modally on an existing element (its PL id) or on a new one
     // with the group proposed; true when it closed with OK and the element is saved.
@@ -39,6 +40,7 @@ private:
     void boxP1Exit();
     void updateOk();
 
+    Td& m_td;
     CustomElement m_element;
     QComboBox* m_boxGroup;
     QLineEdit* m_boxName;

@@ -9,13 +9,13 @@ TformPrices::TformPrices(QWidget* parent) : QDialog(parent)
     setFixedSize(320, 200);
 }
 
-void RunPricePolicyDialog(QWidget* parent, const std::function<void()>& reloadTree)
+void RunPricePolicyDialog(Td& td, QWidget* parent, const std::function<void()>& reloadTree)
 {
     {
         TformPrices form(parent);
         form.exec();
     }
-    d->SavePricePolicy();
+    td.SavePricePolicy();
     if (reloadTree)
         reloadTree();
 }

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class Td;
+
 // "Ценова политика": an empty dialog; the menu item that opens it stays disabled.
 class TformPrices : public QDialog {
     Q_OBJECT
@@ -12,4 +14,4 @@ public:
 };
 
 // Shows TformPrices, then saves the price policy and reloads the price-list tree.
-void RunPricePolicyDialog(QWidget* parent, const std::function<void()>& reloadTree);
+void RunPricePolicyDialog(Td& td, QWidget* parent, const std::function<void()>& reloadTree);

@@ -88,7 +88,7 @@ QString percentText(double value)
 
 } // namespace
 
-TformTemplate::TformTemplate(QWidget* parent) : QDialog(parent)
+TformTemplate::TformTemplate(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
 {
     setObjectName(QStringLiteral("formTemplate"));
     setWindowTitle(QStringLiteral("НАСТРОЙКА"));
@@ -219,7 +219,7 @@ bool TformTemplate::eventFilter(QObject* watched, QEvent* event)
 
 void TformTemplate::FormCreate()
 {
-    Td& td = *d;
+    Td& td = m_td;
     td.LoadPricePolicy();
     // The supplier's second price column is the base price from now on.
     td.pricePolicy.column[1] = 1;
@@ -261,7 +261,7 @@ void TformTemplate::FormDestroy()
     // The marks of the category still selected are kept too.
     storeGroups();
 
-    PricePolicy& p = d->pricePolicy;
+    PricePolicy& p = m_td.pricePolicy;
     p.currency = std::max(0, m_currency->checkedId());
     p.payCurrency = std::max(0, m_payCurrency->checkedId());
     QLineEdit* boxes[] = {m_boxTax, m_boxInterest0, m_boxInterest1};
@@ -275,9 +275,9 @@ void TformTemplate::FormDestroy()
         }
         *values[i] = v;
     }
-    d->SavePricePolicy();
-    if (m_boxEuroSince->isEnabled() && m_boxEuroSince->date() != EuroSince(*d))
-        SetEuroSince(*d, m_boxEuroSince->date());
+    m_td.SavePricePolicy();
+    if (m_boxEuroSince->isEnabled() && m_boxEuroSince->date() != EuroSince(m_td))
+        SetEuroSince(m_td, m_boxEuroSince->date());
 }
 
 int TformTemplate::rowId(int row) const
@@ -305,7 +305,7 @@ bool TformTemplate::storeGroups()
     for (int i = 0; i < m_clb->count(); ++i)
         if (m_clb->item(i)->checkState() == Qt::Checked)
             checked << m_clb->item(i)->text();
-    if (StoreCategoryGroups(*d, m_currentId, checked))
+    if (StoreCategoryGroups(m_td, m_currentId, checked))
         return true;
     QString name;
     for (int row = 0; row < m_vle->rowCount(); ++row)
@@ -320,7 +320,7 @@ bool TformTemplate::storeGroups()
 
 void TformTemplate::showGroups(int categoryId)
 {
-    const QString list = categoryId != 0 ? CategoryGroupList(*d, categoryId) : QString();
+    const QString list = categoryId != 0 ? CategoryGroupList(m_td, categoryId) : QString();
     for (int i = 0; i < m_clb->count(); ++i) {
         QListWidgetItem* item = m_clb->item(i);
         item->setCheckState(IsGroupInList(list, item->text()) ? Qt::Checked : Qt::Unchecked);
@@ -349,9 +349,9 @@ void TformTemplate::vleSetEditText(int row, int column, const QString& text)
     if (id == 0)
         return;
     if (column == 0)
-        StoreCategoryName(*d, id, text);
+        StoreCategoryName(m_td, id, text);
     else
-        StoreCategoryPercent(*d, id, text);
+        StoreCategoryPercent(m_td, id, text);
 }
 
 void TformTemplate::Append1Click()
@@ -367,7 +367,7 @@ void TformTemplate::Append1Click()
             return;
         }
     }
-    const int id = AddCategory(*d, name);
+    const int id = AddCategory(m_td, name);
     if (id == 0) {
         ui().error(QStringLiteral("Категорията не е записана"));
         return;
@@ -384,7 +384,7 @@ void TformTemplate::Delete1Click()
         return;
     if (!ui().question(QStringLiteral("Сигурен ли сте")))
         return;
-    if (!DeleteCategory(*d, id))
+    if (!DeleteCategory(m_td, id))
         return;
     if (id == m_currentId)
         m_currentId = 0;
@@ -396,13 +396,13 @@ void TformTemplate::Delete1Click()
 
 void TformTemplate::panelBottomDblClick()
 {
-    ReassignItemCategories(*d);
+    ReassignItemCategories(m_td);
 }
 
-void RunCategoriesDialog(QWidget* parent, const std::function<void()>& reloadTree)
+void RunCategoriesDialog(Td& td, QWidget* parent, const std::function<void()>& reloadTree)
 {
     {
-        TformTemplate form(parent);
+        TformTemplate form(td, parent);
         form.exec();
     }
     if (reloadTree)

@@ -10,6 +10,7 @@ class QListWidget;
 class QTableWidget;
 class QAction;
 class QDateEdit;
+class Td;
 
 // "НАСТРОЙКА": the categories with their groups and markups, and the price policy.
 // Everything is stored while editing or when the dialog closes, whichever button
@@ -17,7 +18,7 @@ class QDateEdit;
 class TformTemplate : public QDialog {
     Q_OBJECT
 public:
-    explicit TformTemplate(QWidget* parent = nullptr);
+    explicit TformTemplate(Td& td, QWidget* parent = nullptr);
     ~TformTemplate() override;
 
     void done(int result) override;
@@ -41,6 +42,7 @@ private:
     int rowId(int row) const;
     int addRow(int id, const QString& name, const QString& percent);
 
+    Td& m_td;
     QTableWidget* m_vle;
     QListWidget* m_clb;
     QAction* m_append;
@@ -60,4 +62,4 @@ private:
 
 // "Групи, цени, категории": the dialog, then the price-list tree reloaded so that
 // new markups show.
-void RunCategoriesDialog(QWidget* parent, const std::function<void()>& reloadTree);
+void RunCategoriesDialog(Td& td, QWidget* parent, const std::function<void()>& reloadTree);

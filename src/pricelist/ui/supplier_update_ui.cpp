@@ -7,7 +7,6 @@
 #include "pricelist/supplier_update_state.h"
 
 #include <QFileInfo>
-#include <QWidget>
 
 namespace {
 
@@ -24,23 +23,17 @@ template <typename Run> bool guarded(Run run)
 
 } // namespace
 
-bool RunOnlineUpdate(QWidget* parent, const std::function<void()>& refreshTree)
+bool RunOnlineUpdate(Td& td, const std::function<void()>& refreshTree)
 {
-    Q_UNUSED(parent); // ui() places its boxes over the active window
-    if (!d)
-        return false;
     return guarded([&] {
         SupplierUpdateOptions options;
         options.refresh = refreshTree;
-        return StartOnlineUpdate(*d, QStringLiteral("most"), options);
+        return StartOnlineUpdate(td, QStringLiteral("most"), options);
     });
 }
 
-bool RunFileUpdate(QWidget* parent, const std::function<void()>& refreshTree)
+bool RunFileUpdate(Td& td, const std::function<void()>& refreshTree)
 {
-    Q_UNUSED(parent);
-    if (!d)
-        return false;
     if (SupplierUpdateProgress().UpdateBusy) {
         ui().message(QStringLiteral("Някакъв ъпдейт вече тече, отказвам се"));
         return false;
@@ -59,6 +52,6 @@ bool RunFileUpdate(QWidget* parent, const std::function<void()>& refreshTree)
         SupplierUpdateOptions options;
         options.refresh = refreshTree;
         // The import ends with its own summary: the count imported and what was skipped.
-        return StartFileUpdate(*d, path, options);
+        return StartFileUpdate(td, path, options);
     });
 }

@@ -40,8 +40,9 @@ void setupPrinter(QPrinter& printer)
 
 } // namespace
 
-TformText::TformText(QWidget* parent)
+TformText::TformText(Td& td, QWidget* parent)
     : QDialog(parent)
+    , m_td(td)
     , m_templateDir(SideFileFolder())
     , m_pictureFile(ExecutableSibling(QStringLiteral(".jpg")))
 {
@@ -123,15 +124,15 @@ bool TformText::prepareReport(int code, const ReportSource& source)
     try {
         {
             WaitCursor wait;
-            LoadTemplate(*d, m_engine, code, m_templateDir);
+            LoadTemplate(m_td, m_engine, code, m_templateDir);
         }
         ReportData data;
         if (IsDocumentCode(code))
-            LoadDocumentData(*d, source.docId, &data);
+            LoadDocumentData(m_td, source.docId, &data);
         else if (IsQueryCode(code))
-            LoadQueryData(*d, source.masterQuery, &data);
+            LoadQueryData(m_td, source.masterQuery, &data);
         else
-            data.who = LoadWhoAmI(*d);
+            data.who = LoadWhoAmI(m_td);
         m_engine.setData(data);
     } catch (const fb::Error& e) {
         ui().error(e.message());
@@ -285,9 +286,9 @@ bool TformText::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
-bool runReport(int code, const ReportSource& source, QWidget* parent)
+bool runReport(Td& td, int code, const ReportSource& source, QWidget* parent)
 {
-    TformText form(parent);
+    TformText form(td, parent);
     if (!form.prepareReport(code, source))
         return false;
     form.setWindowState(Qt::WindowMaximized);
@@ -297,12 +298,12 @@ bool runReport(int code, const ReportSource& source, QWidget* parent)
 
 } // namespace
 
-bool RunReport(int code, int docId, QWidget* parent)
+bool RunReport(Td& td, int code, int docId, QWidget* parent)
 {
-    return runReport(code, {docId, {}}, parent);
+    return runReport(td, code, {docId, {}}, parent);
 }
 
-bool RunReport(int code, const QString& masterQuery, QWidget* parent)
+bool RunReport(Td& td, int code, const QString& masterQuery, QWidget* parent)
 {
-    return runReport(code, {0, masterQuery}, parent);
+    return runReport(td, code, {0, masterQuery}, parent);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QPrinter;
+class Td;
 class QPrintPreviewWidget;
 class QToolBar;
 class QGraphicsView;
@@ -24,7 +25,7 @@ struct ReportSource {
 class TformText : public QDialog {
     Q_OBJECT
 public:
-    explicit TformText(QWidget* parent = nullptr);
+    explicit TformText(Td& td, QWidget* parent = nullptr);
     ~TformText() override;
 
     // Loads the template and the data of code; false, with the database's error shown,
@@ -66,6 +67,7 @@ private:
     void paintPages(QPrinter* printer);
     void exportDone(bool ok, const QString& error, const QStringList& files, bool open);
 
+    Td& m_td;
     QGraphicsView* m_pageView = nullptr; // the preview's own scrolling view
     bool m_userScrolled = false;
 
@@ -82,5 +84,5 @@ private:
 
 // Shows the report window for a print code and returns when the user closes it; false when
 // the paper's data could not be read (the error was shown, the window was not).
-bool RunReport(int code, int docId, QWidget* parent = nullptr);
-bool RunReport(int code, const QString& masterQuery, QWidget* parent = nullptr);
+bool RunReport(Td& td, int code, int docId, QWidget* parent = nullptr);
+bool RunReport(Td& td, int code, const QString& masterQuery, QWidget* parent = nullptr);

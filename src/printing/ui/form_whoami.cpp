@@ -13,13 +13,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TformWhoAmI::TformWhoAmI(QWidget* parent) : QDialog(parent)
+TformWhoAmI::TformWhoAmI(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
 {
     setObjectName(QStringLiteral("formWhoAmI"));
     setWindowTitle(QStringLiteral("Данни за фирмата"));
     const char* const labels[] = {"НАИМЕНОВАНИЕ",       "ДАНЪЧЕН НОМЕР",   "БУЛСТАТ", "АДРЕС",          "МОЛ",
                                   "ПОДПИСАЛ ДОКУМЕНТА", "ИЗДАЛ ДОКУМЕНТА", "БАНКА",   "БАНКОВА СМЕТКА", "БАНКОВ КОД"};
-    const std::array<QString, 10> who = LoadWhoAmI(*d);
+    const std::array<QString, 10> who = LoadWhoAmI(m_td);
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignLeft);
     for (int i = 0; i < 10; ++i) {
@@ -64,10 +64,10 @@ void TformWhoAmI::done(int result)
 
 TformWhoAmI::~TformWhoAmI()
 {
-    if (result() != QDialog::Accepted || !d)
+    if (result() != QDialog::Accepted)
         return;
     std::array<QString, 10> who;
     for (int i = 0; i < 10; ++i)
         who[size_t((i + 1) % 10)] = m_boxes[size_t(i)]->text();
-    SaveWhoAmI(*d, who);
+    SaveWhoAmI(m_td, who);
 }

@@ -66,7 +66,7 @@ private:
     mutable QPointer<QLineEdit> m_open;
 };
 
-TformRatio::TformRatio(QWidget* parent) : QDialog(parent)
+TformRatio::TformRatio(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
 {
     setObjectName(QStringLiteral("formRatio"));
     setWindowTitle(QStringLiteral("Валутни курсове"));
@@ -75,8 +75,8 @@ TformRatio::TformRatio(QWidget* parent) : QDialog(parent)
     m_grid->setObjectName(QStringLiteral("gridRatio"));
     // From the switch on the day's rate is the euro's, in dollars; older rows stay leva.
     QString usdCaption = QStringLiteral("BGL/USD");
-    if (TodayCurrency(*d) == Currency::Euro)
-        usdCaption = QStringLiteral("USD/EUR от %1 (BGL/USD преди)").arg(FormatDate(EuroSince(*d)));
+    if (TodayCurrency(m_td) == Currency::Euro)
+        usdCaption = QStringLiteral("USD/EUR от %1 (BGL/USD преди)").arg(FormatDate(EuroSince(m_td)));
     m_grid->setHorizontalHeaderLabels({QStringLiteral("Date"), usdCaption, QStringLiteral("BGL/EUR")});
     m_grid->verticalHeader()->hide();
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -101,7 +101,7 @@ TformRatio::TformRatio(QWidget* parent) : QDialog(parent)
 
 void TformRatio::fill()
 {
-    const QList<RateRow> rows = LoadRates(*d);
+    const QList<RateRow> rows = LoadRates(m_td);
     m_grid->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const RateRow& rate = rows.at(r);
@@ -146,7 +146,7 @@ bool TformRatio::storeUsd(int row, const QString& text)
     rate.date = dateItem->data(Qt::UserRole + 1).toDate();
     rate.usd = usd;
     rate.eur = m_grid->item(row, kColumnEur)->data(Qt::UserRole);
-    if (!UpdateRate(*d, rate)) {
+    if (!UpdateRate(m_td, rate)) {
         ui().error(QStringLiteral("Курсът не е записан"));
         return false;
     }
@@ -162,7 +162,7 @@ void TformRatio::deleteCurrentRow()
         return;
     if (!ui().question(QStringLiteral("Delete record?")))
         return;
-    if (!DeleteRate(*d, m_grid->item(row, kColumnDate)->data(Qt::UserRole).toInt())) {
+    if (!DeleteRate(m_td, m_grid->item(row, kColumnDate)->data(Qt::UserRole).toInt())) {
         ui().error(QStringLiteral("Курсът не е изтрит"));
         return;
     }

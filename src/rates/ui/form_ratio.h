@@ -5,6 +5,7 @@
 class QTableWidget;
 class QAction;
 class RateDelegate;
+class Td;
 
 // "Валутни курсове": every stored rate, newest first; the dollar rate is edited in
 // place and a row can be deleted after confirmation. Rows are not added here: a
@@ -12,7 +13,7 @@ class RateDelegate;
 class TformRatio : public QDialog {
     Q_OBJECT
 public:
-    explicit TformRatio(QWidget* parent = nullptr);
+    explicit TformRatio(Td& td, QWidget* parent = nullptr);
 
     void done(int result) override;
 
@@ -26,6 +27,7 @@ private:
     // database refused it.
     bool storeUsd(int row, const QString& text);
 
+    Td& m_td;
     QTableWidget* m_grid;
     RateDelegate* m_delegate;
     QAction* m_delete;

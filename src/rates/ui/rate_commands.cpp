@@ -6,48 +6,48 @@
 #include "data/td.h"
 #include "rates/ui/form_ratio.h"
 
-bool RefreshTodayRate(const RateRefresh& refresh)
+bool RefreshTodayRate(Td& td, const RateRefresh& refresh)
 {
-    const long double before = d->TodayUsdRate;
-    d->TodayUsdRate = d->UsdRateAt(QDate::currentDate());
+    const long double before = td.TodayUsdRate;
+    td.TodayUsdRate = td.UsdRateAt(QDate::currentDate());
     if (refresh.showTodayRate)
         refresh.showTodayRate();
-    const bool changed = d->TodayUsdRate != before;
+    const bool changed = td.TodayUsdRate != before;
     if (changed && refresh.reloadTree)
         refresh.reloadTree();
     return changed;
 }
 
-void RunRatesDialog(QWidget* parent, const RateRefresh& refresh)
+void RunRatesDialog(Td& td, QWidget* parent, const RateRefresh& refresh)
 {
     {
-        TformRatio form(parent);
+        TformRatio form(td, parent);
         form.exec();
     }
-    if (RefreshTodayRate(refresh)) {
+    if (RefreshTodayRate(td, refresh)) {
         if (refresh.showItems)
             refresh.showItems();
-    } else if (d->pricePolicy.currency != 0 && refresh.reloadTree) {
+    } else if (td.pricePolicy.currency != 0 && refresh.reloadTree) {
         refresh.reloadTree();
     }
 }
 
-std::optional<TodayRateResult> AskTodayRate(QWidget* parent, const RateRefresh& refresh)
+std::optional<TodayRateResult> AskTodayRate(Td& td, QWidget* parent, const RateRefresh& refresh)
 {
     Q_UNUSED(parent); // the input box sits over the active window
     const QDate today = QDate::currentDate();
     const std::optional<QString> answer = ui().input(QStringLiteral("Въведете"),
-                                                     QStringLiteral("Курс ") + RateCaption(HomeCurrencyAt(*d, today)) +
+                                                     QStringLiteral("Курс ") + RateCaption(HomeCurrencyAt(td, today)) +
                                                          QLatin1Char(' ') + FormatDate(today),
-                                                     LatestUsdRateText(*d));
+                                                     LatestUsdRateText(td));
     if (!answer)
         return std::nullopt;
-    const TodayRateResult result = ReplaceRatesFrom(*d, today, *answer);
+    const TodayRateResult result = ReplaceRatesFrom(td, today, *answer);
     if (result == TodayRateResult::Failed)
         ui().error(QStringLiteral("Курсът не е записан"));
     else if (result == TodayRateResult::NotPositive)
         ui().error(NotPositiveRateMessage());
-    RefreshTodayRate(refresh);
+    RefreshTodayRate(td, refresh);
     if (refresh.showItems)
         refresh.showItems();
     return result;

@@ -41,7 +41,7 @@ QLineEdit* textBox(const QString& name, QWidget* parent)
 
 } // namespace
 
-TformService::TformService(QWidget* parent) : QDialog(parent)
+TformService::TformService(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
 {
     setObjectName(QStringLiteral("formService"));
     setWindowTitle(QStringLiteral("СЕРВИЗЕН ПРОТОКОЛ"));
@@ -132,7 +132,7 @@ TformService::TformService(QWidget* parent) : QDialog(parent)
 bool TformService::EditProtocol(int id)
 {
     try {
-        setProtocol(LoadServiceProtocol(*d, id));
+        setProtocol(LoadServiceProtocol(m_td, id));
     } catch (const fb::Error& e) {
         ui().error(e.message());
         return false;
@@ -140,7 +140,7 @@ bool TformService::EditProtocol(int id)
     if (m_id == 0)
         return false; // deleted meanwhile
     const bool ok = exec() == QDialog::Accepted;
-    FinishServiceEdit(*d);
+    FinishServiceEdit(m_td);
     return ok;
 }
 
@@ -231,7 +231,7 @@ void TformService::btnOKClick()
         }
     }
     try {
-        SaveServiceProtocol(*d, protocol());
+        SaveServiceProtocol(m_td, protocol());
     } catch (const fb::Error& e) {
         ui().error(e.message());
         return;

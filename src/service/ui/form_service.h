@@ -10,12 +10,13 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QToolButton;
+class Td;
 
 // The service protocol editor "СЕРВИЗЕН ПРОТОКОЛ".
 class TformService : public QDialog {
     Q_OBJECT
 public:
-    explicit TformService(QWidget* parent = nullptr);
+    explicit TformService(Td& td, QWidget* parent = nullptr);
 
     // Shows protocol `id` modally and saves it on OK; true when the user confirmed.
     bool EditProtocol(int id);
@@ -33,6 +34,7 @@ private:
     void btnOKClick();
     void updateOk();
 
+    Td& m_td;
     int m_id = 0;
     // Only the date part is edited; the time of day the row held stays.
     QTime m_time1;

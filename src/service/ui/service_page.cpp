@@ -43,7 +43,11 @@ QLineEdit* infoBox(const QString& name, QWidget* parent)
 
 } // namespace
 
-ServicePage::ServicePage(QWidget* parent) : QWidget(parent), m_clock([] { return QDateTime::currentDateTime(); })
+ServicePage::ServicePage(Td& td, PrintHandler print, QWidget* parent)
+    : QWidget(parent)
+    , m_td(td)
+    , m_print(std::move(print))
+    , m_clock([] { return QDateTime::currentDateTime(); })
 {
     setObjectName(QStringLiteral("servicePage"));
 
@@ -186,7 +190,7 @@ void ServicePage::reload()
     filter.from = rxDateEdit31->date();
     filter.to = rxDateEdit32->date();
     try {
-        FillListView(*d, lvService, ServiceListSql(filter), QStringLiteral("Моля изчакайте ..."));
+        FillListView(m_td, lvService, ServiceListSql(filter), QStringLiteral("Моля изчакайте ..."));
     } catch (const fb::Error& e) {
         ui().error(e.message());
         return;
@@ -206,11 +210,6 @@ void ServicePage::setWorkspaceColor(const QColor& color)
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
     lvService->setPalette(p);
-}
-
-void ServicePage::setPrintHandler(std::function<void(int code, int serviceId)> print)
-{
-    m_print = std::move(print);
 }
 
 void ServicePage::setClock(std::function<QDateTime()> clock)
@@ -270,7 +269,7 @@ void ServicePage::lvServiceSelectionChanged(const QItemSelection& selected)
 
 void ServicePage::showInfo(int id)
 {
-    const QStringList texts = ReadServiceInfo(*d, id);
+    const QStringList texts = ReadServiceInfo(m_td, id);
     for (int i = 0; i < texts.size() && i < m_infoBoxes.size(); ++i) {
         m_infoBoxes.at(i)->setText(texts.at(i));
         // A long text shows from its start, not scrolled to its end.
@@ -285,7 +284,7 @@ void ServicePage::popSvcEditClick()
         return;
     const int id = row->text(colCaption).toInt();
     {
-        TformService form(this);
+        TformService form(m_td, this);
         form.EditProtocol(id);
     }
     showInfo(id);
@@ -298,7 +297,7 @@ void ServicePage::popSvcEditClick()
 void ServicePage::popSvcAddClick()
 {
     const QDateTime now = m_clock();
-    const NewServiceProtocol created = AddServiceProtocol(*d, now);
+    const NewServiceProtocol created = AddServiceProtocol(m_td, now);
     if (created.id == 0)
         return;
     auto* row = new QTreeWidgetItem;
@@ -322,7 +321,7 @@ void ServicePage::popSvcDelClick()
     if (!ui().question(QStringLiteral("Сигурен ли сте, че искате да изтриете записа ?")))
         return;
     // A failed delete is logged; the row goes all the same and returns on the next reload.
-    DeleteServiceProtocol(*d, row->text(colCaption).toInt());
+    DeleteServiceProtocol(m_td, row->text(colCaption).toInt());
     // No neighbour takes over the selection: the panel keeps its texts until the user
     // selects another row.
     lvService->clearSelection();

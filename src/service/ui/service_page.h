@@ -14,20 +14,22 @@ class QMenu;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class Td;
 
 // The content of the tab "СЕРВИЗ": the filter bar, the protocol list `lvService`, the
 // detail panel `panelService` and the popup menu `popService`.
 class ServicePage : public QWidget {
     Q_OBJECT
 public:
-    explicit ServicePage(QWidget* parent = nullptr);
+    // Prints a protocol: the print code and the protocol's id.
+    using PrintHandler = std::function<void(int code, int serviceId)>;
+
+    ServicePage(Td& td, PrintHandler print, QWidget* parent = nullptr);
 
     // Reads the list anew with the filter as it stands, selects the last row,
     // scrolls to it and focuses the list; run whenever the tab becomes active.
     void reload();
     void setWorkspaceColor(const QColor& color);
-    // Prints a protocol; without a handler nothing is printed.
-    void setPrintHandler(std::function<void(int code, int serviceId)> print);
     // The clock that dates new protocols.
     void setClock(std::function<QDateTime()> clock);
 
@@ -45,7 +47,8 @@ private:
     void showInfo(int id);
     QTreeWidgetItem* selectedRow() const;
 
-    std::function<void(int, int)> m_print;
+    Td& m_td;
+    PrintHandler m_print;
     std::function<QDateTime()> m_clock;
     bool m_swallowRelease = false;
 

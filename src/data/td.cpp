@@ -4,7 +4,6 @@
 #include "data/interaction.h"
 #include "data/log.h"
 #include "data/process.h"
-#include "db/schema.h"
 
 Td::Td() = default;
 
@@ -39,18 +38,7 @@ bool Td::ConnectDatabase(const QString& name)
             db.close();
         }
         db.open(name, m_credentials);
-        if (CheckSchemaVersion()) {
-            try {
-                WidenColumns(db);
-            } catch (const fb::Error& e) {
-                // The narrower column still works; a too long group list is refused then.
-                WriteLog(QStringLiteral("Cannot widen CAT.GRP: ") + e.message());
-            }
-            try {
-                UpdateStoredProcedures(db);
-            } catch (const fb::Error& e) {
-                WriteLog(QStringLiteral("DOC_ITEMS not updated: ") + e.message());
-            }
+        if (CheckSchemaVersion() && UpgradeDatabase()) {
             CurrentDatabase = name;
             Tag = 1;
             return true;

@@ -171,6 +171,9 @@ public:
     void commit();
     // Never throws: a commit that fails is rolled back at once. Gives whether it committed.
     bool commitOrRollback() noexcept;
+    // Leaves the work pending, neither committed nor rolled back: for a routine whose
+    // caller ends the unit of work after it succeeded.
+    void release() noexcept { m_done = true; }
 
 private:
     void rollback() noexcept;

@@ -342,20 +342,13 @@ bool UpgradeSchema(fb::Connection& db)
         db.commit();
     // One transaction: the columns and the settings come together or not at all. The
     // documents already there read the column's default, leva.
-    try {
-        db.execute(QStringLiteral("ALTER TABLE DOC ADD CURR VARCHAR(3) DEFAULT 'BGN' NOT NULL"));
-        db.execute(QStringLiteral("ALTER TABLE DOC ADD ADVCURR VARCHAR(3)"));
-        db.execute(QStringLiteral("ALTER TABLE DOC ADD ADVNET DOUBLE PRECISION"));
-        for (const QString& sql : CurrencyConfigStatements())
-            db.execute(sql);
-        db.commit();
-    } catch (const fb::Error&) {
-        try {
-            db.rollback();
-        } catch (const fb::Error&) {
-        }
-        throw;
-    }
+    fb::TransactionGuard work(db);
+    db.execute(QStringLiteral("ALTER TABLE DOC ADD CURR VARCHAR(3) DEFAULT 'BGN' NOT NULL"));
+    db.execute(QStringLiteral("ALTER TABLE DOC ADD ADVCURR VARCHAR(3)"));
+    db.execute(QStringLiteral("ALTER TABLE DOC ADD ADVNET DOUBLE PRECISION"));
+    for (const QString& sql : CurrencyConfigStatements())
+        db.execute(sql);
+    work.commit();
     return true;
 }
 
@@ -370,15 +363,12 @@ void UpdateStoredProcedures(fb::Connection& db)
     c.close();
     if (stored == body)
         return;
-    try {
-        db.commitRetaining();
-        db.execute(create);
-        db.commitRetaining();
-    } catch (const fb::Error&) {
-        // In use by another workstation, say: the old text serves until the next opening.
-        db.rollbackRetaining();
-        throw;
-    }
+    // In use by another workstation, say, the procedure is not replaced: the guard rolls
+    // back and the old text serves until the next opening.
+    fb::TransactionGuard work(db, fb::TransactionGuard::End::Retaining);
+    db.commitRetaining();
+    db.execute(create);
+    work.commit();
 }
 
 void CreateDatabase(const QString& database, const fb::Credentials& credentials, bool demo,

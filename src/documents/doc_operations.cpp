@@ -231,6 +231,7 @@ bool RecalculateWithRate(Td& td, int docId, long double rate)
     // all lines or none.
     const QString select =
         QStringLiteral("SELECT ID, KTQTY, KTPRC FROM ITEM WHERE DOCID=%1 AND KTRAT<>0 AND KTQTY<>0").arg(docId);
+    fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
     try {
         td.commitRetaining();
         QList<QVariantList> rows;
@@ -243,15 +244,11 @@ bool RecalculateWithRate(Td& td, int docId, long double rate)
             td.db.execute(
                 QStringLiteral("UPDATE ITEM SET KTRAT=?, KTBGL=? WHERE ID=?"),
                 {static_cast<double>(rate), LineAmount(row.at(1).toDouble(), row.at(2).toDouble(), rate), row.at(0)});
-        td.commitRetaining();
+        work.commit();
         return true;
     } catch (const std::exception&) {
         WriteLog(select);
-        try {
-            td.db.rollbackRetaining();
-        } catch (const std::exception&) {
-        }
-        return false;
+        return false; // the guard rolls back
     }
 }
 
@@ -262,6 +259,7 @@ bool ConvertDocument(Td& td, int docId, Currency to, bool commit)
         return false;
     const QString id = QString::number(docId);
     const long double rate = TodayDollarRate(td, to);
+    fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
     try {
         td.commitRetaining();
         // An advance already invoiced keeps the amount its invoice stated, for the final
@@ -295,15 +293,13 @@ bool ConvertDocument(Td& td, int docId, Currency to, bool commit)
         }
         td.db.execute(QStringLiteral("UPDATE DOC SET CURR=? WHERE ID=") + id, {CurrencyCode(to)});
         if (commit)
-            td.commitRetaining();
+            work.commit();
+        else
+            work.release(); // the caller commits the conversion or undoes it
         return true;
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("currency of document ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-        try {
-            td.db.rollbackRetaining();
-        } catch (const std::exception&) {
-        }
-        return false;
+        return false; // the guard rolls back
     }
 }
 

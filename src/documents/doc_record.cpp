@@ -165,6 +165,7 @@ QString SaveDocRecordChecked(Td& td, const DocRecord& record)
         return {};
     }
     td.commitRetaining();
+    fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
     try {
         LockInvoiceNumbering(td);
         const QStringList columns = {QStringLiteral("NINV"), QStringLiteral("NCCB1"), QStringLiteral("NCCB2")};
@@ -186,12 +187,12 @@ QString SaveDocRecordChecked(Td& td, const DocRecord& record)
         }
         if (refusal.isEmpty()) {
             SaveDocRecord(td, record);
+            work.release(); // the caller's commit makes it permanent and frees the lock
             return {};
         }
-        td.db.rollbackRetaining();
-        return refusal;
+        return refusal; // the guard rolls back
     } catch (const std::exception& e) {
-        td.db.rollbackRetaining();
+        // The guard rolls back on either way out.
         if (IsConcurrentWriteConflict(e))
             return InvoiceNumberingConflictText();
         throw;

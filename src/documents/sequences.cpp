@@ -181,6 +181,7 @@ InvoiceNumbering AssignInvoiceNumber(Td& td, int docId, const QString& column, i
 {
     if (paperCaption(column).isEmpty())
         return {0, QStringLiteral("Неизвестна фактура: ") + column};
+    fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
     try {
         // What the caller has pending is its own: a refusal below must not undo it.
         td.commitRetaining();
@@ -193,18 +194,13 @@ InvoiceNumbering AssignInvoiceNumber(Td& td, int docId, const QString& column, i
                                   .arg(column, dateColumnOf(column)),
                               {n, QDateTime(QDate::currentDate(), QTime(0, 0)), docId});
             if (!written.isEmpty() && !written.first().isNull()) {
-                td.commitRetaining();
+                work.commit();
                 return {n, {}};
             }
             refusal = QStringLiteral("Документът не е намерен или не е продажба.");
         }
-        td.db.rollbackRetaining();
-        return {0, refusal};
+        return {0, refusal}; // the guard rolls back
     } catch (const std::exception& e) {
-        try {
-            td.db.rollbackRetaining();
-        } catch (const std::exception&) {
-        }
         return {0, IsConcurrentWriteConflict(e) ? InvoiceNumberingConflictText() : QString::fromUtf8(e.what())};
     }
 }

@@ -82,21 +82,18 @@ bool StoreCategoryGroups(Td& td, int categoryId, const QStringList& groups)
     for (const QString& g : groups)
         list += g + QLatin1Char('~');
     // A parameter keeps each group text exactly as listed, apostrophes too, so it matches again.
+    fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
     try {
         td.commitRetaining();
         td.db.execute(QStringLiteral("update cat set grp=? where id=?"), {list, categoryId});
-        td.commitRetaining();
+        work.commit();
         return true;
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("update cat set grp (%1 characters) where id=%2: %3")
                      .arg(list.size())
                      .arg(categoryId)
                      .arg(QString::fromLocal8Bit(e.what())));
-        try {
-            td.db.rollbackRetaining();
-        } catch (const std::exception&) {
-        }
-        return false;
+        return false; // the guard rolls back
     }
 }
 

@@ -146,6 +146,7 @@ bool SaveCustomElement(Td& td, CustomElement& e)
     // leave a new price behind.
     CustomElement saved = e;
     QString sql;
+    fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
     try {
         td.commitRetaining();
         if (saved.id > 0) {
@@ -167,14 +168,10 @@ bool SaveCustomElement(Td& td, CustomElement& e)
         saved.groupId = groupNodeId(td, saved.groupTextId);
         sql = QStringLiteral("UPDATE PL SET PID=%1 WHERE ID=%2").arg(saved.groupId).arg(saved.id);
         td.db.execute(sql);
-        td.commitRetaining();
+        work.commit();
     } catch (const std::exception& ex) {
         WriteLog(sql + QStringLiteral(": ") + QString::fromLocal8Bit(ex.what()));
-        try {
-            td.db.rollbackRetaining();
-        } catch (const std::exception&) {
-        }
-        return false;
+        return false; // the guard rolls back
     }
     e = saved;
     return true;

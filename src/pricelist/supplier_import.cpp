@@ -57,19 +57,10 @@ public:
             m_db.prepare(QStringLiteral("INSERT INTO PL (TS,NN,TID,PID,P1,P2,P3) VALUES (?,1,?,?,?,?,0)")));
     }
 
-    ~VersionImport()
-    {
-        try {
-            if (m_db.inTransaction())
-                m_db.rollback();
-        } catch (...) {
-        }
-    }
-
     VersionImport(const VersionImport&) = delete;
     VersionImport& operator=(const VersionImport&) = delete;
 
-    void commit() { m_db.commit(); }
+    void commit() { m_work.commit(); }
 
     // Writes what the walker decided for one line. Returns true for a price row.
     bool importLine(const SupplierVerdict& verdict)
@@ -146,6 +137,8 @@ private:
     QHash<QString, int> m_elementTexts; // lower-case text -> TXT id
     QHash<int, int> m_groupNodes;       // group text id -> PL id of its node in this version
     int m_groupTextId = 0;
+    // Last, so the rollback comes first when the import goes.
+    fb::TransactionGuard m_work{m_db};
 };
 
 // The please-wait text: the group in hand and how far the file is done.

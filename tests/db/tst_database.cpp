@@ -40,6 +40,8 @@ private slots:
     void refusedStatementsKeepMemoryFlat_data();
     void refusedStatementsKeepMemoryFlat();
     void rollbackRetainingUndoesWork();
+    void guardEndsItsWork_data();
+    void guardEndsItsWork();
     void lockConflictFailsAtOnce();
     void docListFilters_data();
     void docListFilters();
@@ -285,6 +287,42 @@ void TestDatabase::rollbackRetainingUndoesWork()
     c.rollback();
     QVERIFY(!c.inTransaction());
     QCOMPARE(c.execute("SELECT COUNT(*) FROM SERVICE").value(0).toInt(), 1);
+}
+
+void TestDatabase::guardEndsItsWork_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("committed") << "commit" << 2;
+    QTest::newRow("left without commit") << "" << 1;
+    // Released work stays pending: the caller's own commit or rollback decides.
+    QTest::newRow("released, then committed") << "release commit" << 2;
+    QTest::newRow("released, then rolled back") << "release rollback" << 1;
+}
+
+void TestDatabase::guardEndsItsWork()
+{
+    QFETCH(QString, end);
+    QFETCH(int, kept);
+    TestDb db;
+    fb::Connection c;
+    c.open(db.path(), {});
+    c.execute("INSERT INTO SERVICE (NUM) VALUES (1)");
+    c.commitRetaining();
+    {
+        fb::TransactionGuard work(c, fb::TransactionGuard::End::Retaining);
+        c.execute("INSERT INTO SERVICE (NUM) VALUES (2)");
+        if (end == "commit")
+            work.commit();
+        else if (end.startsWith("release"))
+            work.release();
+    }
+    if (end.endsWith(" commit"))
+        c.commitRetaining();
+    else if (end.endsWith(" rollback"))
+        c.rollbackRetaining();
+    c.rollbackRetaining(); // undoes only what nobody committed
+    QCOMPARE(c.execute("SELECT COUNT(*) FROM SERVICE").value(0).toInt(), kept);
 }
 
 void TestDatabase::lockConflictFailsAtOnce()

@@ -36,7 +36,12 @@ bool xdo(const QStringList& args)
     p.start(QStringLiteral("xdotool"), args);
     if (!p.waitForStarted(5000))
         return false;
-    QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 10000);
+    if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 10000)) {
+        qWarning("xdotool %s: no answer in 10 s", qPrintable(args.join(QLatin1Char(' '))));
+        p.kill();
+        p.waitForFinished(1000);
+        return false;
+    }
     if (p.exitCode() != 0)
         qWarning("xdotool %s: %s", qPrintable(args.join(QLatin1Char(' '))), p.readAllStandardError().constData());
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;

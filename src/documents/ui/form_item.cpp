@@ -251,13 +251,10 @@ void TformItem::btnOKClick()
         return;
     }
     try {
+        fb::TransactionGuard guard(m_td.db, fb::TransactionGuard::End::Retaining);
         SaveItem(m_td, *m_row);
-        m_td.db.commitRetaining();
+        guard.commit();
     } catch (const std::exception& e) {
-        try {
-            m_td.db.rollbackRetaining();
-        } catch (const std::exception&) {
-        }
         ui().error(QStringLiteral("Компонентът не е записан: ") + QString::fromUtf8(e.what()));
         return;
     }

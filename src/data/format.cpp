@@ -172,6 +172,11 @@ QString FormatDateTimePattern(const QString& pattern, const QDateTime& value)
     return out;
 }
 
+QString NullableText(const QVariant& value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
 QString VariantText(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())

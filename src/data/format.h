@@ -21,6 +21,8 @@ QString FormatDateTimePattern(const QString& pattern, const QDateTime& value);
 
 // The text of a database value as the lists and the configuration store show it.
 QString VariantText(const QVariant& value);
+// The value's own text; a null value of any type (a null number too) is no text.
+QString NullableText(const QVariant& value);
 
 // Reads "12.5", " 3 ", "-0.25"; false when the text is not a number.
 bool ParseNumber(const QString& text, double* value);

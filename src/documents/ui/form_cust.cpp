@@ -1,5 +1,6 @@
 #include "documents/ui/form_cust.h"
 
+#include "data/format.h"
 #include "data/input_check.h"
 #include "data/interaction.h"
 #include "data/td.h"
@@ -42,11 +43,6 @@ const BoxInfo kBoxes[3][5] = {
 
 // List columns: 0 caption, 1 ID, 2 NUM, 3 NM, 4 DN, 5 BS.
 const char* const kRowColumns[] = {"ID", "NUM", "NM", "DN", "BS"};
-
-QString textOf(const QVariant& v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
 
 } // namespace
 
@@ -206,7 +202,7 @@ void TformCust::showRecord()
 {
     m_loading = true;
     for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it)
-        it.value()->setText(m_record ? textOf(m_record->value(it.key())) : QString());
+        it.value()->setText(m_record ? NullableText(m_record->value(it.key())) : QString());
     m_loading = false;
     m_panelBottom->setEnabled(m_record.has_value());
 }
@@ -255,7 +251,7 @@ bool TformCust::storePending(bool quietRepeat)
     // The stored customer's row shows the change at once, wherever the focus went.
     if (QTreeWidgetItem* row = rowOf(m_record->value(QStringLiteral("ID")).toInt())) {
         for (int i = 0; i < 5; ++i)
-            row->setText(i + 1, textOf(m_record->value(QString::fromLatin1(kRowColumns[i]))));
+            row->setText(i + 1, NullableText(m_record->value(QString::fromLatin1(kRowColumns[i]))));
     }
     return true;
 }
@@ -267,7 +263,7 @@ bool TformCust::panelBottomExit(bool quietRepeat)
     QTreeWidgetItem* row = selectedRow();
     if (row && m_record) {
         for (int i = 0; i < 5; ++i)
-            row->setText(i + 1, textOf(m_record->value(QString::fromLatin1(kRowColumns[i]))));
+            row->setText(i + 1, NullableText(m_record->value(QString::fromLatin1(kRowColumns[i]))));
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "documents/ui/form_item.h"
 
 #include "data/currency.h"
+#include "data/format.h"
 #include "data/interaction.h"
 #include "data/money.h"
 #include "data/td.h"
@@ -38,11 +39,6 @@ QComboBox* textCombo(const QString& name, int maxLength, const QStringList& item
     c->addItems(items);
     c->lineEdit()->setMaxLength(maxLength);
     return c;
-}
-
-QString textOf(const QVariant& v)
-{
-    return v.isNull() ? QString() : v.toString();
 }
 
 } // namespace
@@ -181,10 +177,10 @@ void TformItem::fill()
     m_serial->clear();
     if (m_row)
         m_serial->addItems(OfferedSerials(m_td, tid));
-    m_serial->setEditText(textOf(row.value(QStringLiteral("SERIAL"))));
-    m_wr1->setEditText(textOf(row.value(QStringLiteral("WR1"))));
-    m_wr2->setEditText(textOf(row.value(QStringLiteral("WR2"))));
-    m_note->setText(textOf(row.value(QStringLiteral("NOTE"))));
+    m_serial->setEditText(NullableText(row.value(QStringLiteral("SERIAL"))));
+    m_wr1->setEditText(NullableText(row.value(QStringLiteral("WR1"))));
+    m_wr2->setEditText(NullableText(row.value(QStringLiteral("WR2"))));
+    m_note->setText(NullableText(row.value(QStringLiteral("NOTE"))));
 
     // A sold document keeps its amounts; only serial, warranties and note change.
     const bool sold = m_row && IsDocumentSold(m_td, row.value(QStringLiteral("DOCID")).toInt());

@@ -146,8 +146,7 @@ void MainShell::build()
     m_window->installEventFilter(this);
     m_adapters = std::make_unique<Adapters>(*m_window);
     // Papers print through the report window, the dialog's own document first saved.
-    Td& td = m_td;
-    const auto printPaper = [&td](TpopupDoc& dialog, int code) {
+    const auto printPaper = [&td = m_td](TpopupDoc& dialog, int code) {
         if (dialog.record())
             RunReport(td, code, dialog.record()->id(), &dialog);
     };
@@ -232,7 +231,6 @@ void MainShell::runMaintenance(MaintenanceCommand command)
 void MainShell::wireMenus()
 {
     TmainForm* w = m_window;
-    Td& td = m_td;
     const auto reloadTree = [w] { w->PagePriceListChange(); };
     const auto afterUpdate = [w] {
         w->ApplyWorkspaceColor();
@@ -247,23 +245,23 @@ void MainShell::wireMenus()
         QObject::connect(action, &QAction::triggered, action, handler);
     };
 
-    on(w->Onlineupdate, [&td, afterUpdate] { RunOnlineUpdate(td, afterUpdate); });
-    on(w->Offlineupdate, [&td, afterUpdate] { RunFileUpdate(td, afterUpdate); });
-    on(w->mnuRatios, [&td, w, rates] { RunRatesDialog(td, w, rates); });
-    on(w->USDratioForToday, [&td, w, rates] { AskTodayRate(td, w, rates); });
-    on(w->Editcustomerlist1, [&td, w] {
+    on(w->Onlineupdate, [&td = m_td, afterUpdate] { RunOnlineUpdate(td, afterUpdate); });
+    on(w->Offlineupdate, [&td = m_td, afterUpdate] { RunFileUpdate(td, afterUpdate); });
+    on(w->mnuRatios, [&td = m_td, w, rates] { RunRatesDialog(td, w, rates); });
+    on(w->USDratioForToday, [&td = m_td, w, rates] { AskTodayRate(td, w, rates); });
+    on(w->Editcustomerlist1, [&td = m_td, w] {
         TformCust dialog(td, 0, w);
         dialog.exec();
         // A renamed customer shows at once in the selected document's row.
         if (w->docType() < 2 && w->CurrentDocId != 0)
             w->RefreshDocumentRow(w->docType(), w->CurrentDocId);
     });
-    on(w->Search1, [&td, w] { RunSearch(td, w); });
-    on(w->WhoAmI1, [&td, w] {
+    on(w->Search1, [&td = m_td, w] { RunSearch(td, w); });
+    on(w->WhoAmI1, [&td = m_td, w] {
         TformWhoAmI dialog(td, w);
         dialog.exec();
     });
-    on(w->Template1, [&td, w, reloadTree] { RunCategoriesDialog(td, w, reloadTree); });
+    on(w->Template1, [&td = m_td, w, reloadTree] { RunCategoriesDialog(td, w, reloadTree); });
     on(w->Backupdatabase1, [this] { runMaintenance(&BackupDatabaseCommand); });
     on(w->Restoredatabase1, [this] { runMaintenance(&RestoreDatabaseCommand); });
     on(w->Cleanupdatabase1, [this] { runMaintenance(&CleanupDatabaseCommand); });

@@ -118,12 +118,8 @@ double amountAfter(const QString& text, const QString& label, const QString& sig
 
 void TestEuroPapers::initTestCase()
 {
-    QString bin = qEnvironmentVariable("QUB_BIN_DIR");
-    if (bin.isEmpty())
-        bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
-    m_qubctl = m_dir.filePath(QStringLiteral("qubctl"));
-    QVERIFY2(QFile::copy(bin + QStringLiteral("/qubctl"), m_qubctl), qPrintable(bin));
-    QFile::setPermissions(m_qubctl, QFile::permissions(m_qubctl) | QFile::ExeUser);
+    m_qubctl = CopyQubctlInto(m_dir.path());
+    QVERIFY2(!m_qubctl.isEmpty(), "qubctl could not be copied into the test folder");
     m_oldDb = m_dir.filePath(QStringLiteral("old.fdb"));
     makeOldDatabase(m_oldDb);
 }

@@ -2,6 +2,7 @@
 #include "printing/default_templates.h"
 
 #include "pdf_text.h"
+#include "testdb.h"
 
 #include <QFile>
 #include <QProcess>
@@ -26,20 +27,11 @@ private:
     QString m_db;
 };
 
-namespace {
-
-} // namespace
-
 void TestPrintCli::initTestCase()
 {
-    QString bin = qEnvironmentVariable("QUB_BIN_DIR");
-    if (bin.isEmpty())
-        bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
-    // A copy of the program in the test's own folder, so the template files it writes
-    // beside itself stay there.
-    m_qubctl = m_dir.filePath(QStringLiteral("qubctl"));
-    QVERIFY2(QFile::copy(bin + QStringLiteral("/qubctl"), m_qubctl), qPrintable(bin));
-    QFile::setPermissions(m_qubctl, QFile::permissions(m_qubctl) | QFile::ExeUser);
+    // The template files qubctl writes beside itself stay in the test's folder.
+    m_qubctl = CopyQubctlInto(m_dir.path());
+    QVERIFY2(!m_qubctl.isEmpty(), "qubctl could not be copied into the test folder");
     m_db = m_dir.filePath(QStringLiteral("shop.fdb"));
     CreateDatabase(m_db, {QStringLiteral("SYSDBA"), QString()}, true, DefaultTemplates());
     fb::Connection db;

@@ -38,6 +38,14 @@ QString prompt(const QString& proposed)
     return QStringLiteral("Въведете|Курс BGN/USD ") + FormatDate(today()) + QLatin1Char('|') + proposed;
 }
 
+// The in-place editor of a row's dollar rate, opened as a double click opens it.
+QLineEdit* editUsd(QTableWidget* grid, int row)
+{
+    grid->setCurrentCell(row, 1);
+    grid->editItem(grid->item(row, 1));
+    return grid->findChild<QLineEdit*>("editUsd");
+}
+
 } // namespace
 
 class TestRates : public QObject {
@@ -200,9 +208,7 @@ void TestRates::tableRefusesZeroAndEmpty()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto* grid = form.findChild<QTableWidget*>("gridRatio");
-    grid->setCurrentCell(0, 1);
-    grid->editItem(grid->item(0, 1));
-    auto* editor = grid->findChild<QLineEdit*>("editUsd");
+    QLineEdit* editor = editUsd(grid, 0);
     QVERIFY(editor);
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Backspace);
@@ -281,9 +287,7 @@ void TestRates::tableNewestFirstAndEditable()
     QVERIFY(!(grid->item(1, 2)->flags() & Qt::ItemIsEditable));
 
     // The rate of 15 days ago, corrected in place.
-    grid->setCurrentCell(1, 1);
-    grid->editItem(grid->item(1, 1));
-    auto* editor = grid->findChild<QLineEdit*>("editUsd");
+    QLineEdit* editor = editUsd(grid, 1);
     QVERIFY(editor);
     QCOMPARE(editor->text(), QStringLiteral("1.67015"));
     editor->selectAll();
@@ -323,10 +327,8 @@ void TestRates::rowInEditStoredOnClose()
         TformRatio form(td);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        auto* grid = form.findChild<QTableWidget*>("gridRatio");
-        grid->setCurrentCell(0, 1);
-        grid->editItem(grid->item(0, 1));
-        auto* editor = grid->findChild<QLineEdit*>("editUsd");
+        QLineEdit* editor = editUsd(form.findChild<QTableWidget*>("gridRatio"), 0);
+        QVERIFY(editor);
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("1.8"));
         form.reject();

@@ -6,6 +6,7 @@
 #include "maintenance/sidefiles.h"
 #include "printing/default_templates.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
 
@@ -57,4 +58,16 @@ TestServer testServer()
 {
     return {qEnvironmentVariable("QUB_TEST_FB_HOST"), qEnvironmentVariable("QUB_TEST_FB_PASSWORD"),
             qEnvironmentVariable("QUB_TEST_FB_DIR")};
+}
+
+QString CopyQubctlInto(const QString& dir)
+{
+    QString bin = qEnvironmentVariable("QUB_BIN_DIR");
+    if (bin.isEmpty())
+        bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    const QString copy = dir + QStringLiteral("/qubctl");
+    if (!QFile::copy(bin + QStringLiteral("/qubctl"), copy))
+        return {};
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeUser);
+    return copy;
 }

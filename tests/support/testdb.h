@@ -40,3 +40,7 @@ struct TestServer {
     bool available() const { return !host.isEmpty(); }
 };
 TestServer testServer();
+
+// A copy of qubctl (from QUB_BIN_DIR, else the build's bin folder) in dir, so the files
+// it writes beside itself stay in the test's folder. Empty when it could not be copied.
+QString CopyQubctlInto(const QString& dir);

@@ -209,11 +209,11 @@ SupplierVerdict SupplierListWalker::next(const QString& rawLine)
     return v;
 }
 
-qsizetype CountSupplierPriceLines(const QStringList& lines)
+bool HasSupplierPriceLine(const QStringList& lines)
 {
     SupplierListWalker walker;
-    qsizetype count = 0;
     for (const QString& line : lines)
-        count += walker.next(line).kind == SupplierVerdict::Element ? 1 : 0;
-    return count;
+        if (walker.next(line).kind == SupplierVerdict::Element)
+            return true;
+    return false;
 }

@@ -68,5 +68,5 @@ private:
     int m_counter = 0;
 };
 
-// Number of lines that give a price row.
-qsizetype CountSupplierPriceLines(const QStringList& lines);
+// Whether any line gives a price row; stops at the first.
+bool HasSupplierPriceLine(const QStringList& lines);

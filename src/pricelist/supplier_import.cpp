@@ -271,7 +271,7 @@ SupplierUpdateOutcome ImportSupplierCsv(Td& td, const QString& path, const QDate
         return SupplierUpdateOutcome::Failed;
     }
     // Nothing is deleted for a list that could not replace it: empty, another format, binary.
-    if (CountSupplierPriceLines(*lines) == 0) {
+    if (!HasSupplierPriceLine(*lines)) {
         WriteLog(QStringLiteral("MOST list refused, no line with a price: ") + path);
         ui().error(noPriceLinesText(path));
         return SupplierUpdateOutcome::NoPriceLines;

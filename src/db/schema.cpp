@@ -1,5 +1,10 @@
 #include "db/schema.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
 namespace {
 
 // Tables keyed by a generator get it from a trigger when the insert gives no ID.
@@ -394,6 +399,10 @@ void CreateDatabase(const QString& database, const fb::Credentials& credentials,
 {
     fb::Connection db;
     db.create(database, credentials);
+    // A file made here holds the shop's data (customers' names, identity cards): the
+    // owner's only. A server's database is the server's business.
+    if (QFileInfo(database).isFile())
+        ::chmod(QFile::encodeName(database).constData(), S_IRUSR | S_IWUSR);
     // Each definition is committed on its own, so later ones can refer to it.
     for (const QString& sql : SchemaStatements()) {
         db.execute(sql);

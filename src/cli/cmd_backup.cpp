@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "data/log.h"
 #include "data/process.h"
 #include "data/td.h"
 #include "db/fbroot.h"
@@ -82,7 +83,7 @@ int service(const CommandLine& cl)
             std::fflush(stdout);
         });
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", ErrorText(e).toUtf8().constData());
         status = 1;
     }
     std::fflush(nullptr);

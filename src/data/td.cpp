@@ -1,7 +1,6 @@
 #include "data/td.h"
 
 #include "data/format.h"
-#include "data/interaction.h"
 #include "data/log.h"
 #include "data/process.h"
 
@@ -15,7 +14,8 @@ Td::~Td()
     try {
         fb::TransactionGuard(db).commitOrRollback();
         db.close();
-    } catch (const fb::Error&) {
+    } catch (const fb::Error& e) {
+        LogError(QStringLiteral("closing ") + db.databaseName(), e);
     }
 }
 
@@ -25,30 +25,34 @@ void Td::commitRetaining()
         db.commitRetaining();
 }
 
-bool Td::ConnectDatabase(const QString& name)
+Outcome Td::ConnectDatabase(const QString& name)
 {
     try {
         if (db.isOpen()) {
-            if (db.inTransaction()) {
+            {
+                // A session that never passed the login keeps nothing.
+                fb::TransactionGuard previous(db);
                 if (Tag != 0)
-                    db.commit();
-                else
-                    db.rollback();
+                    previous.commit();
             }
             db.close();
         }
         db.open(name, m_credentials);
-        if (CheckSchemaVersion() && UpgradeDatabase()) {
+        Outcome result = CheckSchemaVersion();
+        if (result.ok) {
+            const Outcome upgraded = UpgradeDatabase();
+            result.ok = upgraded.ok;
+            result.notices += upgraded.notices;
+        }
+        if (result.ok) {
             CurrentDatabase = name;
             Tag = 1;
-            return true;
+            return result;
         }
-        ui().message(QStringLiteral("Несъвместима версия на базата данни ") +
-                     ConfigGet(QStringLiteral("db"), QStringLiteral("ver")));
-        return false;
+        return result.message(QStringLiteral("Несъвместима версия на базата данни ") +
+                              ConfigGet(QStringLiteral("db"), QStringLiteral("ver")));
     } catch (const fb::Error& e) {
-        ui().error(QStringLiteral("не мога да отворя ") + name + QStringLiteral("\r\n") + e.message());
-        return false;
+        return Outcome::failed(QStringLiteral("не мога да отворя ") + name + QStringLiteral("\r\n") + e.message());
     }
 }
 

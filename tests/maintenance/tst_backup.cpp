@@ -470,7 +470,9 @@ void TestBackup::schemaGate310()
     SetMaintenanceFileBase(base);
 
     ScriptedInteraction ui;
-    QVERIFY(!td.ConnectDatabase(db.path()));
+    const Outcome opened = td.ConnectDatabase(db.path());
+    Tell(opened);
+    QVERIFY(!opened);
     const QString safety = base + QStringLiteral(".310");
     QCOMPARE(SchemaSafetyBackupFile(), safety);
     if (backupPossible) {
@@ -513,7 +515,7 @@ struct ServerDb {
             return false;
         }
         td.setCredentials({QStringLiteral("SYSDBA"), server.password});
-        return td.ConnectDatabase(name);
+        return td.ConnectDatabase(name).ok;
     }
     ~ServerDb()
     {
@@ -522,7 +524,9 @@ struct ServerDb {
             fb::Connection c;
             c.open(name, {QStringLiteral("SYSDBA"), server.password});
             c.drop();
-        } catch (const fb::Error&) {
+        } catch (const fb::Error& e) {
+            // A test that failed part-way may leave nothing to drop.
+            qInfo("server database not dropped: %s", qPrintable(e.message()));
         }
         const QString file = name.section(QLatin1Char(':'), 1);
         for (const QString& kept : keptCopies(server.dir).filter(QFileInfo(file).fileName()))
@@ -792,7 +796,6 @@ void TestBackup::backupFilesArePrivate()
     QVERIFY(BackupDatabase(td, QString(), true));
     td.db.open(db.path(), td.credentials());
     QVERIFY(td.ExecSql(QStringLiteral("UPDATE CONFIG SET VALUE1='310' WHERE SECTION='db' AND KEYWORD='ver'"), true));
-    ScriptedInteraction ui;
     QVERIFY(!td.ConnectDatabase(db.path()));
     QVERIFY(!td.ExecSql(QStringLiteral("no such statement"), true)); // something in the log
     ::umask(oldMask);

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "data/stop_signals.h"
 #include "data/td.h"
 #include "pricelist/supplier_import.h"
 
@@ -39,6 +40,7 @@ int updatePrices(const CommandLine& cl)
             options.urlPath += QLatin1Char('?') + u.query(QUrl::FullyEncoded);
     }
 
+    InstallStopSignals();
     // The confirmation, which names both dates, goes to standard output and is answered by
     // --yes; messages go to standard error.
     const bool yes = cl.has(QStringLiteral("--yes"));

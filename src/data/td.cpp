@@ -1,5 +1,6 @@
 #include "data/td.h"
 
+#include "data/file_holders.h"
 #include "data/format.h"
 #include "data/log.h"
 #include "data/process.h"
@@ -25,6 +26,21 @@ void Td::commitRetaining()
         db.commitRetaining();
 }
 
+namespace {
+
+// The embedded engine's words for a database another process has open are not the
+// user's: who has it, in plain words.
+QString openFailureText(const QString& name, const fb::Error& e)
+{
+    if (!IsDatabaseInUseError(e.message()))
+        return e.message();
+    const QString who = HoldersInBulgarian(ProcessesHolding(name));
+    return QStringLiteral("Базата данни е отворена от друга програма%1; затворете я и опитайте отново.")
+        .arg(who.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(who));
+}
+
+} // namespace
+
 Outcome Td::ConnectDatabase(const QString& name)
 {
     try {
@@ -37,7 +53,14 @@ Outcome Td::ConnectDatabase(const QString& name)
             }
             db.close();
         }
-        db.open(name, m_credentials);
+        try {
+            db.open(name, m_credentials);
+        } catch (const fb::Error& e) {
+            // A helper that a killed backup left finishing gets a moment before anyone is blamed.
+            if (!IsDatabaseInUseError(e.message()) || WaitForOrphanedHelpers(name))
+                throw;
+            db.open(name, m_credentials);
+        }
         Outcome result = CheckSchemaVersion();
         if (result.ok) {
             const Outcome upgraded = UpgradeDatabase();
@@ -52,7 +75,8 @@ Outcome Td::ConnectDatabase(const QString& name)
         return result.message(QStringLiteral("Несъвместима версия на базата данни ") +
                               ConfigGet(QStringLiteral("db"), QStringLiteral("ver")));
     } catch (const fb::Error& e) {
-        return Outcome::failed(QStringLiteral("не мога да отворя ") + name + QStringLiteral("\r\n") + e.message());
+        return Outcome::failed(QStringLiteral("не мога да отворя ") + name + QStringLiteral("\r\n") +
+                               openFailureText(name, e));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/log.h"
 #include "data/sqltext.h"
+#include "data/stop_signals.h"
 #include "data/td.h"
 #include "pricelist/supplier_csv.h"
 #include "pricelist/supplier_update_state.h"
@@ -280,7 +281,7 @@ SupplierUpdateResult ImportSupplierCsv(Td& td, const QString& path, const QDateT
         return ended(SupplierUpdateOutcome::Failed);
     }
     // Nothing is deleted for a list that could not replace it: empty, another format, binary.
-    if (CountSupplierPriceLines(*lines) == 0) {
+    if (!HasSupplierPriceLine(*lines)) {
         WriteLog(QStringLiteral("MOST list refused, no line with a price: ") + path);
         told.error(noPriceLinesText(path));
         return ended(SupplierUpdateOutcome::NoPriceLines);
@@ -339,6 +340,9 @@ SupplierUpdateResult ImportSupplierCsv(Td& td, const QString& path, const QDateT
                 QCoreApplication::processEvents();
                 sinceEvents.restart();
             }
+            // Asked to end (a session's end, Ctrl+C): all of it is rolled back.
+            if (StopSignal() != 0)
+                throw fb::Error(QStringLiteral("Програмата получи %1 и спира.").arg(SignalName(StopSignal())));
         }
         if (summary.imported == 0) {
             outcome = SupplierUpdateOutcome::NoPriceLines; // rolled back with the import

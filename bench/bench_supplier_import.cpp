@@ -79,8 +79,14 @@ qint64 mostRowCount(Td& td)
 Timing timedImport(Td& td, ScriptedInteraction& ui, const QString& path, const QDateTime& date)
 {
     ui.answers << true;
+    // Asked and shown as the window does it.
+    SupplierUpdateOptions options;
+    options.confirm = AskUser;
+    options.progress = ShowProgress;
     const Stopwatch t;
-    if (ImportSupplierCsv(td, path, date, QStringLiteral("bench")) != SupplierUpdateOutcome::Imported)
+    const SupplierUpdateResult result = ImportSupplierCsv(td, path, date, QStringLiteral("bench"), options);
+    Tell(result.notices);
+    if (result.outcome != SupplierUpdateOutcome::Imported)
         qFatal("the import failed: %s", qPrintable(ui.shown.join(QLatin1Char('|'))));
     return t.elapsed();
 }

@@ -9,6 +9,9 @@
 # everything below; the subsystem's own code never includes its windows. Subsystems of
 # one layer do not include each other. data/ui holds the shared widgets every window
 # may use; app wires the windows together, so app and app/ui are one layer.
+#
+# Only the windows (<folder>/ui, app) and the batch front end (cli) talk to the user
+# through data/interaction.h; the core returns an Outcome instead.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -51,10 +54,29 @@ while IFS= read -r file; do
     fi
     echo "$file includes $include: $to is not below $from" >&2
     status=1
-  done < <(sed -n 's/^#include "\([a-z_]*\/[a-z_/]*\.h\)".*/\1/p' "$file")
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+
+  # The core hands back what happened and never talks to the user: the interaction
+  # interface (messages, questions, the please-wait window) is for the windows and the
+  # front ends only.
+  case "$from" in
+    */ui | app | cli) ;;
+    *)
+      if [ "$file" != src/data/interaction.h ] && [ "$file" != src/data/interaction.cpp ]; then
+        if grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"data/interaction\.h"' "$file" >&2; then
+          echo "$file: the core includes data/interaction.h; return an Outcome and let the window or qubctl tell it" >&2
+          status=1
+        fi
+        if grep -nE '(^|[^A-Za-z0-9_.>])(ui|ShowSplash|HideSplash)\(' "$file" >&2; then
+          echo "$file: the core talks to the user; return an Outcome and let the window or qubctl tell it" >&2
+          status=1
+        fi
+      fi
+      ;;
+  esac
 done < <(git ls-files 'src/*.h' 'src/*.cpp')
 
 if [ "$status" -eq 0 ]; then
-  echo "layers: every include points down"
+  echo "layers: every include points down; only windows and front ends talk to the user"
 fi
 exit "$status"

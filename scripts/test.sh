@@ -53,6 +53,8 @@ export QT_QPA_PLATFORM=offscreen
 
 "$repo/scripts/check_layers.sh"
 "$repo/scripts/check_format.sh"
+"$repo/scripts/check_catch.sh"
+"$repo/scripts/check_arg.sh"
 
 # ctest runs in the background so that a signal to this script reaches it at once
 # (bash would otherwise run the traps only after ctest ended).

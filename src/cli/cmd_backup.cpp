@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "data/log.h"
 #include "data/process.h"
 #include "data/stop_signals.h"
 #include "data/td.h"
@@ -102,7 +103,7 @@ int service(const CommandLine& cl)
             std::fflush(stdout);
         });
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", ErrorText(e).toUtf8().constData());
         status = 1;
     }
     std::fflush(nullptr);

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "data/log.h"
 #include "data/process.h"
 #include "db/schema.h"
 #include "printing/default_templates.h"
@@ -19,7 +20,7 @@ int createDatabase(const CommandLine& cl)
         // A server takes the user and password from ISC_USER and ISC_PASSWORD.
         CreateDatabase(file, {}, cl.has(QStringLiteral("--demo")), DefaultTemplates());
     } catch (const std::exception& e) {
-        return Fail(QStringLiteral("cannot create %1: %2").arg(file, QString::fromStdString(e.what())));
+        return Fail(QStringLiteral("cannot create %1: %2").arg(file, ErrorText(e)));
     }
     return 0;
 }

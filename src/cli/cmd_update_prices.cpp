@@ -1,6 +1,5 @@
 #include "cli/commands.h"
 
-#include "data/interaction.h"
 #include "data/stop_signals.h"
 #include "data/td.h"
 #include "pricelist/supplier_import.h"
@@ -11,36 +10,15 @@
 
 namespace {
 
-// Messages to standard error; the confirmation, which names both dates, to standard
-// output, answered by --yes.
-class BatchInteraction final : public Interaction {
-public:
-    explicit BatchInteraction(bool yes) : m_yes(yes) {}
-    void message(const QString& text) override { print(stderr, text); }
-    void error(const QString& text) override { print(stderr, text); }
-    bool question(const QString& text) override
-    {
-        print(stdout, text);
-        return m_yes;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    void showSplash(const QString&) override {}
-    void hideSplash() override {}
-
-private:
-    static void print(FILE* to, const QString& text)
-    {
-        QString t = text;
-        t.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
-        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        t.remove(QLatin1Char('\r'));
-        std::fprintf(to, "%s\n", t.toUtf8().constData());
-        std::fflush(to);
-    }
-    bool m_yes;
-};
+void print(FILE* to, const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.remove(QLatin1Char('\r'));
+    std::fprintf(to, "%s\n", t.toUtf8().constData());
+    std::fflush(to);
+}
 
 int updatePrices(const CommandLine& cl)
 {
@@ -54,7 +32,7 @@ int updatePrices(const CommandLine& cl)
         const QUrl u(url, QUrl::StrictMode);
         if (!u.isValid() || u.scheme() != QLatin1String("http") || u.host().isEmpty())
             return Fail(QStringLiteral("%1 is not an http:// address").arg(url));
-        options.host = u.port() > 0 ? QStringLiteral("%1:%2").arg(u.host()).arg(u.port()) : u.host();
+        options.host = u.port() > 0 ? QStringLiteral("%1:%2").arg(u.host(), QString::number(u.port())) : u.host();
         options.urlPath = u.path(QUrl::FullyEncoded);
         if (options.urlPath.isEmpty())
             options.urlPath = QStringLiteral("/");
@@ -63,26 +41,31 @@ int updatePrices(const CommandLine& cl)
     }
 
     InstallStopSignals();
-    BatchInteraction batch(cl.has(QStringLiteral("--yes")));
-    SetInteraction(&batch);
-    int status = 1;
-    {
-        Td td;
-        // A server takes the user and password from ISC_USER and ISC_PASSWORD.
-        td.setCredentials(
-            {qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")), qEnvironmentVariable("ISC_PASSWORD")});
-        if (td.ConnectDatabase(DatabaseOption(cl))) {
-            SupplierUpdateOutcome outcome = SupplierUpdateOutcome::Failed;
-            if (file.isEmpty())
-                StartOnlineUpdate(td, QStringLiteral("most"), options, &outcome);
-            else
-                StartFileUpdate(td, file, options, &outcome);
-            // Without --yes the dates are reported and nothing more is done.
-            status = outcome == SupplierUpdateOutcome::Imported || outcome == SupplierUpdateOutcome::Declined ? 0 : 1;
-        }
-    }
-    SetInteraction(nullptr);
-    return status;
+    // The confirmation, which names both dates, goes to standard output and is answered by
+    // --yes; messages go to standard error.
+    const bool yes = cl.has(QStringLiteral("--yes"));
+    options.confirm = [yes](const QString& question) {
+        print(stdout, question);
+        return yes;
+    };
+    const auto tell = [](const QList<Notice>& notices) {
+        for (const Notice& n : notices)
+            print(stderr, n.text);
+    };
+    Td td;
+    // A server takes the user and password from ISC_USER and ISC_PASSWORD.
+    td.setCredentials(
+        {qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")), qEnvironmentVariable("ISC_PASSWORD")});
+    const Outcome opened = td.ConnectDatabase(DatabaseOption(cl));
+    tell(opened.notices);
+    if (!opened)
+        return 1;
+    const SupplierUpdateResult result =
+        file.isEmpty() ? StartOnlineUpdate(td, QStringLiteral("most"), options) : StartFileUpdate(td, file, options);
+    tell(result.notices);
+    // Without --yes the dates are reported and nothing more is done.
+    return result.outcome == SupplierUpdateOutcome::Imported || result.outcome == SupplierUpdateOutcome::Declined ? 0
+                                                                                                                  : 1;
 }
 
 const bool registered = [] {

@@ -78,8 +78,8 @@ QString amountWords(double amount, bool euro)
         words += u" евро";
         if (stotinki > 0)
             words += QStringLiteral(" и %1 %2")
-                         .arg(stotinki, 2, 10, QLatin1Char('0'))
-                         .arg(stotinki == 1 ? QStringLiteral("цент") : QStringLiteral("цента"));
+                         .arg(QStringLiteral("%1").arg(stotinki, 2, 10, QLatin1Char('0')),
+                              stotinki == 1 ? QStringLiteral("цент") : QStringLiteral("цента"));
     } else {
         words += u" лева";
         if (stotinki > 0)

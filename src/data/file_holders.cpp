@@ -15,7 +15,7 @@ namespace {
 
 QByteArray readProcFile(qint64 pid, const char* name)
 {
-    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    QFile f(QStringLiteral("/proc/%1/%2").arg(QString::number(pid), QLatin1String(name)));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -123,7 +123,7 @@ QString HoldersInWords(const QList<FileHolder>& holders)
             break;
         case FileHolder::BatchProgram:
         case FileHolder::Other:
-            words << QStringLiteral("%1, process %2").arg(h.program).arg(h.pid);
+            words << QStringLiteral("%1, process %2").arg(h.program, QString::number(h.pid));
             break;
         }
     }
@@ -143,7 +143,7 @@ QString HoldersInBulgarian(const QList<FileHolder>& holders)
             break;
         case FileHolder::BatchProgram:
         case FileHolder::Other:
-            words << QStringLiteral("%1, процес %2").arg(h.program).arg(h.pid);
+            words << QStringLiteral("%1, процес %2").arg(h.program, QString::number(h.pid));
             break;
         }
     }

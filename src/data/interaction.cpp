@@ -43,3 +43,21 @@ void SetInteraction(Interaction* interaction)
 {
     current = interaction ? interaction : &standardError;
 }
+
+void Tell(const QList<Notice>& notices)
+{
+    for (const Notice& n : notices) {
+        if (n.kind == Notice::Kind::Error)
+            ui().error(n.text);
+        else
+            ui().message(n.text);
+    }
+}
+
+void ShowProgress(const QString& text)
+{
+    if (text.isEmpty())
+        ui().hideSplash();
+    else
+        ui().showSplash(text);
+}

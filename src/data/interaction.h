@@ -1,12 +1,16 @@
 #pragma once
 
+#include "data/outcome.h"
+
 #include <QString>
 
 #include <optional>
 
 // Every message, question and file choice the program puts to the user goes through
 // this one interface: message boxes in the program, a scripted recorder in tests,
-// standard error in the batch program.
+// standard error in the batch program. Only the windows (<subsystem>/ui, app) and the
+// batch front end (cli) use it; the core hands back an Outcome instead
+// (scripts/check_layers.sh enforces that).
 class Interaction {
 public:
     virtual ~Interaction() = default;
@@ -29,6 +33,20 @@ public:
 Interaction& ui();
 // Installs an implementation (not owned); nullptr restores the standard-error one.
 void SetInteraction(Interaction* interaction);
+
+// Shows what a routine had to tell, in order.
+void Tell(const QList<Notice>& notices);
+inline void Tell(const Outcome& outcome)
+{
+    Tell(outcome.notices);
+}
+// The user's answer, as a Confirm for a core routine that needs one.
+inline bool AskUser(const QString& question)
+{
+    return ui().question(question);
+}
+// The please-wait window as a Progress: shown with a text, hidden with an empty one.
+void ShowProgress(const QString& text);
 
 inline void ShowSplash(const QString& text)
 {

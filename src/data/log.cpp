@@ -2,6 +2,7 @@
 
 #include "data/format.h"
 #include "data/process.h"
+#include "db/fb.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -30,4 +31,36 @@ void WriteLog(const QString& message, bool timed)
             file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     file.write(line.toUtf8());
+}
+
+namespace {
+
+void logLayerError(const QString& text) noexcept
+{
+    try {
+        WriteLog(text);
+    } catch (...) {
+        // The log is the last resort: nothing is left to tell it to.
+    }
+}
+
+// The database layer, below the log, reports what it has to swallow here.
+const bool layerErrorsLogged = (fb::SetErrorSink(logLayerError), true);
+
+} // namespace
+
+QString ErrorText(const std::exception& e)
+{
+    if (const auto* error = dynamic_cast<const fb::Error*>(&e))
+        return error->message();
+    return QString::fromUtf8(e.what());
+}
+
+void LogError(const QString& what, const std::exception& e) noexcept
+{
+    try {
+        WriteLog(what + QStringLiteral(": ") + ErrorText(e));
+    } catch (...) {
+        // The log is the last resort: nothing is left to tell it to.
+    }
 }

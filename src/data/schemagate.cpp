@@ -1,4 +1,3 @@
-#include "data/interaction.h"
 #include "data/log.h"
 #include "data/td.h"
 #include "db/schema.h"
@@ -36,41 +35,40 @@ const UpgradeStep kUpgradeSteps[] = {
 // ".310" file beside the program), then refused like any older one: the step that
 // would bring it to 311 is not part of this program. An accepted database gets what
 // later versions of the program added from UpgradeDatabase() before it is used.
-bool Td::CheckSchemaVersion()
+Outcome Td::CheckSchemaVersion()
 {
     const QString db = QStringLiteral("db");
     const QString ver = QStringLiteral("ver");
-    bool result = true;
+    Outcome result;
     if (ConfigGetInt(db, ver) == 310) {
         const QString name = this->db.databaseName();
         if (saveOldSchema && saveOldSchema(*this)) {
             try {
                 this->db.open(name, credentials());
-            } catch (const fb::Error&) {
+            } catch (const fb::Error& e) {
+                // Still closed: the version below reads as none and the database is refused.
+                LogError(QStringLiteral("reopening ") + name, e);
             }
         } else {
-            ui().message(QStringLiteral("Невъзможно е да се обнови базата."));
+            result = Outcome::refused(QStringLiteral("Невъзможно е да се обнови базата."));
             WriteLog(QStringLiteral("DB 310->311 Cannot backup and update database."));
-            result = false;
         }
     }
     if (ConfigGetInt(db, ver) < 311)
-        return false;
+        result.ok = false;
     return result;
 }
 
-bool Td::UpgradeDatabase()
+Outcome Td::UpgradeDatabase()
 {
     for (const UpgradeStep& step : kUpgradeSteps) {
         try {
             step.run(this->db);
         } catch (const fb::Error& e) {
-            if (step.required)
-                ui().message(QStringLiteral("Базата данни не може да бъде обновена: ") + e.message());
             WriteLog(QString::fromLatin1(step.name) + QStringLiteral(": ") + e.message());
             if (step.required)
-                return false;
+                return Outcome::refused(QStringLiteral("Базата данни не може да бъде обновена: ") + e.message());
         }
     }
-    return true;
+    return {};
 }

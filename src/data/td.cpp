@@ -2,7 +2,6 @@
 
 #include "data/file_holders.h"
 #include "data/format.h"
-#include "data/interaction.h"
 #include "data/log.h"
 #include "data/process.h"
 
@@ -16,7 +15,8 @@ Td::~Td()
     try {
         fb::TransactionGuard(db).commitOrRollback();
         db.close();
-    } catch (const fb::Error&) {
+    } catch (const fb::Error& e) {
+        LogError(QStringLiteral("closing ") + db.databaseName(), e);
     }
 }
 
@@ -41,15 +41,15 @@ QString openFailureText(const QString& name, const fb::Error& e)
 
 } // namespace
 
-bool Td::ConnectDatabase(const QString& name)
+Outcome Td::ConnectDatabase(const QString& name)
 {
     try {
         if (db.isOpen()) {
-            if (db.inTransaction()) {
+            {
+                // A session that never passed the login keeps nothing.
+                fb::TransactionGuard previous(db);
                 if (Tag != 0)
-                    db.commit();
-                else
-                    db.rollback();
+                    previous.commit();
             }
             db.close();
         }
@@ -61,17 +61,22 @@ bool Td::ConnectDatabase(const QString& name)
                 throw;
             db.open(name, m_credentials);
         }
-        if (CheckSchemaVersion() && UpgradeDatabase()) {
+        Outcome result = CheckSchemaVersion();
+        if (result.ok) {
+            const Outcome upgraded = UpgradeDatabase();
+            result.ok = upgraded.ok;
+            result.notices += upgraded.notices;
+        }
+        if (result.ok) {
             CurrentDatabase = name;
             Tag = 1;
-            return true;
+            return result;
         }
-        ui().message(QStringLiteral("Несъвместима версия на базата данни ") +
-                     ConfigGet(QStringLiteral("db"), QStringLiteral("ver")));
-        return false;
+        return result.message(QStringLiteral("Несъвместима версия на базата данни ") +
+                              ConfigGet(QStringLiteral("db"), QStringLiteral("ver")));
     } catch (const fb::Error& e) {
-        ui().error(QStringLiteral("не мога да отворя ") + name + QStringLiteral("\r\n") + openFailureText(name, e));
-        return false;
+        return Outcome::failed(QStringLiteral("не мога да отворя ") + name + QStringLiteral("\r\n") +
+                               openFailureText(name, e));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/outcome.h"
 #include "db/fb.h"
 
 #include <QDate>
@@ -45,16 +46,16 @@ public:
     void setCredentials(const fb::Credentials& credentials) { m_credentials = credentials; }
     const fb::Credentials& credentials() const { return m_credentials; }
 
-    // Opens the database, runs the schema gate and the upgrade steps, and reports
-    // failures to the user.
-    bool ConnectDatabase(const QString& name);
+    // Opens the database and runs the schema gate and the upgrade steps; the outcome
+    // carries what the user is to be told when it failed. Never throws.
+    Outcome ConnectDatabase(const QString& name);
     // The schema gate: version 311 and later pass. A version-310 database is first
     // handed to saveOldSchema, then refused like any older one.
-    bool CheckSchemaVersion();
+    Outcome CheckSchemaVersion();
     // Brings a database that passed the gate up to this program's schema, one upgrade
-    // step after another (the list is in data/schemagate.cpp). A failure is logged; false
-    // (after a message) when the step that failed is one the program cannot do without.
-    bool UpgradeDatabase();
+    // step after another (the list is in data/schemagate.cpp). A failure is logged; not
+    // ok, with its message, when the step that failed is one the program cannot do without.
+    Outcome UpgradeDatabase();
     // Keeps a copy of a version-310 database before the gate refuses it; the programs
     // install the maintenance's safety backup (InstallSchemaSafetyBackup).
     static inline std::function<bool(Td&)> saveOldSchema;

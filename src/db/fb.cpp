@@ -16,6 +16,25 @@ namespace fb {
 
 namespace {
 
+ErrorSink errorSink = nullptr;
+
+void reportSwallowed(const QString& what, const std::exception& e) noexcept
+{
+    if (!errorSink)
+        return;
+    const auto* error = dynamic_cast<const Error*>(&e);
+    errorSink(what + QStringLiteral(": ") + (error ? error->message() : QString::fromUtf8(e.what())));
+}
+
+} // namespace
+
+void SetErrorSink(ErrorSink sink)
+{
+    errorSink = sink;
+}
+
+namespace {
+
 constexpr unsigned kCharsetWin1251 = 52;
 constexpr unsigned kCharsetOctets = 1;
 
@@ -86,8 +105,7 @@ QByteArray encodeOrThrow(const QString& text)
         const QString c = text.mid(bad, pair ? 2 : 1);
         const char32_t code = pair ? QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1)) : text.at(bad).unicode();
         throw Error(QStringLiteral("Знакът „%1“ (U+%2) не може да се запише в кодовата таблица Windows-1251 на базата")
-                        .arg(c)
-                        .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+                        .arg(c, QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
     }
     return *bytes;
 }
@@ -305,7 +323,8 @@ void buildInput(InputMessage& msg, IStatement* stmt, const QVariantList& params,
     const unsigned count = declared->getCount(&st);
     st.check();
     if (unsigned(params.size()) != count)
-        throw Error(QStringLiteral("Очаквани са %1 параметъра, подадени са %2").arg(count).arg(params.size()));
+        throw Error(QStringLiteral("Очаквани са %1 параметъра, подадени са %2")
+                        .arg(QString::number(count), QString::number(params.size())));
     if (count == 0)
         return;
     QList<unsigned> declaredTypes;
@@ -658,7 +677,8 @@ Connection::~Connection()
 {
     try {
         close();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        reportSwallowed(QStringLiteral("closing ") + m_database, e);
     }
 }
 
@@ -895,7 +915,8 @@ void TransactionGuard::rollback() noexcept
             m_db.rollbackRetaining();
         else
             m_db.rollback();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        reportSwallowed(QStringLiteral("rollback"), e);
     }
 }
 

@@ -36,6 +36,12 @@ private:
     QString m_sqlState;
 };
 
+// Where the layer reports an error it has to swallow (closing in a destructor, a rollback
+// that must not throw). Nothing is reported until a sink is installed; data/log.cpp
+// installs the log.
+using ErrorSink = void (*)(const QString& text) noexcept;
+void SetErrorSink(ErrorSink sink);
+
 // Loads libfbclient once; returns an empty text on success, the reason otherwise.
 QString loadClient();
 

@@ -1,5 +1,6 @@
 #include "documents/customers.h"
 
+#include "data/log.h"
 #include "data/sqltext.h"
 #include "data/td.h"
 
@@ -69,7 +70,8 @@ QString NextCustomerNumber(Td& td)
             if (ok && (!largest || n > *largest))
                 largest = n;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("next customer number"), e);
     }
     return largest ? QString::number(*largest + 1) : QStringLiteral("9999");
 }

@@ -26,7 +26,7 @@ void StoreCustomer(Td& td, const CustomerRecord& record);
 int InsertCustomer(Td& td, const QString& number);
 
 // One more than the largest customer number that reads as a whole number, compared as
-// numbers; "9999" when none does.
+// numbers; "9999" when none does (or the numbers cannot be read: logged). Never throws.
 QString NextCustomerNumber(Td& td);
 
 // How many documents name the customer; -1 when that cannot be told.

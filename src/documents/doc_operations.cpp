@@ -2,7 +2,6 @@
 
 #include "data/currency.h"
 #include "data/format.h"
-#include "data/interaction.h"
 #include "data/log.h"
 #include "data/money.h"
 #include "data/sqltext.h"
@@ -20,48 +19,70 @@ QString exactNumber(long double value)
     return QString::number(static_cast<double>(value), 'e', 16);
 }
 
-// Inserts one DOC row and gives its id, read from the insert itself rather than from
-// the generator afterwards; 0 (and a log line) when the insert fails.
-int insertDocument(Td& td, const QString& sql)
+// Prices the document's items afresh in currency `to` at the dollar rate `rate` (see
+// ConvertDocument) inside the caller's unit of work. Throws fb::Error.
+void convertDocument(Td& td, int docId, Currency from, Currency to, long double rate)
 {
-    try {
-        const QVariantList r = td.db.execute(sql + QStringLiteral(" RETURNING ID"));
-        td.commitRetaining();
-        return r.isEmpty() ? 0 : r.first().toInt();
-    } catch (const std::exception&) {
-        WriteLog(sql);
-        return 0;
+    const QString id = QString::number(docId);
+    // An advance already invoiced keeps the amount its invoice stated, for the final
+    // invoice to deduct.
+    fb::Cursor doc = td.db.query(QStringLiteral("SELECT NCCB1, ADVCURR FROM DOC WHERE ID=") + id);
+    const bool hasAdvance = doc.next() && doc.value(0).toInt() != 0 && doc.value(1).isNull();
+    doc.close();
+    if (hasAdvance) {
+        const DocTotals t = CalcDocTotals(DocNetAmount(td, docId), td.pricePolicy.taxRatio);
+        td.db.execute(QStringLiteral("UPDATE DOC SET ADVCURR=?, ADVNET=? WHERE ID=") + id,
+                      {CurrencyCode(from), t.bgl20});
     }
+    QList<QVariantList> items;
+    {
+        fb::Cursor c = td.db.query(QStringLiteral("SELECT ID, KTQTY, KTPRC, KTRAT, KTBGL FROM ITEM WHERE DOCID=") + id);
+        while (c.next())
+            items << c.row();
+    }
+    for (const QVariantList& it : items) {
+        const long double qty = it.at(1).toDouble(), price = it.at(2).toDouble(), oldRate = it.at(3).toDouble();
+        long double newRate = ConvertFixed(oldRate, from, to);
+        double amount = RoundMoney(ConvertFixed(it.at(4).toDouble(), from, to));
+        // Priced afresh from the dollar price at today's rate, as a recalculation does.
+        if (rate > 0 && oldRate != 0 && qty != 0) {
+            newRate = rate;
+            amount = RoundMoney(qty * rate * price);
+        }
+        td.db.execute(QStringLiteral("UPDATE ITEM SET KTRAT=?, KTBGL=? WHERE ID=?"),
+                      {static_cast<double>(newRate), amount, it.at(0)});
+    }
+    td.db.execute(QStringLiteral("UPDATE DOC SET CURR=? WHERE ID=") + id, {CurrencyCode(to)});
 }
 
-bool copyItems(Td& td, int targetId, int sourceId)
-{
-    return td.ExecSql(QStringLiteral("INSERT INTO ITEM (DOCID,KTQTY,KTPRC,KTRAT,KTBGL,NOTE,TID,CID,WR1,WR2) "
-                                     "SELECT %1,KTQTY,KTPRC,KTRAT,KTBGL,NOTE,TID,CID,WR1,WR2 FROM ITEM "
-                                     "WHERE DOCID=%2 ORDER BY ID")
-                          .arg(targetId)
-                          .arg(sourceId),
-                      true);
-}
-
-// A copy is a document of today, in today's currency: an older leva source's items are
-// repriced in euro.
+// The new document, its items and its currency are one unit of work: a copy is whole or
+// absent. A copy is a document of today, in today's currency: an older leva source's
+// items are repriced in euro.
 int copyWithItems(Td& td, const QString& insertSql, int sourceId)
 {
-    const int id = insertDocument(td, insertSql);
-    if (id > 0 && copyItems(td, id, sourceId)) {
-        try {
-            const Currency from = DocumentCurrency(td, sourceId);
-            if (from != TodayCurrency(td)) {
-                td.ExecSql(
-                    QStringLiteral("UPDATE DOC SET CURR=%1 WHERE ID=%2").arg(SqlQuote(CurrencyCode(from))).arg(id),
-                    true);
-                ConvertDocument(td, id, TodayCurrency(td), true);
-            }
-        } catch (const std::exception&) {
+    try {
+        td.commitRetaining();
+        fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
+        const QVariantList inserted = td.db.execute(insertSql + QStringLiteral(" RETURNING ID"));
+        const int id = inserted.isEmpty() ? 0 : inserted.first().toInt();
+        if (id <= 0)
+            return 0;
+        td.db.execute(QStringLiteral("INSERT INTO ITEM (DOCID,KTQTY,KTPRC,KTRAT,KTBGL,NOTE,TID,CID,WR1,WR2) "
+                                     "SELECT %1,KTQTY,KTPRC,KTRAT,KTBGL,NOTE,TID,CID,WR1,WR2 FROM ITEM "
+                                     "WHERE DOCID=%2 ORDER BY ID")
+                          .arg(QString::number(id), QString::number(sourceId)));
+        const Currency from = DocumentCurrency(td, sourceId);
+        const Currency today = TodayCurrency(td);
+        if (from != today) {
+            td.db.execute(QStringLiteral("UPDATE DOC SET CURR=? WHERE ID=?"), {CurrencyCode(from), id});
+            convertDocument(td, id, from, today, TodayDollarRate(td, today));
         }
+        work.commit();
+        return id;
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("copy of document ") + QString::number(sourceId), e);
+        return 0; // the guard rolled the copy back
     }
-    return id;
 }
 
 } // namespace
@@ -69,6 +90,11 @@ int copyWithItems(Td& td, const QString& insertSql, int sourceId)
 QString OffersOnlyText()
 {
     return QStringLiteral("Работи само за оферти.");
+}
+
+QString CopyFailedText()
+{
+    return QStringLiteral("Документът не беше създаден; подробности в дневника.");
 }
 
 QString SoldDocumentText()
@@ -103,9 +129,8 @@ int CopyDocument(Td& td, int sourceId, const QString& number)
 {
     return copyWithItems(td,
                          QStringLiteral("INSERT INTO DOC (DOCTYPE,DOCTEXT,DOCDATE,DOCNUM,CURR) VALUES (0,%1,%2,%3,%4)")
-                             .arg(SqlQuote(QStringLiteral("копие ") + number), SqlDate(QDate::currentDate()))
-                             .arg(LastDocNumber(td) + 1)
-                             .arg(SqlQuote(CurrencyCode(TodayCurrency(td)))),
+                             .arg(SqlQuote(QStringLiteral("копие ") + number), SqlDate(QDate::currentDate()),
+                                  QString::number(LastDocNumber(td) + 1), SqlQuote(CurrencyCode(TodayCurrency(td)))),
                          sourceId);
 }
 
@@ -138,8 +163,7 @@ QString DocumentDeletionRefusal(Td& td, int docId)
                 return QStringLiteral("Документът не може да бъде изтрит: по него е издадена %1 № %2. "
                                       "Издадената фактура остава в базата и номерът ѝ не се дава отново; "
                                       "ако сделката се отменя, оформете това с кредитно известие.")
-                    .arg(QString::fromUtf8(papers[i]).toLower())
-                    .arg(number);
+                    .arg(QString::fromUtf8(papers[i]).toLower(), QString::number(number));
         }
         if (c.value(0).toInt() != 0)
             return QStringLiteral("Документът не може да бъде изтрит: отбелязан е като продаден. Ако продажбата "
@@ -149,7 +173,7 @@ QString DocumentDeletionRefusal(Td& td, int docId)
         return {};
     } catch (const std::exception& e) {
         // Unsure what the document holds: it stays.
-        return QString::fromUtf8(e.what());
+        return ErrorText(e);
     }
 }
 
@@ -157,32 +181,31 @@ bool IsDocumentSold(Td& td, int docId)
 {
     try {
         return td.QueryValue(QStringLiteral("SELECT FSALE FROM DOC WHERE ID=") + QString::number(docId)).toInt() != 0;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("sold mark of document ") + QString::number(docId), e);
         return false;
     }
 }
 
-bool MarkAsSold(Td& td, int docId)
+Outcome MarkAsSold(Td& td, int docId, const Confirm& confirm)
 {
     if (docId <= 0)
-        return false;
+        return {false, {}};
     const QString id = QString::number(docId);
     try {
-        if (td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=") + id).toInt() == 0) {
-            ui().message(QStringLiteral("Документа е празен, \"айде нема нужда\""));
-            return false;
-        }
-        if (td.QueryValue(QStringLiteral("SELECT FSALE FROM DOC WHERE ID=") + id).toInt() != 0) {
-            ui().message(QStringLiteral("По-продадено от това няма да стане"));
-            return false;
-        }
-        // Sold after the switch, an older leva offer becomes a euro one; declined, it
-        // stays as it was.
-        const bool converted = ConvertDocument(td, docId, TodayCurrency(td), false);
-        const auto undo = [&td, converted] {
-            if (converted)
-                td.db.rollbackRetaining();
-        };
+        if (td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=") + id).toInt() == 0)
+            return Outcome::refused(QStringLiteral("Документа е празен, \"айде нема нужда\""));
+        if (td.QueryValue(QStringLiteral("SELECT FSALE FROM DOC WHERE ID=") + id).toInt() != 0)
+            return Outcome::refused(QStringLiteral("По-продадено от това няма да стане"));
+        // The conversion and the mark are one unit of work: declined or failed, the
+        // document stays as it was. Sold after the switch, an older leva offer becomes a
+        // euro one.
+        td.commitRetaining();
+        fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
+        const Currency from = DocumentCurrency(td, docId);
+        const Currency today = TodayCurrency(td);
+        if (from != today)
+            convertDocument(td, docId, from, today, TodayDollarRate(td, today));
         const bool dollars = td.pricePolicy.payCurrency == 0;
         const QString currency = dollars ? QStringLiteral("USD") : CurrencyCode(DocumentCurrency(td, docId));
         // In the home currency the sum is the tax base the papers print.
@@ -193,36 +216,33 @@ bool MarkAsSold(Td& td, int docId)
                 : static_cast<double>(DocNetAmount(td, docId));
         // The sum stored is the one the user confirmed, to the stotinka.
         const QString shown = FormatFloat(QStringLiteral("0.00"), sum);
-        if (!ui().question(QStringLiteral("След като отбележите системата като продадена, няма да можете да правите "
-                                          "промени в нея. \n\rМоля прегледайте и потвърдете цената от ") +
-                           shown + QLatin1Char(' ') + currency)) {
-            undo();
-            return false;
-        }
+        if (!confirm || !confirm(QStringLiteral("След като отбележите системата като продадена, няма да можете да "
+                                                "правите промени в нея. \n\rМоля прегледайте и потвърдете цената от ") +
+                                 shown + QLatin1Char(' ') + currency))
+            return {false, {}};
         double confirmed = 0;
         ParseNumber(shown, &confirmed);
-        if (td.ExecSql(QStringLiteral("UPDATE DOC SET FSALE=1, PAYCURR=%1, PAYSUM=%2 WHERE ID=%3")
-                           .arg(SqlQuote(currency), exactNumber(confirmed), id),
-                       true))
-            return true;
-        // The user confirmed a sale: that it did not happen must not go unsaid.
-        ui().error(QStringLiteral("Документът не е маркиран като продаден: базата данни отказа "
-                                  "промяната. Подробности в дневника."));
-        return false;
-    } catch (const std::exception& e) {
-        // A failed query leaves the document as it was.
+        const QString mark = QStringLiteral("UPDATE DOC SET FSALE=1, PAYCURR=%1, PAYSUM=%2 WHERE ID=%3")
+                                 .arg(SqlQuote(currency), exactNumber(confirmed), id);
         try {
-            td.db.rollbackRetaining();
-        } catch (const std::exception&) {
+            td.db.execute(mark);
+            work.commit();
+            return {};
+        } catch (const std::exception& e) {
+            LogError(mark, e);
+            // The user confirmed a sale: that it did not happen must not go unsaid.
+            return Outcome::failed(QStringLiteral("Документът не е маркиран като продаден: базата данни отказа "
+                                                  "промяната. Подробности в дневника."));
         }
-        ui().error(QStringLiteral("Документът не е маркиран като продаден: ") + QString::fromLocal8Bit(e.what()));
-        return false;
+    } catch (const std::exception& e) {
+        // The guard has rolled back: the document is as it was.
+        return Outcome::failed(QStringLiteral("Документът не е маркиран като продаден: ") + ErrorText(e));
     }
 }
 
 void ClearSoldMark(Td& td, int docId)
 {
-    td.ExecSql(QStringLiteral("UPDATE DOC SET FSALE=0 WHERE ID=%1").arg(docId), true);
+    td.ExecSql(QStringLiteral("UPDATE DOC SET FSALE=0 WHERE ID=") + QString::number(docId), true);
 }
 
 bool RecalculateWithRate(Td& td, int docId, long double rate)
@@ -257,48 +277,18 @@ bool ConvertDocument(Td& td, int docId, Currency to, bool commit)
     const Currency from = DocumentCurrency(td, docId);
     if (from == to)
         return false;
-    const QString id = QString::number(docId);
     const long double rate = TodayDollarRate(td, to);
     fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
     try {
         td.commitRetaining();
-        // An advance already invoiced keeps the amount its invoice stated, for the final
-        // invoice to deduct.
-        fb::Cursor doc = td.db.query(QStringLiteral("SELECT NCCB1, ADVCURR FROM DOC WHERE ID=") + id);
-        const bool hasAdvance = doc.next() && doc.value(0).toInt() != 0 && doc.value(1).isNull();
-        doc.close();
-        if (hasAdvance) {
-            const DocTotals t = CalcDocTotals(DocNetAmount(td, docId), td.pricePolicy.taxRatio);
-            td.db.execute(QStringLiteral("UPDATE DOC SET ADVCURR=?, ADVNET=? WHERE ID=") + id,
-                          {CurrencyCode(from), t.bgl20});
-        }
-        QList<QVariantList> items;
-        {
-            fb::Cursor c =
-                td.db.query(QStringLiteral("SELECT ID, KTQTY, KTPRC, KTRAT, KTBGL FROM ITEM WHERE DOCID=") + id);
-            while (c.next())
-                items << c.row();
-        }
-        for (const QVariantList& it : items) {
-            const long double qty = it.at(1).toDouble(), price = it.at(2).toDouble(), oldRate = it.at(3).toDouble();
-            long double newRate = ConvertFixed(oldRate, from, to);
-            double amount = RoundMoney(ConvertFixed(it.at(4).toDouble(), from, to));
-            // Priced afresh from the dollar price at today's rate, as a recalculation does.
-            if (rate > 0 && oldRate != 0 && qty != 0) {
-                newRate = rate;
-                amount = RoundMoney(qty * rate * price);
-            }
-            td.db.execute(QStringLiteral("UPDATE ITEM SET KTRAT=?, KTBGL=? WHERE ID=?"),
-                          {static_cast<double>(newRate), amount, it.at(0)});
-        }
-        td.db.execute(QStringLiteral("UPDATE DOC SET CURR=? WHERE ID=") + id, {CurrencyCode(to)});
+        convertDocument(td, docId, from, to, rate);
         if (commit)
             work.commit();
         else
             work.release(); // the caller commits the conversion or undoes it
         return true;
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("currency of document ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        LogError(QStringLiteral("currency of document ") + QString::number(docId), e);
         return false; // the guard rolls back
     }
 }
@@ -315,10 +305,10 @@ ItemDeletion DeleteItem(Td& td, int docId, int itemId)
 {
     try {
         if (td.QueryValue(QStringLiteral("SELECT FSALE FROM DOC WHERE ID=") + QString::number(docId)).toInt() != 0) {
-            ui().message(SoldDocumentText());
             return ItemDeletion::Sold;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("sold mark of document ") + QString::number(docId), e);
         return ItemDeletion::Failed; // unsure whether it is sold: the item stays
     }
     return td.ExecSql(QStringLiteral("DELETE FROM ITEM WHERE ID=") + QString::number(itemId), true)

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "data/outcome.h"
+
 #include <QString>
 
 class Td;
 enum class Currency;
 
 // Statements of the document commands. Failing statements are written to the log
-// (ExecSql) and reported through the return value; the messages of the sale rules go
-// through ui().
+// (ExecSql, LogError) and reported through the return value; what the sale rules have
+// to tell comes back in an Outcome for the window to show.
 
 // Inserts a new offer (docType 0, numbered from the sequences, offer number and date
 // today) or delivery (docType 1, number 0). True when the row was inserted.
@@ -16,8 +18,8 @@ bool InsertNewDocument(Td& td, int docType);
 // A new offer "копие <number>" or a delivery "по оферта <number>" with copies of the
 // source's items (quantities, prices, rates, amounts, notes, texts, categories,
 // warranties; no serial numbers). number: the source's number as the list shows it.
-// Returns the new document's id, 0 when the document could not be inserted (then no
-// item is copied anywhere).
+// The copy is whole or absent: the new document's id, or 0 (and a log line) when any
+// part of it failed, and then nothing of it stays. Never throws.
 int CopyDocument(Td& td, int sourceId, const QString& number);
 int CreateDeliveryFromOffer(Td& td, int sourceId, const QString& number);
 
@@ -30,10 +32,11 @@ QString DocumentDeletionRefusal(Td& td, int docId);
 // The sold mark of a document; false for an unknown document or a failed query.
 bool IsDocumentSold(Td& td, int docId);
 
-// Asks the user to confirm the sum in the payment currency and marks the offer sold
-// with that sum. False, with its message, for an empty or already sold document, and
-// when the user declines.
-bool MarkAsSold(Td& td, int docId);
+// Has the user confirm the sum in the payment currency and marks the offer sold with
+// that sum, converting an older leva offer to the euro first; all of it or nothing. Not
+// ok for an empty or already sold document (with its message), a failure (with its
+// error) and when the user declines (nothing to tell). Never throws.
+Outcome MarkAsSold(Td& td, int docId, const Confirm& confirm);
 void ClearSoldMark(Td& td, int docId);
 
 // Reprices the items that have a quantity and a rate with the given leva-per-dollar
@@ -54,12 +57,13 @@ bool RecalculateToday(Td& td, int docId);
 // nothing changed). Without commit the caller commits or rolls back.
 bool ConvertDocument(Td& td, int docId, Currency to, bool commit);
 
-// Deletes one item without asking; refuses, with its message, when the document is
-// sold. Failed: the statement failed, or the sold mark could not be read (then the
+// Deletes one item without asking; refuses when the document is sold (the caller
+// tells SoldDocumentText()). Failed: the statement failed, or the sold mark could not be read (then the
 // item stays).
 enum class ItemDeletion { Deleted, Sold, Failed };
 ItemDeletion DeleteItem(Td& td, int docId, int itemId);
 
 // Message texts of these commands.
 QString OffersOnlyText();
+QString CopyFailedText();
 QString SoldDocumentText();

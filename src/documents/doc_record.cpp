@@ -129,8 +129,7 @@ std::optional<DocRecord> ReadDocRecord(Td& td, int docId)
     for (const QString& c : CustomerColumns())
         select << QStringLiteral("CUST.%1 AS CUST_%1").arg(c);
     const QString sql = QStringLiteral("SELECT %1 FROM DOC LEFT JOIN CUST ON DOC.CUSTID = CUST.ID WHERE DOC.ID=%2")
-                            .arg(select.join(QStringLiteral(", ")))
-                            .arg(docId);
+                            .arg(select.join(QStringLiteral(", ")), QString::number(docId));
     DocRecord r;
     {
         fb::Cursor cursor = td.db.query(sql);

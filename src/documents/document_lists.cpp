@@ -156,13 +156,12 @@ int AddElementItem(Td& td, int docId, int plId)
     const long double rate = ConvertFixed(priced->rate, today, own);
     const double price = priced->usd;
     const double amount = own == today ? priced->leva : LineAmount(1, price, rate);
-    const QString sql = QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, WR1, WR2) VALUES "
-                                       "(%1, %2, 1, %3, %4, %5, %6, %7)")
-                            .arg(docId)
-                            .arg(textId)
-                            .arg(sqlNumber(price), sqlNumber(rate), sqlNumber(amount),
-                                 sqlQuoteFit(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr1")), 16),
-                                 sqlQuoteFit(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr2")), 16));
+    const QString sql =
+        QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, WR1, WR2) VALUES "
+                       "(%1, %2, 1, %3, %4, %5, %6, %7)")
+            .arg(QString::number(docId), QString::number(textId), sqlNumber(price), sqlNumber(rate), sqlNumber(amount),
+                 sqlQuoteFit(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr1")), 16),
+                 sqlQuoteFit(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr2")), 16));
     // As ExecSql with commit: a failure is logged, not shown.
     int itemId = 0;
     try {
@@ -173,7 +172,8 @@ int AddElementItem(Td& td, int docId, int plId)
         WriteLog(sql);
         try {
             td.commitRetaining();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            LogError(QStringLiteral("commit after a failed item insert"), e);
         }
     }
     return itemId;

@@ -17,8 +17,8 @@ const QStringList& ItemColumns()
 
 std::optional<ItemRow> ReadItem(Td& td, int itemId)
 {
-    fb::Cursor cursor = td.db.query(
-        QStringLiteral("SELECT %1 FROM ITEM WHERE ID=%2").arg(ItemColumns().join(QStringLiteral(", "))).arg(itemId));
+    fb::Cursor cursor = td.db.query(QStringLiteral("SELECT %1 FROM ITEM WHERE ID=%2")
+                                        .arg(ItemColumns().join(QStringLiteral(", ")), QString::number(itemId)));
     if (!cursor.next())
         return std::nullopt;
     ItemRow row;
@@ -61,8 +61,7 @@ QStringList serialsOn(Td& td, int textId, int docType)
             .QueryList(QStringLiteral("select serial, doc.docnum, doc.docdate from item join doc "
                                       "on item.docid=doc.id "
                                       "where (tid=%1) and (doc.doctype=%2)")
-                           .arg(textId)
-                           .arg(docType),
+                           .arg(QString::number(textId), QString::number(docType)),
                        true)
             .texts;
     } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 #include "documents/sequences.h"
 
 #include "data/format.h"
+#include "data/log.h"
 #include "data/sqltext.h"
 #include "data/td.h"
 
@@ -123,7 +124,8 @@ QString FindDuplicateInvoiceNumbers(Td& td)
                                 .arg(QLatin1String(kInvoiceNumbers));
         for (const QString& n : td.QueryList(sql, true).texts)
             result += n + QStringLiteral("\r\n");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("duplicate invoice numbers"), e);
     }
     return result;
 }
@@ -142,9 +144,7 @@ QString InvoiceNumberRefusal(Td& td, int docId, const QString& column, int numbe
             continue; // the paper keeps its own number
         return QStringLiteral("Номер %1 вече е даден на „%2“ на документ № %3. Един номер не се "
                               "дава на две фактури: изберете друг номер.")
-            .arg(number)
-            .arg(paperCaption(held))
-            .arg(holders.value(1).toInt());
+            .arg(QString::number(number), paperCaption(held), QString::number(holders.value(1).toInt()));
     }
     return {};
 }
@@ -201,6 +201,6 @@ InvoiceNumbering AssignInvoiceNumber(Td& td, int docId, const QString& column, i
         }
         return {0, refusal}; // the guard rolls back
     } catch (const std::exception& e) {
-        return {0, IsConcurrentWriteConflict(e) ? InvoiceNumberingConflictText() : QString::fromUtf8(e.what())};
+        return {0, IsConcurrentWriteConflict(e) ? InvoiceNumberingConflictText() : ErrorText(e)};
     }
 }

@@ -20,7 +20,8 @@ int LastProtocolNumber(Td& td);
 int LastInvoiceNumber(Td& td);
 
 // Invoice numbers held more than once across NINV, NCCB1 and NCCB2 of the sale
-// documents together, one per line, each followed by CR LF; empty when there are none.
+// documents together, one per line, each followed by CR LF; empty when there are none
+// (or they cannot be read: logged). Never throws.
 QString FindDuplicateInvoiceNumbers(Td& td);
 
 // Why a number may not go on an invoice paper (column NINV, NCCB1 or NCCB2) of the

@@ -1,7 +1,6 @@
 #include "maintenance/backup.h"
 
 #include "data/file_holders.h"
-#include "data/interaction.h"
 #include "data/log.h"
 #include "data/process.h"
 #include "data/stop_signals.h"
@@ -60,7 +59,9 @@ void closeConnection(Td& td)
 {
     try {
         td.db.close();
-    } catch (const fb::Error&) {
+    } catch (const fb::Error& e) {
+        // Detached all the same; the service run that follows reports what matters.
+        LogError(QStringLiteral("closing ") + td.db.databaseName(), e);
     }
 }
 
@@ -490,7 +491,8 @@ bool BackupDatabase(Td& td, const QString& fileName, bool quiet, const WindowHoo
         // The window goes first: a please-wait window shown over it would go with it.
         if (hooks && hooks->takeDown)
             hooks->takeDown();
-        ShowSplash(QStringLiteral("Архивирам базата ..."));
+        if (hooks && hooks->progress)
+            hooks->progress(QStringLiteral("Архивирам базата ..."));
     }
     const DatabaseLocation loc = LocateDatabase(name);
     const ServiceCredentials creds = LoadServiceCredentials();
@@ -517,11 +519,14 @@ bool BackupDatabase(Td& td, const QString& fileName, bool quiet, const WindowHoo
     if (!quiet) {
         try {
             td.db.open(name, td.credentials());
-        } catch (const fb::Error&) {
+        } catch (const fb::Error& e) {
+            // The rebuilt window reports the closed connection at its first statement.
+            LogError(QStringLiteral("reopening ") + name, e);
         }
         if (hooks && hooks->rebuild)
             hooks->rebuild();
-        HideSplash();
+        if (hooks && hooks->progress)
+            hooks->progress({});
     }
     return ok;
 }
@@ -535,7 +540,8 @@ bool RestoreDatabase(Td& td, const QString& fileName, bool quiet, const WindowHo
         // The window goes first: a please-wait window shown over it would go with it.
         if (hooks && hooks->takeDown)
             hooks->takeDown();
-        ShowSplash(QStringLiteral("Възстановявам базата ..."));
+        if (hooks && hooks->progress)
+            hooks->progress(QStringLiteral("Възстановявам базата ..."));
     }
     const QString name = databaseName(td);
     const DatabaseLocation loc = LocateDatabase(name);
@@ -559,11 +565,14 @@ bool RestoreDatabase(Td& td, const QString& fileName, bool quiet, const WindowHo
             QStringLiteral("Restore database done: %1; the replaced database is kept as %2").arg(file, lastKeptCopy));
 
     if (!quiet) {
-        td.ConnectDatabase(name);
+        const Outcome reconnected = td.ConnectDatabase(name);
+        if (hooks && hooks->reconnected)
+            hooks->reconnected(reconnected);
         if (hooks && hooks->rebuild)
             hooks->rebuild();
+        if (hooks && hooks->progress)
+            hooks->progress({});
     }
-    HideSplash();
     return ok;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/outcome.h"
+
 #include <QString>
 
 #include <functional>
@@ -7,10 +9,14 @@
 class Td;
 
 // What the main window does around an interactive backup or restore: it is taken
-// down before the connection closes and built afresh once the connection is back.
+// down before the connection closes and built afresh once the connection is back; the
+// please-wait window shows meanwhile, and what the reconnection after a restore found
+// (the schema gate's refusal) is told.
 struct WindowHooks {
     std::function<void()> takeDown;
     std::function<void()> rebuild;
+    Progress progress;
+    std::function<void(const Outcome&)> reconnected;
 };
 
 // Saves the database into `file` (empty: the ".dbk" file beside the executable)

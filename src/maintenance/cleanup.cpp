@@ -1,5 +1,6 @@
 #include "maintenance/cleanup.h"
 
+#include "data/log.h"
 #include "data/sqltext.h"
 #include "data/td.h"
 #include "maintenance/backup.h"
@@ -89,7 +90,8 @@ OptimizeResult OptimizeDatabase(Td& td)
         result = OptimizeResult::RestoreFailed;
     try {
         td.db.open(name.isEmpty() ? td.db.databaseName() : name, td.credentials());
-    } catch (const fb::Error&) {
+    } catch (const fb::Error& e) {
+        LogError(QStringLiteral("reopening after the optimization"), e);
     }
     return result;
 }

@@ -125,7 +125,7 @@ std::optional<BackupManifest> ReadManifest(const QString& backupFile, QString* e
             ok = false;
         }
         if (!ok) {
-            *error = QStringLiteral("%1: line %2 is not understood").arg(path).arg(i + 1);
+            *error = QStringLiteral("%1: line %2 is not understood").arg(path, QString::number(i + 1));
             return std::nullopt;
         }
     }
@@ -144,7 +144,8 @@ QString CheckAgainstManifest(const QString& backupFile, const BackupManifest& ma
     if (!error.isEmpty())
         return error;
     if (size != manifest.size)
-        return QStringLiteral("%1 has %2 bytes, its manifest says %3").arg(backupFile).arg(size).arg(manifest.size);
+        return QStringLiteral("%1 has %2 bytes, its manifest says %3")
+            .arg(backupFile, QString::number(size), QString::number(manifest.size));
     if (sha != manifest.sha256)
         return QStringLiteral("%1 does not match the checksum of its manifest").arg(backupFile);
     return {};

@@ -57,11 +57,10 @@ bool heldOpen(const QString& path)
 QString UniqueFileName(const QString& folder, const QString& stem, const QString& suffix)
 {
     for (;;) {
-        const QString name = QStringLiteral("%1/%2-%3-%4%5")
-                                 .arg(folder, stem)
-                                 .arg(qint64(::getpid()))
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
-                                 .arg(suffix);
+        const QString name =
+            QStringLiteral("%1/%2-%3-%4%5")
+                .arg(folder, stem, QString::number(qint64(::getpid())),
+                     QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')), suffix);
         if (!QFileInfo::exists(name))
             return name;
     }

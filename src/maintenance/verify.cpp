@@ -88,9 +88,7 @@ QString CheckRestoredDatabase(const QString& connectionName, const fb::Credentia
                 const qint64 found = c.next() ? c.value(0).toLongLong() : -1;
                 if (found != rows)
                     return QStringLiteral("table %1 of the restored database holds %2 rows, the backup had %3")
-                        .arg(table)
-                        .arg(found)
-                        .arg(rows);
+                        .arg(table, QString::number(found), QString::number(rows));
             } catch (const fb::Error& e) {
                 return QStringLiteral("table %1 of the backup is missing from the restored database: %2")
                     .arg(table, e.message());

@@ -50,7 +50,8 @@ QList<Category> LoadCategories(Td& td)
         while (cursor.next())
             categories.append({cursor.value(0).toInt(), cursor.value(1).toString(), cursor.value(2).toDouble()});
         td.commitRetaining();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("categories"), e);
     }
     return categories;
 }
@@ -90,9 +91,7 @@ bool StoreCategoryGroups(Td& td, int categoryId, const QStringList& groups)
         return true;
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("update cat set grp (%1 characters) where id=%2: %3")
-                     .arg(list.size())
-                     .arg(categoryId)
-                     .arg(QString::fromLocal8Bit(e.what())));
+                     .arg(QString::number(list.size()), QString::number(categoryId), ErrorText(e)));
         return false; // the guard rolls back
     }
 }
@@ -100,7 +99,8 @@ bool StoreCategoryGroups(Td& td, int categoryId, const QStringList& groups)
 bool StoreCategoryName(Td& td, int categoryId, const QString& name)
 {
     const QString text = name.isEmpty() ? QStringLiteral("0") : name;
-    return td.ExecSql(QStringLiteral("UPDATE CAT SET NM=%1 WHERE ID=%2 ").arg(SqlQuote(text)).arg(categoryId), true);
+    return td.ExecSql(
+        QStringLiteral("UPDATE CAT SET NM=%1 WHERE ID=%2 ").arg(SqlQuote(text), QString::number(categoryId)), true);
 }
 
 bool StoreCategoryPercent(Td& td, int categoryId, const QString& percent)
@@ -110,10 +110,10 @@ bool StoreCategoryPercent(Td& td, int categoryId, const QString& percent)
     double value = 0;
     if (!number.match(text).hasMatch() || !ParseNumber(text, &value))
         return false;
-    return td.ExecSql(QStringLiteral("UPDATE CAT SET PROC=%1 WHERE ID=%2")
-                          .arg(QString::number(value, 'g', QLocale::FloatingPointShortest))
-                          .arg(categoryId),
-                      true);
+    return td.ExecSql(
+        QStringLiteral("UPDATE CAT SET PROC=%1 WHERE ID=%2")
+            .arg(QString::number(value, 'g', QLocale::FloatingPointShortest), QString::number(categoryId)),
+        true);
 }
 
 int AddCategory(Td& td, const QString& name)

@@ -21,7 +21,8 @@ bool SeedCategories(Td& td);
 // empty one; the category names kept as texts are left out.
 QStringList CategoryGroupTexts(Td& td);
 
-// The categories in the order the table gives them.
+// The categories in the order the table gives them; the ones read before a failure
+// (logged). Never throws.
 QList<Category> LoadCategories(Td& td);
 
 // The stored group list of a category, "group~group~".

@@ -54,14 +54,12 @@ int customTextId(Td& td, int level, const QString& text)
 {
     const int found = intValue(td, QStringLiteral("SELECT FIRST 1 ID FROM TXT WHERE NN=0 AND LVL=%1 AND "
                                                   "UPPER(TEXT)=UPPER(%2) ORDER BY ID")
-                                       .arg(level)
-                                       .arg(SqlQuote(text)));
+                                       .arg(QString::number(level), SqlQuote(text)));
     if (found != 0)
         return found;
     return td.db
         .execute(QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,%1,%2) RETURNING ID")
-                     .arg(level)
-                     .arg(SqlQuote(text)))
+                     .arg(QString::number(level), SqlQuote(text)))
         .value(0)
         .toInt();
 }
@@ -104,7 +102,8 @@ QStringList CustomGroupTexts(Td& td)
 {
     try {
         return td.QueryList(QStringLiteral("SELECT TEXT FROM TXT WHERE NN=0 AND LVL=1 ORDER BY TEXT"), true).texts;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("custom list groups"), e);
         return {};
     }
 }
@@ -118,7 +117,8 @@ CustomElement LoadCustomElement(Td& td, int id)
         e.textId = intValue(td, QStringLiteral("SELECT TID FROM PL WHERE ID=") + idText);
         e.groupId = intValue(td, QStringLiteral("SELECT PID FROM PL WHERE ID=") + idText);
         e.groupTextId = intValue(td, QStringLiteral("SELECT TID FROM PL WHERE ID=") + QString::number(e.groupId));
-    } catch (const std::exception&) {
+    } catch (const std::exception& ex) {
+        LogError(QStringLiteral("custom list element ") + idText, ex);
         e.textId = e.groupId = e.groupTextId = 0;
     }
     e.group = textOf(td, e.groupTextId);
@@ -126,10 +126,12 @@ CustomElement LoadCustomElement(Td& td, int id)
     QString* boxes[] = {&e.p1, &e.p2, &e.p3};
     for (int i = 0; i < 3; ++i) {
         try {
-            const QVariant v = td.QueryValue(QStringLiteral("SELECT P%1 FROM PL WHERE ID=%2").arg(i + 1).arg(id));
+            const QVariant v = td.QueryValue(
+                QStringLiteral("SELECT P%1 FROM PL WHERE ID=%2").arg(QString::number(i + 1), QString::number(id)));
             if (!v.isNull())
                 *boxes[i] = priceText(v);
-        } catch (const std::exception&) {
+        } catch (const std::exception& ex) {
+            LogError(QStringLiteral("custom list price of ") + idText, ex);
         }
     }
     return e;
@@ -151,8 +153,7 @@ bool SaveCustomElement(Td& td, CustomElement& e)
         td.commitRetaining();
         if (saved.id > 0) {
             sql = QStringLiteral("UPDATE PL SET P1=%1, P2=%2, P3=%3 WHERE ID=%4")
-                      .arg(prices[0], prices[1], prices[2])
-                      .arg(e.id);
+                      .arg(prices[0], prices[1], prices[2], QString::number(e.id));
             td.db.execute(sql);
         } else {
             sql = QStringLiteral("INSERT INTO PL (PID,TID,P1,P2,P3) VALUES (0,0,%1,%2,%3) RETURNING ID")
@@ -161,16 +162,18 @@ bool SaveCustomElement(Td& td, CustomElement& e)
         }
         sql = QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,3,%1)").arg(SqlQuote(e.name));
         saved.textId = customTextId(td, 3, e.name);
-        sql = QStringLiteral("UPDATE PL SET TID=%1 WHERE ID=%2").arg(saved.textId).arg(saved.id);
+        sql = QStringLiteral("UPDATE PL SET TID=%1 WHERE ID=%2")
+                  .arg(QString::number(saved.textId), QString::number(saved.id));
         td.db.execute(sql);
         sql = QStringLiteral("INSERT INTO TXT (NN,LVL,TEXT) VALUES (0,1,%1)").arg(SqlQuote(e.group));
         saved.groupTextId = customTextId(td, 1, e.group);
         saved.groupId = groupNodeId(td, saved.groupTextId);
-        sql = QStringLiteral("UPDATE PL SET PID=%1 WHERE ID=%2").arg(saved.groupId).arg(saved.id);
+        sql = QStringLiteral("UPDATE PL SET PID=%1 WHERE ID=%2")
+                  .arg(QString::number(saved.groupId), QString::number(saved.id));
         td.db.execute(sql);
         work.commit();
     } catch (const std::exception& ex) {
-        WriteLog(sql + QStringLiteral(": ") + QString::fromLocal8Bit(ex.what()));
+        WriteLog(sql + QStringLiteral(": ") + ErrorText(ex));
         return false; // the guard rolls back
     }
     e = saved;

@@ -13,9 +13,9 @@ namespace {
 QString headerTextOf(const QNetworkReply& reply, int status)
 {
     // Qt does not give the protocol version; the request asks for HTTP/1.1.
-    QString text = QStringLiteral("HTTP/1.1 %1 %2\r\n")
-                       .arg(status)
-                       .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    QString text =
+        QStringLiteral("HTTP/1.1 %1 %2\r\n")
+            .arg(QString::number(status), reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     for (const auto& [name, value] : reply.rawHeaderPairs())
         text += QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value) + QStringLiteral("\r\n");
     return text + QStringLiteral("\r\n");

@@ -29,11 +29,10 @@ QString versionLiteral(const QString& version)
 QString priceSql(const QString& column, int textId, const QString& version)
 {
     if (version.isEmpty())
-        return QStringLiteral("SELECT FIRST 1 (%1) FROM PL WHERE TID=%2 ORDER BY TS DESC").arg(column).arg(textId);
+        return QStringLiteral("SELECT FIRST 1 (%1) FROM PL WHERE TID=%2 ORDER BY TS DESC")
+            .arg(column, QString::number(textId));
     return QStringLiteral("SELECT FIRST 1 (%1) FROM PL WHERE TID=%2 AND TS=%3")
-        .arg(column)
-        .arg(textId)
-        .arg(versionLiteral(version));
+        .arg(column, QString::number(textId), versionLiteral(version));
 }
 
 } // namespace

@@ -170,7 +170,8 @@ QString SupplierTextFault(const QString& storedText)
     if (!bad.isEmpty())
         return bad;
     if (storedText.size() > kSupplierTextLength)
-        return QStringLiteral("„%1…“ е по-дълъг от %2 знака").arg(storedText.left(40)).arg(kSupplierTextLength);
+        return QStringLiteral("„%1…“ е по-дълъг от %2 знака")
+            .arg(storedText.left(40), QString::number(kSupplierTextLength));
     return {};
 }
 

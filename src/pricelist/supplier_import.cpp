@@ -1,6 +1,5 @@
 #include "pricelist/supplier_import.h"
 
-#include "data/interaction.h"
 #include "data/log.h"
 #include "data/sqltext.h"
 #include "data/stop_signals.h"
@@ -146,7 +145,7 @@ QString progressText(const SupplierUpdateState& state, qsizetype done, qsizetype
 {
     const QString head =
         state.CurrentGroupText.isEmpty() ? QStringLiteral("Импортирам МОСТ ценова листа") : state.CurrentGroupText;
-    return head + QStringLiteral("\n%1 от %2 реда").arg(done).arg(total);
+    return head + QStringLiteral("\n%1 от %2 реда").arg(QString::number(done), QString::number(total));
 }
 
 QString stoppedText(const QString& reason)
@@ -181,8 +180,7 @@ struct ImportSummary {
         const QString why =
             verdict.detail.isEmpty() ? verdict.reason : verdict.reason + QStringLiteral(": ") + verdict.detail;
         WriteLog(QStringLiteral("MOST line %1 skipped (%2): %3")
-                     .arg(lineNumber)
-                     .arg(why, CleanSupplierLine(line).left(160)));
+                     .arg(QString::number(lineNumber), why, CleanSupplierLine(line).left(160)));
     }
 
     QString text() const
@@ -192,7 +190,7 @@ struct ImportSummary {
             return t;
         t += QStringLiteral("\nПропуснати редове: %1").arg(skipped);
         for (const auto& [reason, count] : causes)
-            t += QStringLiteral("\n  %1 %2").arg(count).arg(reason);
+            t += QStringLiteral("\n  %1 %2").arg(QString::number(count), reason);
         return t + QStringLiteral("\nВсеки пропуснат ред е описан в дневника.");
     }
 };
@@ -255,35 +253,47 @@ QDateTime LastModifiedDate(Td&)
     return LastModifiedDate(SupplierUpdateProgress().LastResponseHeaders);
 }
 
-SupplierUpdateOutcome ImportSupplierCsv(Td& td, const QString& path, const QDateTime& newDate, const QString& host,
-                                        const std::function<void()>& refresh)
+SupplierUpdateResult ImportSupplierCsv(Td& td, const QString& path, const QDateTime& newDate, const QString& host,
+                                       const SupplierUpdateOptions& options)
 {
     SupplierUpdateState& state = SupplierUpdateProgress();
+    SupplierUpdateResult result;
+    Outcome told;
+    const auto ended = [&](SupplierUpdateOutcome outcome) {
+        result.outcome = outcome;
+        result.notices = told.notices;
+        return result;
+    };
+    const auto progress = [&](const QString& text) {
+        if (options.progress)
+            options.progress(text);
+    };
     const QDateTime stored = CurrentSupplierListDate(td);
     if (IsZeroDateTime(newDate)) {
-        ui().message(QStringLiteral("Връзката с ") + host + QStringLiteral(" неуспешна"));
-        return SupplierUpdateOutcome::NoDate;
+        told.message(QStringLiteral("Връзката с ") + host + QStringLiteral(" неуспешна"));
+        return ended(SupplierUpdateOutcome::NoDate);
     }
     QString readError;
     const std::optional<QStringList> lines = ReadSupplierFile(path, &readError);
     if (!lines) {
-        ui().error(stoppedText(QStringLiteral("Не мога да прочета ") + path + QStringLiteral(": ") + readError));
-        return SupplierUpdateOutcome::Failed;
+        told.error(stoppedText(QStringLiteral("Не мога да прочета ") + path + QStringLiteral(": ") + readError));
+        return ended(SupplierUpdateOutcome::Failed);
     }
     // Nothing is deleted for a list that could not replace it: empty, another format, binary.
     if (!HasSupplierPriceLine(*lines)) {
         WriteLog(QStringLiteral("MOST list refused, no line with a price: ") + path);
-        ui().error(noPriceLinesText(path));
-        return SupplierUpdateOutcome::NoPriceLines;
+        told.error(noPriceLinesText(path));
+        return ended(SupplierUpdateOutcome::NoPriceLines);
     }
     // Only shown: whether the new list is newer is the user's decision.
-    if (!ui().question(QStringLiteral("Текущата ценова листа в програмата е от ") + SqlDateTime(stored) +
-                       QStringLiteral("\n\rПосочената (новата)   ценова листа е от ") + SqlDateTime(newDate) +
-                       QStringLiteral("\n\rЖелаете ли да продължим ?")))
-        return SupplierUpdateOutcome::Declined;
+    if (!options.confirm ||
+        !options.confirm(QStringLiteral("Текущата ценова листа в програмата е от ") + SqlDateTime(stored) +
+                         QStringLiteral("\n\rПосочената (новата)   ценова листа е от ") + SqlDateTime(newDate) +
+                         QStringLiteral("\n\rЖелаете ли да продължим ?")))
+        return ended(SupplierUpdateOutcome::Declined);
 
     WriteLog(QStringLiteral("Most pricelist update started"), true);
-    ShowSplash(QStringLiteral("Импортирам МОСТ ценова листа"));
+    progress(QStringLiteral("Импортирам МОСТ ценова листа"));
     state.GroupCounter = 0;
     state.CurrentGroupText.clear();
     state.CurrentElementName.clear();
@@ -321,7 +331,7 @@ SupplierUpdateOutcome ImportSupplierCsv(Td& td, const QString& path, const QDate
             summary.note(i + 1, verdict, lines->at(i));
             const bool newGroup = state.GroupCounter != groupsBefore;
             if (newGroup || sinceSplash.elapsed() >= 250) {
-                ShowSplash(progressText(state, i + 1, total));
+                progress(progressText(state, i + 1, total));
                 sinceSplash.restart();
             }
             // Windows stay alive; a second update started meanwhile is refused by the busy flag.
@@ -339,23 +349,22 @@ SupplierUpdateOutcome ImportSupplierCsv(Td& td, const QString& path, const QDate
             version.commit();
             outcome = SupplierUpdateOutcome::Imported;
         }
-    } catch (const fb::Error& e) {
-        ui().error(stoppedText(e.message()));
     } catch (const std::exception& e) {
-        ui().error(stoppedText(QString::fromLocal8Bit(e.what())));
+        told.error(stoppedText(ErrorText(e)));
     }
     try {
         td.commitRetaining();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The main connection's own trouble shows at its next statement.
+        LogError(QStringLiteral("MOST pricelist update, main connection"), e);
     }
-    HideSplash();
+    progress({});
     WriteLog(QStringLiteral("MOST pricelist update finished"), true);
     if (outcome == SupplierUpdateOutcome::Imported)
-        ui().message(summary.text());
+        told.message(summary.text());
     else if (outcome == SupplierUpdateOutcome::NoPriceLines)
-        ui().error(noPriceLinesText(path));
-    if (refresh)
-        refresh();
-    return outcome;
+        told.error(noPriceLinesText(path));
+    if (options.refresh)
+        options.refresh();
+    return ended(outcome);
 }

@@ -1,6 +1,5 @@
 #include "pricelist/supplier_import.h"
 
-#include "data/interaction.h"
 #include "data/log.h"
 #include "data/side_files.h"
 #include "data/td.h"
@@ -28,14 +27,10 @@ private:
     SupplierUpdateState& m_state;
 };
 
-bool refuseWhenBusy(Td&, SupplierUpdateOutcome* outcome)
+SupplierUpdateResult refusedAsBusy()
 {
-    if (!SupplierUpdateProgress().UpdateBusy)
-        return false;
-    ui().message(QStringLiteral("Някакъв ъпдейт вече тече, отказвам се"));
-    if (outcome)
-        *outcome = SupplierUpdateOutcome::Refused;
-    return true;
+    return {SupplierUpdateOutcome::Refused,
+            {{Notice::Kind::Message, QStringLiteral("Някакъв ъпдейт вече тече, отказвам се")}}};
 }
 
 QString fileDirectory(const SupplierUpdateOptions& options)
@@ -53,72 +48,63 @@ QString settingOr(Td& td, const QString& override, const QString& keyword, const
 
 } // namespace
 
-bool StartOnlineUpdate(Td& td, const QString& supplierKey, const SupplierUpdateOptions& options,
-                       SupplierUpdateOutcome* outcome)
+SupplierUpdateResult StartOnlineUpdate(Td& td, const QString& supplierKey, const SupplierUpdateOptions& options)
 {
-    if (refuseWhenBusy(td, outcome))
-        return false;
+    if (SupplierUpdateProgress().UpdateBusy)
+        return refusedAsBusy();
     BusyFlag busy(SupplierUpdateProgress());
-    SupplierUpdateOutcome result = SupplierUpdateOutcome::UnknownSupplier;
-    if (supplierKey != QLatin1String("most")) {
-        ui().message(QStringLiteral("кво кво ? ") + supplierKey);
-    } else {
-        const QString host = settingOr(td, options.host, QStringLiteral("mostServer"), kDefaultMostServer);
-        const QString urlPath = settingOr(td, options.urlPath, QStringLiteral("mostTarget"), kDefaultMostTarget);
-        const QString localPath = fileDirectory(options) + QStringLiteral("/most.csv");
-        result = DownloadPriceList(td, host, urlPath, localPath, options);
-    }
-    if (outcome)
-        *outcome = result;
-    return true;
+    if (supplierKey != QLatin1String("most"))
+        return {SupplierUpdateOutcome::UnknownSupplier,
+                {{Notice::Kind::Message, QStringLiteral("кво кво ? ") + supplierKey}}};
+    const QString host = settingOr(td, options.host, QStringLiteral("mostServer"), kDefaultMostServer);
+    const QString urlPath = settingOr(td, options.urlPath, QStringLiteral("mostTarget"), kDefaultMostTarget);
+    const QString localPath = fileDirectory(options) + QStringLiteral("/most.csv");
+    return DownloadPriceList(td, host, urlPath, localPath, options);
 }
 
-bool StartFileUpdate(Td& td, const QString& path, const SupplierUpdateOptions& options, SupplierUpdateOutcome* outcome)
+SupplierUpdateResult StartFileUpdate(Td& td, const QString& path, const SupplierUpdateOptions& options)
 {
-    if (refuseWhenBusy(td, outcome))
-        return false;
+    if (SupplierUpdateProgress().UpdateBusy)
+        return refusedAsBusy();
     BusyFlag busy(SupplierUpdateProgress());
-    SupplierUpdateOutcome result = SupplierUpdateOutcome::Failed;
     const QFileInfo file(path);
-    if (!file.isFile()) {
-        ui().message(QStringLiteral("Няма такъв файл: ") + path);
-    } else {
-        // A file carries no other date. Versions are stamped in GMT like the server's
-        // Last-Modified, in whole seconds.
-        const QDateTime modified = file.lastModified().toUTC();
-        const QDateTime date(modified.date(),
-                             QTime(modified.time().hour(), modified.time().minute(), modified.time().second()),
-                             Qt::UTC);
-        result = ImportSupplierCsv(td, path, date, file.fileName(), options.refresh);
-    }
-    if (outcome)
-        *outcome = result;
-    return true;
+    if (!file.isFile())
+        return {SupplierUpdateOutcome::Failed, {{Notice::Kind::Message, QStringLiteral("Няма такъв файл: ") + path}}};
+    // A file carries no other date. Versions are stamped in GMT like the server's
+    // Last-Modified, in whole seconds.
+    const QDateTime modified = file.lastModified().toUTC();
+    const QDateTime date(modified.date(),
+                         QTime(modified.time().hour(), modified.time().minute(), modified.time().second()), Qt::UTC);
+    return ImportSupplierCsv(td, path, date, file.fileName(), options);
 }
 
-SupplierUpdateOutcome DownloadPriceList(Td& td, const QString& host, const QString& urlPath, const QString& localPath,
-                                        const SupplierUpdateOptions& options)
+SupplierUpdateResult DownloadPriceList(Td& td, const QString& host, const QString& urlPath, const QString& localPath,
+                                       const SupplierUpdateOptions& options)
 {
-    ShowSplash(QStringLiteral("Моля изчакайте, свързвам се с ") + host);
-    QString headers;
-    const DownloadResult result = HttpGetToFile(host, urlPath, localPath, &headers, options.stallTimeoutMs);
-    SupplierUpdateProgress().LastResponseHeaders = headers;
-    HideSplash();
-    if (result == DownloadResult::NotSaved)
-        return SupplierUpdateOutcome::Failed;
-    if (result != DownloadResult::Ok || headers.isEmpty()) {
-        ui().message(QStringLiteral("Няма връзка с ") + host);
-        return SupplierUpdateOutcome::NoConnection;
+    if (options.progress)
+        options.progress(QStringLiteral("Моля изчакайте, свързвам се с ") + host);
+    const Download download = HttpGetToFile(host, urlPath, localPath, options.stallTimeoutMs);
+    SupplierUpdateProgress().LastResponseHeaders = download.headerText;
+    if (options.progress)
+        options.progress({});
+    SupplierUpdateResult result;
+    if (!download.error.isEmpty())
+        result.notices.append({Notice::Kind::Error, download.error});
+    if (download.result == DownloadResult::NotSaved)
+        return result;
+    if (download.result != DownloadResult::Ok || download.headerText.isEmpty()) {
+        result.outcome = SupplierUpdateOutcome::NoConnection;
+        result.notices.append({Notice::Kind::Message, QStringLiteral("Няма връзка с ") + host});
+        return result;
     }
-    return ImportSupplierCsv(td, localPath, LastModifiedDate(td), host, options.refresh);
+    return ImportSupplierCsv(td, localPath, LastModifiedDate(td), host, options);
 }
 
-DownloadResult HttpGetToFile(const QString& host, const QString& urlPath, const QString& localPath, QString* headerText,
-                             int stallTimeoutMs)
+Download HttpGetToFile(const QString& host, const QString& urlPath, const QString& localPath, int stallTimeoutMs)
 {
     const HttpResponse response = HttpGet(host, urlPath, stallTimeoutMs);
-    if (headerText)
-        *headerText = response.headerText;
+    Download download;
+    download.headerText = response.headerText;
     // The header file tells what the server answered, whatever it was.
     QFile tag(localPath + QStringLiteral(".tag"));
     if (tag.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -127,21 +113,23 @@ DownloadResult HttpGetToFile(const QString& host, const QString& urlPath, const 
 
     if (!response.complete) {
         WriteLog(QStringLiteral("MOST download failed: ") + response.error);
-        ui().error(QStringLiteral("Could not retrieve data"));
-        return DownloadResult::NoConnection;
+        download.error = QStringLiteral("Could not retrieve data");
+        return download;
     }
     // An error page must never take the place of the price list.
     if (response.status != 200) {
         WriteLog(QStringLiteral("MOST download answered: ") +
                  response.headerText.section(QStringLiteral("\r\n"), 0, 0));
-        return DownloadResult::NoConnection;
+        return download;
     }
     QSaveFile body(localPath);
     if (!body.open(QIODevice::WriteOnly) || body.write(response.body + "\r\n") < 0 || !body.commit()) {
-        ui().error(QStringLiteral("Не мога да запиша ") + localPath + QStringLiteral(": ") + body.errorString());
-        return DownloadResult::NotSaved;
+        download.result = DownloadResult::NotSaved;
+        download.error = QStringLiteral("Не мога да запиша ") + localPath + QStringLiteral(": ") + body.errorString();
+        return download;
     }
-    return DownloadResult::Ok;
+    download.result = DownloadResult::Ok;
+    return download;
 }
 
 SupplierUpdateState& SupplierUpdateProgress()

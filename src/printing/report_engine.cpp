@@ -210,7 +210,7 @@ QStringList ReportEngine::exportJpeg(const QString& path, QString* error) const
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             paintPage(painter, i, QRectF(QPointF(0, 0), QSizeF(size)));
         }
-        const QString name = pages == 1 ? path : QStringLiteral("%1_%2.%3").arg(base).arg(i + 1).arg(suffix);
+        const QString name = pages == 1 ? path : QStringLiteral("%1_%2.%3").arg(base, QString::number(i + 1), suffix);
         if (!image.save(name, "JPG", 90)) {
             if (error)
                 *error = errorText(name, QStringLiteral("няма достъп"));

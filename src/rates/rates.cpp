@@ -91,7 +91,8 @@ QList<RateRow> LoadRates(Td& td)
             rows.append({cursor.value(0).toInt(), cursor.value(1).toDate(), cursor.value(2), cursor.value(3)});
         cursor.close();
         td.commitRetaining();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("rates"), e);
     }
     return rows;
 }
@@ -99,8 +100,7 @@ QList<RateRow> LoadRates(Td& td)
 bool UpdateRate(Td& td, const RateRow& row)
 {
     return td.ExecSql(QStringLiteral("UPDATE RATIO SET RDATE=%1, RUSD=%2, REUR=%3 WHERE ID=%4")
-                          .arg(SqlDate(row.date), sqlNumber(row.usd), sqlNumber(row.eur))
-                          .arg(row.id),
+                          .arg(SqlDate(row.date), sqlNumber(row.usd), sqlNumber(row.eur), QString::number(row.id)),
                       true);
 }
 

@@ -37,7 +37,7 @@ TodayRateResult ReplaceRatesFrom(Td& td, const QDate& today, const QString& answ
 // "Курсът трябва да е положително число", the refusal of a zero or negative rate.
 QString NotPositiveRateMessage();
 
-// All rates, newest date first.
+// All rates, newest date first; the ones read before a failure (logged). Never throws.
 QList<RateRow> LoadRates(Td& td);
 // Stores a row's four columns by its id.
 bool UpdateRate(Td& td, const RateRow& row);

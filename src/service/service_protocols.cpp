@@ -66,8 +66,7 @@ NewServiceProtocol AddServiceProtocol(Td& td, const QDateTime& now)
     created.num = NextServiceNumber(td);
     // RETURNING hands back the id the trigger drew, right even on a shared server.
     const QString sql = QStringLiteral("INSERT INTO SERVICE (NUM,D1,D2) VALUES (%1,%2,%3) RETURNING ID")
-                            .arg(created.num)
-                            .arg(SqlTimestamp(now), SqlTimestamp(now.addDays(2)));
+                            .arg(QString::number(created.num), SqlTimestamp(now), SqlTimestamp(now.addDays(2)));
     try {
         td.commitRetaining();
         created.id = td.db.execute(sql).value(0).toInt();
@@ -95,7 +94,8 @@ QStringList ReadServiceInfo(Td& td, int id)
             else
                 texts << VariantText(value);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("service protocol details"), e);
     }
     return texts;
 }

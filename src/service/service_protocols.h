@@ -45,8 +45,8 @@ struct NewServiceProtocol {
 NewServiceProtocol AddServiceProtocol(Td& td, const QDateTime& now);
 
 // The texts of the detail panel in the order NUM, D1, D2, CUST, COMP, FAIL, SERN,
-// NOTE, PRC, each read by its own statement. Reading stops silently at the first
-// error, so the list can be shorter than nine.
+// NOTE, PRC, each read by its own statement. Reading stops at the first error (logged),
+// so the list can be shorter than nine. Never throws.
 QStringList ReadServiceInfo(Td& td, int id);
 
 // The editor's row. Throws fb::Error; an unknown id gives a protocol with id 0.

@@ -107,11 +107,17 @@ void TestRoutines::roundMoney_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<double>("rounded");
-    QTest::newRow("0.005 half to even") << 0.005 << 0.0;
-    QTest::newRow("0.025 up") << 0.025 << 0.03;
-    QTest::newRow("0.015") << 0.015 << 0.01;
-    QTest::newRow("115.5") << 110.0 * 1.05 << 115.5;
-    QTest::newRow("negative") << -2.346 << -2.35;
+    QTest::newRow("0.005, exactly half of 0.01, to even 0.00") << 0.005 << 0.0;
+    QTest::newRow("0.025 a hair above half: 0.03") << 0.025 << 0.03;
+    QTest::newRow("-0.025: -0.03") << -0.025 << -0.03;
+    QTest::newRow("0.015 a hair below half: 0.01") << 0.015 << 0.01;
+    QTest::newRow("10.125 exact half to even: 10.12") << 10.125 << 10.12;
+    QTest::newRow("2.675 a hair below half: 2.67") << 2.675 << 2.67;
+    QTest::newRow("110 x 1.05 = 115.5") << 110.0 * 1.05 << 115.5;
+    QTest::newRow("19.5583 / 1.4 = 13.9702...") << 19.5583 / 1.4 << 13.97;
+    QTest::newRow("100 / 1.6 = 62.50") << 100 / 1.6 << 62.5;
+    QTest::newRow("negative -2.346: -2.35") << -2.346 << -2.35;
+    QTest::newRow("0") << 0.0 << 0.0;
 }
 
 void TestRoutines::roundMoney()

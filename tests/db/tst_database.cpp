@@ -259,6 +259,7 @@ void TestDatabase::refusedStatementsKeepMemoryFlat()
                     statement.execute(params);
                 return false;
             } catch (const fb::Error&) {
+                continue; // refused, as it must be
             }
         }
         return true;

@@ -1,3 +1,4 @@
+#include "data/currency.h"
 #include "data/money.h"
 #include "documents/doc_operations.h"
 #include "documents/sequences.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -60,6 +62,8 @@ private slots:
     void newDocument();
     void copyOffer();
     void copyOnlyForOffers();
+    void copyIsWholeOrAbsent_data();
+    void copyIsWholeOrAbsent();
     void markAsSold_data();
     void markAsSold();
     void markAsSoldRefused_data();
@@ -239,6 +243,57 @@ void TestDocCommands::copyOnlyForOffers()
     pane.commands.mnuCopyDoc1Click();
     QCOMPARE(m_ui->messages, QStringList{offersOnly()});
     QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM DOC")), before);
+}
+
+void TestDocCommands::copyIsWholeOrAbsent_data()
+{
+    QTest::addColumn<bool>("delivery");
+    QTest::addColumn<QString>("breaking");
+    // The new document is in when the database refuses its items.
+    const QString items = QStringLiteral("BEFORE INSERT");
+    // The document and its items are in when repricing them in today's currency is refused.
+    const QString repricing = QStringLiteral("BEFORE UPDATE");
+    QTest::newRow("copy, items refused") << false << items;
+    QTest::newRow("delivery, items refused") << true << items;
+    QTest::newRow("copy, repricing refused") << false << repricing;
+}
+
+void TestDocCommands::copyIsWholeOrAbsent()
+{
+    QFETCH(bool, delivery);
+    QFETCH(QString, breaking);
+    Td& td = m_db->td();
+    // A source in the other currency, so that the copy is repriced too.
+    const Currency other = TodayCurrency(td) == Currency::Euro ? Currency::Leva : Currency::Euro;
+    const int source = insertDocument(td, 0, 31, QStringLiteral("оферта 31"),
+                                      {ItemData{2, 50.00, 1.5, 150.00}, ItemData{1, 10.00, 1.6, 16.00}},
+                                      {{"CURR", CurrencyCode(other)}});
+    td.db.execute(QStringLiteral("CREATE EXCEPTION COPY_BREAK 'the copy is refused'"));
+    td.db.commit();
+    td.db.execute(QStringLiteral("CREATE TRIGGER COPY_BREAK FOR ITEM ACTIVE %1 POSITION 5 AS "
+                                 "BEGIN EXCEPTION COPY_BREAK; END")
+                      .arg(breaking));
+    td.db.commit();
+    const auto removeBreak = qScopeGuard([&td] {
+        td.db.execute(QStringLiteral("DROP TRIGGER COPY_BREAK"));
+        td.db.execute(QStringLiteral("DROP EXCEPTION COPY_BREAK"));
+        td.db.commit();
+    });
+    const int docs = count(td, QStringLiteral("SELECT COUNT(*) FROM DOC"));
+    const int items = count(td, QStringLiteral("SELECT COUNT(*) FROM ITEM"));
+    Pane pane(td);
+    pane.view.selectDocument(0, source);
+
+    if (delivery)
+        pane.commands.mnuSendToDeliv1Click();
+    else
+        pane.commands.mnuCopyDoc1Click();
+
+    // Nothing of the copy stays, and the user is told.
+    QCOMPARE(m_ui->errors, QStringList{CopyFailedText()});
+    QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM DOC")), docs);
+    QCOMPARE(count(td, QStringLiteral("SELECT COUNT(*) FROM ITEM")), items);
+    QVERIFY(m_db->logText().contains(QStringLiteral("the copy is refused")));
 }
 
 void TestDocCommands::markAsSold_data()

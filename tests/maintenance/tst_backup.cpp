@@ -476,7 +476,9 @@ void TestBackup::schemaGate310()
     SetMaintenanceFileBase(base);
 
     ScriptedInteraction ui;
-    QVERIFY(!td.ConnectDatabase(db.path()));
+    const Outcome opened = td.ConnectDatabase(db.path());
+    Tell(opened);
+    QVERIFY(!opened);
     const QString safety = base + QStringLiteral(".310");
     QCOMPARE(SchemaSafetyBackupFile(), safety);
     if (backupPossible) {
@@ -519,7 +521,7 @@ struct ServerDb {
             return false;
         }
         td.setCredentials({QStringLiteral("SYSDBA"), server.password});
-        return td.ConnectDatabase(name);
+        return td.ConnectDatabase(name).ok;
     }
     ~ServerDb()
     {
@@ -528,7 +530,9 @@ struct ServerDb {
             fb::Connection c;
             c.open(name, {QStringLiteral("SYSDBA"), server.password});
             c.drop();
-        } catch (const fb::Error&) {
+        } catch (const fb::Error& e) {
+            // A test that failed part-way may leave nothing to drop.
+            qInfo("server database not dropped: %s", qPrintable(e.message()));
         }
         const QString file = name.section(QLatin1Char(':'), 1);
         for (const QString& kept : keptCopies(server.dir).filter(QFileInfo(file).fileName()))
@@ -849,7 +853,6 @@ void TestBackup::backupFilesArePrivate()
     QVERIFY(BackupDatabase(td, QString(), true));
     td.db.open(db.path(), td.credentials());
     QVERIFY(td.ExecSql(QStringLiteral("UPDATE CONFIG SET VALUE1='310' WHERE SECTION='db' AND KEYWORD='ver'"), true));
-    ScriptedInteraction ui;
     QVERIFY(!td.ConnectDatabase(db.path()));
     QVERIFY(!td.ExecSql(QStringLiteral("no such statement"), true)); // something in the log
     // The database a restore puts in place and the copy it keeps of the one it replaced.

@@ -118,6 +118,7 @@ private slots:
     void manyGroupsRoundTrip();
     void oldNarrowGroupListWidened();
     void namesAndPercentsStoredAsTyped();
+    void nameWithPlaceMarksAndQuotesStoredAsTyped();
     void appendAndDeleteCategories();
     void policySavedOnClosingEvenOnCancel();
     void nonIntegerStopsTheSave();
@@ -360,6 +361,17 @@ void TestCategories::namesAndPercentsStoredAsTyped()
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT PROC FROM CAT WHERE ID=%1").arg(cpu)).toDouble(), 12.5);
     dlg.type(row, 1, QString());
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT PROC FROM CAT WHERE ID=%1").arg(cpu)).toDouble(), 0.0);
+}
+
+// "%2" in a name once took the category's id in its place.
+void TestCategories::nameWithPlaceMarksAndQuotesStoredAsTyped()
+{
+    Td& td = m_db->td();
+    const int cpu = categoryId(td, QStringLiteral("Процесори"));
+    const QString name = QStringLiteral("Кабели 50%2 %1 'Cat 6'");
+    Dialog dlg(td);
+    dlg.type(dlg.row(QStringLiteral("Процесори")), 0, name);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT NM FROM CAT WHERE ID=") + QString::number(cpu)).toString(), name);
 }
 
 void TestCategories::appendAndDeleteCategories()

@@ -136,6 +136,7 @@ private slots:
     void renameReusesTextIgnoringCase();
     void moveToNewGroupAndToGroupWithoutNode();
     void apostropheStoredAsDoubleQuote();
+    void placeMarksStoredAsTyped();
     void cancelWritesNothing();
     void failedStepLeavesNoHalfElement();
     void editOnlyChildlessNodes();
@@ -422,6 +423,24 @@ void TestCustomList::apostropheStoredAsDoubleQuote()
     form.findChild<QLineEdit*>("boxP3")->setText(QStringLiteral("99"));
     form.btnOKClick();
     QVERIFY(elementId(td, QStringLiteral("Monitor 24\" IPS")) > 0);
+}
+
+// "%1" and "%2" in a group or an element name are text like any other.
+void TestCustomList::placeMarksStoredAsTyped()
+{
+    Td& td = m_db->td();
+    TformElement form(td);
+    form.loadNew(QStringLiteral("Група %2 за %1"));
+    form.findChild<QLineEdit*>("boxName")->setText(QStringLiteral("Кабел 50%2 за %1 'Cat 6'"));
+    form.findChild<QLineEdit*>("boxP3")->setText(QStringLiteral("99"));
+    form.btnOKClick();
+    fb::Cursor c = td.db.query(QStringLiteral("SELECT G.TEXT, E.P3 FROM PL E JOIN TXT T ON T.ID = E.TID "
+                                              "JOIN PL P ON P.ID = E.PID JOIN TXT G ON G.ID = P.TID "
+                                              "WHERE E.NN = 0 AND T.LVL = 3 AND T.TEXT = ?"),
+                               {QStringLiteral("Кабел 50%2 за %1 \"Cat 6\"")});
+    QVERIFY(c.next());
+    QCOMPARE(c.value(0).toString(), QStringLiteral("Група %2 за %1"));
+    QCOMPARE(c.value(1).toDouble(), 99.0);
 }
 
 void TestCustomList::cancelWritesNothing()

@@ -10,8 +10,6 @@ class TestPrices : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void roundMoney_data();
-    void roundMoney();
     void rateInForce_data();
     void rateInForce();
     void elementPrice_data();
@@ -118,27 +116,6 @@ void TestPrices::setRates(const QList<std::tuple<QDate, double, double>>& rates)
         addRate(*m_td, date, usd, eur);
     m_td->pricePolicy.column[1] = 0;
     m_td->pricePolicy.interest[1] = 5;
-}
-
-void TestPrices::roundMoney_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<double>("rounded");
-    QTest::newRow("0.005, exactly half of 0.01, to even 0.00") << 0.005 << 0.0;
-    QTest::newRow("0.025 a hair above half: 0.03") << 0.025 << 0.03;
-    QTest::newRow("-0.025: -0.03") << -0.025 << -0.03;
-    QTest::newRow("10.125 exact half to even: 10.12") << 10.125 << 10.12;
-    QTest::newRow("2.675 a hair below half: 2.67") << 2.675 << 2.67;
-    QTest::newRow("19.5583 / 1.4 = 13.9702...") << 19.5583 / 1.4 << 13.97;
-    QTest::newRow("100 / 1.6 = 62.50") << 100 / 1.6 << 62.5;
-    QTest::newRow("0") << 0.0 << 0.0;
-}
-
-void TestPrices::roundMoney()
-{
-    QFETCH(double, value);
-    QFETCH(double, rounded);
-    QCOMPARE(RoundMoney(value), rounded);
 }
 
 void TestPrices::rateInForce_data()

@@ -6,6 +6,7 @@
 #include "pricelist/supplier_import.h"
 #include "pricelist/supplier_update_state.h"
 #include "scripted_interaction.h"
+#include "supplier_update_talk.h"
 #include "testdb.h"
 
 #include <QFile>
@@ -52,7 +53,7 @@ QStringList mostRows(Td& td)
 
 SupplierUpdateOptions optionsIn(const TestDb& db, int* refreshed, int stallTimeoutMs = 20000)
 {
-    SupplierUpdateOptions options;
+    SupplierUpdateOptions options = asking();
     options.directory = db.dir();
     options.stallTimeoutMs = stallTimeoutMs;
     options.refresh = [refreshed] { ++*refreshed; };
@@ -73,9 +74,9 @@ void TestSupplierDownload::goodList()
         listBody()));
     td.ConfigSet(QStringLiteral("update"), QStringLiteral("mostServer"), server.host());
     int refreshed = 0;
-    SupplierUpdateOutcome outcome{};
 
-    QVERIFY(StartOnlineUpdate(td, QStringLiteral("most"), optionsIn(db, &refreshed), &outcome));
+    const SupplierUpdateOutcome outcome =
+        shown(StartOnlineUpdate(td, QStringLiteral("most"), optionsIn(db, &refreshed)));
 
     QCOMPARE(outcome, SupplierUpdateOutcome::Imported);
     QCOMPARE(ui.errors, QStringList());
@@ -176,10 +177,10 @@ void TestSupplierDownload::failedDownloadChangesNothing()
     server.setAnswer(answer);
     td.ConfigSet(QStringLiteral("update"), QStringLiteral("mostServer"), host);
     int refreshed = 0;
-    SupplierUpdateOutcome result{};
 
     const int stallTimeoutMs = kind == QLatin1String("hang") ? 300 : 20000;
-    QVERIFY(StartOnlineUpdate(td, QStringLiteral("most"), optionsIn(db, &refreshed, stallTimeoutMs), &result));
+    const SupplierUpdateOutcome result =
+        shown(StartOnlineUpdate(td, QStringLiteral("most"), optionsIn(db, &refreshed, stallTimeoutMs)));
 
     QCOMPARE(int(result), outcome);
     QCOMPARE(ui.shown.join(QLatin1Char('|')), expectedShown.arg(host));

@@ -8,6 +8,7 @@
 #include "pricelist/supplier_update_state.h"
 #include "pricelist/ui/supplier_update_ui.h"
 #include "scripted_interaction.h"
+#include "supplier_update_talk.h"
 #include "testdb.h"
 
 #include <QEventLoop>
@@ -54,10 +55,17 @@ QString writeList(const TestDb& db, const QString& name, const QStringList& line
     return path;
 }
 
+SupplierUpdateOptions refreshing(int* refreshed)
+{
+    SupplierUpdateOptions options;
+    options.refresh = [refreshed] { ++*refreshed; };
+    return options;
+}
+
 SupplierUpdateOutcome importList(Td& td, ScriptedInteraction& ui, const QString& path, const QDateTime& date)
 {
     ui.answers << true;
-    return ImportSupplierCsv(td, path, date, QStringLiteral("test"));
+    return shown(ImportSupplierCsv(td, path, date, QStringLiteral("test"), asking()));
 }
 
 QString number(const QVariant& v)
@@ -150,7 +158,8 @@ void TestSupplierImport::versionFromFile()
     int refreshed = 0;
     ui.answers << true;
 
-    QCOMPARE(ImportSupplierCsv(td, path, at(2008, 3, 15, 8, 12, 31), QStringLiteral("test"), [&] { ++refreshed; }),
+    QCOMPARE(shown(ImportSupplierCsv(td, path, at(2008, 3, 15, 8, 12, 31), QStringLiteral("test"),
+                                     asking(refreshing(&refreshed)))),
              SupplierUpdateOutcome::Imported);
 
     QCOMPARE(
@@ -261,7 +270,7 @@ void TestSupplierImport::declinedChangesNothing()
     int refreshed = 0;
     ui.answers << false;
 
-    QCOMPARE(ImportSupplierCsv(td, path, at(1990, 1, 1), QStringLiteral("test"), [&] { ++refreshed; }),
+    QCOMPARE(shown(ImportSupplierCsv(td, path, at(1990, 1, 1), QStringLiteral("test"), asking(refreshing(&refreshed)))),
              SupplierUpdateOutcome::Declined);
 
     QCOMPARE(allMostRows(td), before);
@@ -286,12 +295,12 @@ void TestSupplierImport::secondUpdateRefused()
     // Fires at the import's first look at the event queue, as a menu click would.
     QTimer::singleShot(0, this, [&] {
         busyMeanwhile = SupplierUpdateProgress().UpdateBusy;
-        secondStarted = StartOnlineUpdate(td, QStringLiteral("most"));
+        secondStarted =
+            shown(StartOnlineUpdate(td, QStringLiteral("most"), asking())) != SupplierUpdateOutcome::Refused;
     });
     ui.answers << true;
-    SupplierUpdateOutcome outcome{};
 
-    QVERIFY(StartFileUpdate(td, path, {}, &outcome));
+    SupplierUpdateOutcome outcome = shown(StartFileUpdate(td, path, asking()));
 
     QVERIFY(busyMeanwhile);
     QVERIFY(!secondStarted);
@@ -303,7 +312,7 @@ void TestSupplierImport::secondUpdateRefused()
     // Cleared at the end: the next update is not refused.
     QVERIFY(!SupplierUpdateProgress().UpdateBusy);
     ui.answers << false;
-    QVERIFY(StartFileUpdate(td, path, {}, &outcome));
+    outcome = shown(StartFileUpdate(td, path, asking()));
     QCOMPARE(outcome, SupplierUpdateOutcome::Declined);
 }
 
@@ -330,8 +339,9 @@ void TestSupplierImport::stopRollsBackEverything()
     ui.answers << true;
 
     // An older list: its deletion of the stored version must come back too.
-    QCOMPARE(ImportSupplierCsv(td, broken, at(2008, 3, 1), QStringLiteral("test"), [&] { ++refreshed; }),
-             SupplierUpdateOutcome::Failed);
+    QCOMPARE(
+        shown(ImportSupplierCsv(td, broken, at(2008, 3, 1), QStringLiteral("test"), asking(refreshing(&refreshed)))),
+        SupplierUpdateOutcome::Failed);
 
     QCOMPARE(ui.errors.size(), 1);
     QVERIFY2(ui.errors.first().startsWith(QStringLiteral("Импортирането на МОСТ ценова листа е прекъснато")),

@@ -248,7 +248,9 @@ void TestEuroPapers::upgradeRefusedChangesNothing()
     {
         Td td;
         td.setCredentials(kUser);
-        QVERIFY(!td.ConnectDatabase(path));
+        const Outcome opened = td.ConnectDatabase(path);
+        Tell(opened);
+        QVERIFY(!opened);
     }
     QVERIFY2(!ui.messages.isEmpty() &&
                  ui.messages.first().startsWith(QStringLiteral("Базата данни не може да бъде обновена: ")),
@@ -351,7 +353,7 @@ void TestEuroPapers::todayRateInEuro()
     // Sold in the home currency: the sum is in euro.
     td.pricePolicy.payCurrency = 1;
     ui.answers << true;
-    QVERIFY(MarkAsSold(td, doc));
+    QVERIFY(MarkAsSold(td, doc, AskUser));
     QVERIFY2(ui.questions.last().endsWith(QStringLiteral("100.00 EUR")), qPrintable(ui.questions.last()));
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT PAYCURR FROM DOC WHERE ID=%1").arg(doc)).toString(),
              QStringLiteral("EUR"));

@@ -150,7 +150,7 @@ void TestPaperSums::paperAddsUp()
     QVERIFY(RecalculateWithRate(td, id, rate));
     const StatusBarTotals bar = ComputeDocumentTotals(td, id);
     m_ui->answers << true;
-    QVERIFY(MarkAsSold(td, id));
+    QVERIFY(MarkAsSold(td, id, AskUser));
 
     ReportData data;
     QVERIFY(LoadDocumentData(td, id, &data));

@@ -8,6 +8,7 @@
 #include "scripted_interaction.h"
 #include "testdb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -275,6 +276,17 @@ void TestReportEngine::jpegOneImagePerPage()
     QString error;
     QVERIFY(engine.exportJpeg(dir.filePath(QStringLiteral("no/such/folder/x.jpg")), &error).isEmpty());
     QVERIFY(!error.isEmpty());
+
+    // "%1", "%2" and "'" in the folder and the name are kept as they are.
+    const QString folder = dir.filePath(QStringLiteral("Оферти %2 '50%1'"));
+    QVERIFY(QDir().mkpath(folder));
+    engine.setTemplateText(QStringLiteral("<p>one</p><p style=\"page-break-before: always\">two</p>"));
+    engine.prepare();
+    const QStringList named = engine.exportJpeg(folder + QStringLiteral("/оферта %1.jpg"));
+    QCOMPARE(named,
+             (QStringList{folder + QStringLiteral("/оферта %1_1.jpg"), folder + QStringLiteral("/оферта %1_2.jpg")}));
+    for (const QString& f : named)
+        QVERIFY2(QFile::exists(f), qPrintable(f));
 }
 
 void TestReportEngine::templateFileWinsOverFiles()

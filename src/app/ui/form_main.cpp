@@ -4,6 +4,7 @@
 #include "app/workspace_color.h"
 #include "data/format.h"
 #include "data/interaction.h"
+#include "data/log.h"
 #include "data/side_files.h"
 #include "data/td.h"
 #include "data/ui/date_box.h"
@@ -312,7 +313,9 @@ void TmainForm::FormShow()
     try {
         m_td.TodayUsdRate = m_td.UsdRateAt(QDate::currentDate());
         m_td.LoadPricePolicy();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The window opens all the same; the rate shows as missing.
+        LogError(QStringLiteral("today's rate and the price settings"), e);
     }
     if (layout())
         layout()->activate();
@@ -330,7 +333,8 @@ void TmainForm::FormShow()
     ApplyWorkspaceColor();
     try {
         m_td.commitRetaining();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("commit before the price lists load"), e);
     }
     PagePriceListChange();
     PageDocTypeChange();
@@ -423,7 +427,7 @@ void TmainForm::PagePriceListChange()
     } catch (const fb::Error& e) {
         ui().error(e.message());
     } catch (const std::exception& e) {
-        ui().error(QString::fromLocal8Bit(e.what()));
+        ui().error(ErrorText(e));
     }
 }
 

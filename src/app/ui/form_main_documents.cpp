@@ -2,6 +2,7 @@
 #include "app/ui/form_main.h"
 
 #include "data/interaction.h"
+#include "data/log.h"
 #include "data/td.h"
 #include "data/ui/date_box.h"
 #include "data/ui/listview.h"
@@ -22,7 +23,7 @@ void reportError(const std::exception& e)
     if (const auto* fbError = dynamic_cast<const fb::Error*>(&e))
         ui().error(fbError->message());
     else
-        ui().error(QString::fromLocal8Bit(e.what()));
+        ui().error(ErrorText(e));
 }
 
 void selectRow(QTreeWidget* list, QTreeWidgetItem* row)

@@ -1,5 +1,6 @@
 #include "data/ui/form_login.h"
 
+#include "data/interaction.h"
 #include "data/log.h"
 #include "data/process.h"
 #include "data/td.h"
@@ -97,7 +98,9 @@ void TformLogin::btnOKClick()
 {
     m_td.setCredentials({boxUsername->text(), boxPassword->text()});
     const QString database = boxDatabase->text();
-    if (m_td.ConnectDatabase(database)) {
+    const Outcome opened = m_td.ConnectDatabase(database);
+    Tell(opened);
+    if (opened) {
         CurrentUser = boxUsername->text();
         CurrentDatabase = database;
         accept();

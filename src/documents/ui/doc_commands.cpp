@@ -1,6 +1,7 @@
 #include "documents/ui/doc_commands.h"
 
 #include "data/interaction.h"
+#include "data/log.h"
 #include "data/td.h"
 #include "documents/doc_operations.h"
 #include "documents/ui/document_view.h"
@@ -151,9 +152,10 @@ void DocumentCommands::mnuCopyDoc1Click()
     if (focusedWithoutSelection(offers) || m_view.docType() != 0 || m_view.currentDocId() <= 0)
         return;
     const int source = m_view.currentDocId();
-    // A copy that was not inserted gets no items: they would land in another document.
-    if (CopyDocument(m_td, source, numberOf(selectedRow(offers))) == 0)
+    if (CopyDocument(m_td, source, numberOf(selectedRow(offers))) == 0) {
+        ui().error(CopyFailedText());
         return;
+    }
     m_view.setCurrentDocId(m_view.refreshDocumentRow(0, -1));
     showNumbersDialog();
     m_view.setCurrentDocId(m_view.refreshDocumentRow(0, -1));
@@ -209,7 +211,9 @@ void DocumentCommands::mnuMarkAsSold1Click()
         return;
     }
     const int docId = m_view.currentDocId();
-    if (MarkAsSold(m_td, docId))
+    const Outcome marked = MarkAsSold(m_td, docId, AskUser);
+    Tell(marked);
+    if (marked)
         m_view.refreshDocumentRow(0, docId);
 }
 
@@ -237,7 +241,8 @@ void DocumentCommands::mnuRecalculate1Click()
         return;
     try {
         RecalculateToday(m_td, docId);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ui().error(ErrorText(e));
     }
     m_view.showDocumentItems(m_view.itemLists().value(0), docId, 0);
 }
@@ -252,7 +257,8 @@ void DocumentCommands::mnuSendToDeliv1Click()
     if (!row || m_view.currentDocId() <= 0)
         return;
     // The deliveries list shows the new document when its tab is next opened.
-    CreateDeliveryFromOffer(m_td, m_view.currentDocId(), numberOf(row));
+    if (CreateDeliveryFromOffer(m_td, m_view.currentDocId(), numberOf(row)) == 0)
+        ui().error(CopyFailedText());
 }
 
 void DocumentCommands::popItemProperties1Click()
@@ -274,6 +280,8 @@ void DocumentCommands::popItemDelete1Click()
     const int itemId = focusedItemId(&list);
     if (itemId == 0)
         return;
-    if (DeleteItem(m_td, m_view.currentDocId(), itemId) != ItemDeletion::Sold)
+    if (DeleteItem(m_td, m_view.currentDocId(), itemId) == ItemDeletion::Sold)
+        ui().message(SoldDocumentText());
+    else
         m_view.showDocumentItems(list, m_view.currentDocId(), itemId);
 }

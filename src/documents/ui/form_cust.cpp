@@ -3,6 +3,7 @@
 #include "data/format.h"
 #include "data/input_check.h"
 #include "data/interaction.h"
+#include "data/log.h"
 #include "data/td.h"
 #include "data/ui/listview.h"
 
@@ -146,7 +147,7 @@ void TformCust::FillCustomers(const QString& search, int selectId)
     try {
         FillListView(m_td, m_list, CustomerListSql(search), QStringLiteral("Моля изчакайте ..."));
     } catch (const std::exception& e) {
-        ui().error(QString::fromUtf8(e.what()));
+        ui().error(ErrorText(e));
     }
     // The rows stay in the order of their ids compared as text.
     m_list->sortItems(0, Qt::AscendingOrder);
@@ -193,7 +194,7 @@ void TformCust::loadRecord(int id)
         m_record = ReadCustomer(m_td, id);
     } catch (const std::exception& e) {
         m_record.reset();
-        ui().error(QString::fromUtf8(e.what()));
+        ui().error(ErrorText(e));
     }
     showRecord();
 }
@@ -243,7 +244,7 @@ bool TformCust::storePending(bool quietRepeat)
     try {
         StoreCustomer(m_td, *m_record);
     } catch (const std::exception& e) {
-        return refuse(QStringLiteral("Клиентът не е записан: ") + QString::fromUtf8(e.what()));
+        return refuse(QStringLiteral("Клиентът не е записан: ") + ErrorText(e));
     }
     m_refusalShown = false;
     m_editing = false;
@@ -285,7 +286,7 @@ void TformCust::mnuAddClick()
     try {
         id = InsertCustomer(m_td, number);
     } catch (const std::exception& e) {
-        ui().error(QString::fromUtf8(e.what()));
+        ui().error(ErrorText(e));
         return;
     }
     auto* row = new QTreeWidgetItem;

@@ -3,6 +3,7 @@
 #include "data/currency.h"
 #include "data/format.h"
 #include "data/interaction.h"
+#include "data/log.h"
 #include "data/money.h"
 #include "data/td.h"
 #include "data/ui/edit_boxes.h"
@@ -148,7 +149,7 @@ bool TformItem::load(int itemId)
         m_row = ReadItem(m_td, itemId);
     } catch (const std::exception& e) {
         m_row.reset();
-        ui().error(QString::fromUtf8(e.what()));
+        ui().error(ErrorText(e));
     }
     m_editing = false;
     fill();
@@ -170,7 +171,8 @@ void TformItem::fill()
         Currency currency = Currency::Leva;
         try {
             currency = DocumentCurrency(m_td, row.value(QStringLiteral("DOCID")).toInt());
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            LogError(QStringLiteral("currency of the item's document"), e);
         }
         caption->setText(QStringLiteral(" Цена в ") + CurrencyCode(currency));
     }
@@ -251,7 +253,7 @@ void TformItem::btnOKClick()
         SaveItem(m_td, *m_row);
         guard.commit();
     } catch (const std::exception& e) {
-        ui().error(QStringLiteral("Компонентът не е записан: ") + QString::fromUtf8(e.what()));
+        ui().error(QStringLiteral("Компонентът не е записан: ") + ErrorText(e));
         return;
     }
     m_editing = false;

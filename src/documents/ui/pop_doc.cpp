@@ -2,6 +2,7 @@
 
 #include "data/format.h"
 #include "data/interaction.h"
+#include "data/log.h"
 #include "data/td.h"
 #include "data/ui/edit_boxes.h"
 #include "documents/doc_operations.h"
@@ -303,7 +304,7 @@ void TpopupDoc::reread()
         m_record = ReadDocRecord(m_td, m_docId);
         m_items = ReadDocItems(m_td, m_docId);
     } catch (const std::exception& e) {
-        ui().error(QString::fromUtf8(e.what()));
+        ui().error(ErrorText(e));
     }
     m_editing = false;
     showRecord();
@@ -320,7 +321,7 @@ bool TpopupDoc::save()
             return false;
         }
     } catch (const std::exception& e) {
-        ui().error(QString::fromUtf8(e.what()));
+        ui().error(ErrorText(e));
         return false;
     }
     m_editing = false;
@@ -334,7 +335,7 @@ bool TpopupDoc::saveCommitReread()
     try {
         m_td.commitRetaining();
     } catch (const std::exception& e) {
-        ui().error(QString::fromUtf8(e.what()));
+        ui().error(ErrorText(e));
         return false;
     }
     reread();
@@ -353,7 +354,7 @@ void TpopupDoc::numberButton(int tag)
         if (m_markAsSold)
             m_markAsSold();
         else
-            MarkAsSold(m_td, m_docId);
+            Tell(MarkAsSold(m_td, m_docId, AskUser));
         reread();
         return;
     }
@@ -391,7 +392,9 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button)
         return;
     try {
         m_td.commitRetaining();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The paper is printed from what the database holds; reread shows that.
+        LogError(QStringLiteral("document editor, before printing"), e);
     }
     reread();
     if (!m_record || tag < 101 || tag > 106)
@@ -409,7 +412,8 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button)
         return;
     }
     if (!m_record->sold()) {
-        const bool marked = MarkAsSold(m_td, m_docId);
+        const Outcome marked = MarkAsSold(m_td, m_docId, AskUser);
+        Tell(marked);
         reread();
         if (!marked || !m_record)
             return;
@@ -417,7 +421,7 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button)
     const bool wasEmpty = m_record->number(col(p.number)) == 0;
     if (wasEmpty) {
         const int next = p.last(m_td) + 1;
-        if (ui().question(QString::fromUtf8(p.question).arg(next).arg(FormatDate(QDate::currentDate())))) {
+        if (ui().question(QString::fromUtf8(p.question).arg(QString::number(next), FormatDate(QDate::currentDate())))) {
             if (!isInvoice(tag)) {
                 m_record->values.insert(col(p.number), next);
                 m_record->values.insert(col(p.date), today());
@@ -472,7 +476,7 @@ void TpopupDoc::btnOKClick()
     try {
         m_td.commitRetaining();
     } catch (const std::exception& e) {
-        ui().error(QString::fromUtf8(e.what()));
+        ui().error(ErrorText(e));
         return;
     }
     accept();
@@ -485,11 +489,11 @@ void TpopupDoc::btnCanceClick()
 
 void TpopupDoc::reject()
 {
-    // Pending changes are dropped; what the buttons committed stays.
+    // Pending changes are dropped; what the buttons committed stays. The unit of work
+    // left open since the last commit ends here: the guard rolls it back, never throwing.
     m_editing = false;
-    try {
-        m_td.db.rollbackRetaining();
-    } catch (const std::exception&) {
+    {
+        const fb::TransactionGuard pending(m_td.db, fb::TransactionGuard::End::Retaining);
     }
     QDialog::reject();
 }

@@ -54,7 +54,7 @@ void BackupDatabaseCommand(Td& td, const std::function<void()>& takeDown, const 
                      QStringLiteral("\nФайлът е база данни; архив не се записва върху база данни."));
         return;
     }
-    const WindowHooks hooks{takeDown, rebuild};
+    const WindowHooks hooks{takeDown, rebuild, ShowProgress, [](const Outcome& o) { Tell(o); }};
     if (BackupDatabase(td, file, false, &hooks))
         ui().message(QStringLiteral("Backup created : ") + file);
     else
@@ -67,7 +67,7 @@ void RestoreDatabaseCommand(Td& td, const std::function<void()>& takeDown, const
     if (file.isEmpty())
         return;
     file = withDefaultExtension(file, true);
-    const WindowHooks hooks{takeDown, rebuild};
+    const WindowHooks hooks{takeDown, rebuild, ShowProgress, [](const Outcome& o) { Tell(o); }};
     if (!RestoreDatabase(td, file, false, &hooks))
         ui().message(withReason(QStringLiteral("Restore database failed")));
     else if (LastReplacedDatabaseCopy().isEmpty())

@@ -1,6 +1,7 @@
 #include "maintenance/ui/form_cleanup.h"
 
 #include "data/interaction.h"
+#include "data/log.h"
 #include "data/td.h"
 #include "maintenance/cleanup.h"
 #include "maintenance/sidefiles.h"
@@ -75,7 +76,7 @@ void TformCleanup::fill()
         versions = PriceListVersions(m_td);
         newest = NewestSupplierVersionText(m_td);
     } catch (const std::exception& e) {
-        error = QString::fromStdString(e.what());
+        error = ErrorText(e);
     }
     for (const PriceListVersion& v : versions) {
         auto* item = new QListWidgetItem(v.text, m_clb);

@@ -313,8 +313,7 @@ bool TformTemplate::storeGroups()
             name = m_vle->item(row, 0)->text();
     ui().error(QStringLiteral("Групите на категорията „%1“ не могат да се запишат (%2 групи са твърде много); "
                               "отметките не са записани.")
-                   .arg(name)
-                   .arg(checked.size()));
+                   .arg(name, QString::number(checked.size())));
     return false;
 }
 

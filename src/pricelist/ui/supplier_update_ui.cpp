@@ -1,6 +1,7 @@
 #include "pricelist/ui/supplier_update_ui.h"
 
 #include "data/interaction.h"
+#include "data/log.h"
 #include "data/side_files.h"
 #include "data/td.h"
 #include "pricelist/supplier_import.h"
@@ -10,13 +11,20 @@
 
 namespace {
 
-// No exception may reach the event loop.
-template <typename Run> bool guarded(Run run)
+// The window asks and shows; false only when refused because an update is running. No
+// exception may reach the event loop.
+template <typename Run> bool guarded(const std::function<void()>& refreshTree, Run run)
 {
     try {
-        return run();
+        SupplierUpdateOptions options;
+        options.refresh = refreshTree;
+        options.confirm = AskUser;
+        options.progress = ShowProgress;
+        const SupplierUpdateResult result = run(options);
+        Tell(result.notices);
+        return result.outcome != SupplierUpdateOutcome::Refused;
     } catch (const std::exception& e) {
-        ui().error(QString::fromLocal8Bit(e.what()));
+        ui().error(ErrorText(e));
         return true;
     }
 }
@@ -25,9 +33,7 @@ template <typename Run> bool guarded(Run run)
 
 bool RunOnlineUpdate(Td& td, const std::function<void()>& refreshTree)
 {
-    return guarded([&] {
-        SupplierUpdateOptions options;
-        options.refresh = refreshTree;
+    return guarded(refreshTree, [&](const SupplierUpdateOptions& options) {
         return StartOnlineUpdate(td, QStringLiteral("most"), options);
     });
 }
@@ -48,10 +54,7 @@ bool RunFileUpdate(Td& td, const std::function<void()>& refreshTree)
         if (QFileInfo(path).isFile())
             break;
     }
-    return guarded([&] {
-        SupplierUpdateOptions options;
-        options.refresh = refreshTree;
-        // The import ends with its own summary: the count imported and what was skipped.
-        return StartFileUpdate(td, path, options);
-    });
+    // The import ends with its own summary: the count imported and what was skipped.
+    return guarded(refreshTree,
+                   [&](const SupplierUpdateOptions& options) { return StartFileUpdate(td, path, options); });
 }

@@ -293,6 +293,45 @@ BEGIN
   IF (NEW.ID IS NULL) THEN NEW.ID = NEW.CODE;
 END)sql";
 
+// Credit and debit notes: what a note says beyond its register row (the invoice it
+// corrects, the reason) and its lines, kept for good like the register itself. Each with
+// the system table and name that tell whether a database has it.
+struct NoteSchemaObject {
+    const char* systemTable;
+    const char* nameColumn;
+    const char* name;
+    const char* sql;
+};
+const NoteSchemaObject kNoteSchema[] = {
+    {"RDB$RELATIONS", "RDB$RELATION_NAME", "INVOICE_NOTE", R"sql(CREATE TABLE INVOICE_NOTE (
+  NUM INTEGER NOT NULL,
+  INVNUM INTEGER NOT NULL,
+  REASON VARCHAR(256) NOT NULL,
+  CONSTRAINT INVOICE_NOTE_NUM PRIMARY KEY (NUM),
+  CONSTRAINT INVOICE_NOTE_REGISTER FOREIGN KEY (NUM) REFERENCES INVOICE_REGISTER (NUM),
+  CONSTRAINT INVOICE_NOTE_INVOICE FOREIGN KEY (INVNUM) REFERENCES INVOICE_REGISTER (NUM)))sql"},
+    {"RDB$RELATIONS", "RDB$RELATION_NAME", "INVOICE_NOTE_LINE", R"sql(CREATE TABLE INVOICE_NOTE_LINE (
+  NUM INTEGER NOT NULL,
+  LINE SMALLINT NOT NULL,
+  ITEMID INTEGER,
+  NAME VARCHAR(192) NOT NULL,
+  QTY DOUBLE PRECISION NOT NULL,
+  PRICE DOUBLE PRECISION NOT NULL,
+  AMOUNT DOUBLE PRECISION NOT NULL,
+  CONSTRAINT INVOICE_NOTE_LINE_KEY PRIMARY KEY (NUM, LINE),
+  CONSTRAINT INVOICE_NOTE_LINE_NOTE FOREIGN KEY (NUM) REFERENCES INVOICE_NOTE (NUM)))sql"},
+    {"RDB$TRIGGERS", "RDB$TRIGGER_NAME", "INVOICE_NOTE_BUD",
+     R"sql(CREATE TRIGGER INVOICE_NOTE_BUD FOR INVOICE_NOTE ACTIVE BEFORE UPDATE OR DELETE POSITION 0 AS
+BEGIN
+  EXCEPTION INVOICE_RULE 'Издадено известие не се променя и не се изтрива.';
+END)sql"},
+    {"RDB$TRIGGERS", "RDB$TRIGGER_NAME", "INVOICE_NOTE_LINE_BUD",
+     R"sql(CREATE TRIGGER INVOICE_NOTE_LINE_BUD FOR INVOICE_NOTE_LINE ACTIVE BEFORE UPDATE OR DELETE POSITION 0 AS
+BEGIN
+  EXCEPTION INVOICE_RULE 'Издадено известие не се променя и не се изтрива.';
+END)sql"},
+};
+
 } // namespace
 
 QStringList SchemaStatements()
@@ -406,4 +445,34 @@ void WidenColumns(fb::Connection& db)
         return;
     db.execute(QStringLiteral("ALTER TABLE CAT ALTER COLUMN GRP TYPE VARCHAR(%1)").arg(kCategoryGroupListLength));
     db.commitRetaining();
+}
+
+QStringList NoteTableStatements()
+{
+    QStringList out;
+    for (const NoteSchemaObject& o : kNoteSchema)
+        out << QString::fromUtf8(o.sql);
+    return out;
+}
+
+bool AddNoteTables(fb::Connection& db)
+{
+    if (db.inTransaction())
+        db.commit();
+    // Each definition is committed on its own, so later ones can refer to it; one that
+    // failed is made at the next opening, the ones before it are not made twice.
+    bool added = false;
+    for (const NoteSchemaObject& o : kNoteSchema) {
+        {
+            fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                                        .arg(QLatin1String(o.systemTable), QLatin1String(o.nameColumn)),
+                                    {QString::fromLatin1(o.name)});
+            if (c.next() && c.value(0).toInt() > 0)
+                continue;
+        }
+        db.execute(QString::fromUtf8(o.sql));
+        db.commit();
+        added = true;
+    }
+    return added;
 }

@@ -48,3 +48,8 @@ void WidenColumns(fb::Connection& db);
 // Brings the stored procedures of an existing database to this program's text where
 // it changed (DOC_ITEMS). Throws fb::Error, having rolled back, when it could not.
 void UpdateStoredProcedures(fb::Connection& db);
+
+// The tables of the credit and debit notes, beside the invoice register.
+QStringList NoteTableStatements();
+// Makes those of them a database lacks. False when it had them all. Throws fb::Error.
+bool AddNoteTables(fb::Connection& db);

@@ -12,6 +12,7 @@
 
 #include <array>
 
+class QDate;
 class Td;
 
 // One record of a report data set: fields in the order of their query, values as the
@@ -56,10 +57,33 @@ bool LoadDocumentData(Td& td, int docId, ReportData* data);
 // A failing query throws fb::Error.
 bool LoadQueryData(Td& td, const QString& sql, ReportData* data);
 
+// The paper of an issued credit or debit note (codes 107 and 108): the note as the register
+// keeps it (number, date, currency, sums, the buyer as on the invoice) with the invoice it
+// corrects and its reason, and its lines as detail rows. False when there is no such note.
+// Database errors throw fb::Error.
+bool LoadNoteData(Td& td, int number, ReportData* data);
+
+// The sales ledger of the month of `month` (code 109): the month and its totals as the
+// master record, one detail row per paper. Database errors throw fb::Error.
+void LoadLedgerData(Td& td, const QDate& month, ReportData* data);
+
+// Credit note, debit note, sales ledger.
+inline constexpr int kCreditNoteCode = 107;
+inline constexpr int kDebitNoteCode = 108;
+inline constexpr int kSalesLedgerCode = 109;
+
+inline bool IsNoteCode(int code)
+{
+    return code == kCreditNoteCode || code == kDebitNoteCode || code == -kCreditNoteCode || code == -kDebitNoteCode;
+}
+inline bool IsLedgerCode(int code)
+{
+    return code == kSalesLedgerCode || code == -kSalesLedgerCode;
+}
 // True for the codes whose data is a sale document.
 inline bool IsDocumentCode(int code)
 {
-    return (code >= 100 && code <= 199) || (code <= -100 && code >= -199);
+    return ((code >= 100 && code <= 199) || (code <= -100 && code >= -199)) && !IsNoteCode(code) && !IsLedgerCode(code);
 }
 // True for the codes whose data is the first row of a query.
 inline bool IsQueryCode(int code)

@@ -5,6 +5,7 @@
 #include "documents/doc_operations.h"
 #include "documents/ui/document_view.h"
 #include "documents/ui/form_item.h"
+#include "documents/ui/form_note.h"
 #include "documents/ui/pop_doc.h"
 
 #include <QAction>
@@ -61,6 +62,11 @@ DocumentCommands::DocumentCommands(Td& td, DocumentView& view, QMenu* popDoc, QM
     popDoc->addSeparator();
     addAction(popDoc, QStringLiteral("Създай като документ за доставка"), QStringLiteral("mnuSendToDeliv1"), {},
               &DocumentCommands::mnuSendToDeliv1Click);
+    popDoc->addSeparator();
+    addAction(popDoc, QStringLiteral("Кредитно известие"), QStringLiteral("mnuCreditNote1"), {},
+              &DocumentCommands::mnuCreditNote1Click);
+    addAction(popDoc, QStringLiteral("Дебитно известие"), QStringLiteral("mnuDebitNote1"), {},
+              &DocumentCommands::mnuDebitNote1Click);
 
     QAction* properties = addAction(popItem, QStringLiteral("Редактирай"), QStringLiteral("popItemProperties1"),
                                     Qt::Key_Return, &DocumentCommands::popItemProperties1Click);
@@ -253,6 +259,35 @@ void DocumentCommands::mnuSendToDeliv1Click()
         return;
     // The deliveries list shows the new document when its tab is next opened.
     CreateDeliveryFromOffer(m_td, m_view.currentDocId(), numberOf(row));
+}
+
+void DocumentCommands::mnuCreditNote1Click()
+{
+    showNoteDialog(true);
+}
+
+void DocumentCommands::mnuDebitNote1Click()
+{
+    showNoteDialog(false);
+}
+
+void DocumentCommands::showNoteDialog(bool credit)
+{
+    if (m_view.docType() != 0) {
+        ui().message(OffersOnlyText());
+        return;
+    }
+    const int docId = m_view.currentDocId();
+    if (docId <= 0)
+        return;
+    TformNote dialog(m_td, docId, credit ? NoteKind::Credit : NoteKind::Debit, m_printNote, m_view.dialogParent());
+    if (dialog.invoices().isEmpty() && dialog.notes().isEmpty()) {
+        ui().message(QStringLiteral("Документът няма издадена фактура: известие се издава към издадена фактура."));
+        return;
+    }
+    dialog.exec();
+    if (dialog.issuedNumber() != 0)
+        m_view.showDocumentItems(m_view.itemLists().value(0), docId, 0);
 }
 
 void DocumentCommands::popItemProperties1Click()

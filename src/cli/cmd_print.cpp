@@ -43,7 +43,7 @@ int print(const CommandLine& cl)
         if (code == 31) {
             if (!LoadQueryData(td, QStringLiteral("SELECT * FROM SERVICE WHERE ID=") + QString::number(id), &data))
                 return Fail(QStringLiteral("no service protocol with id %1").arg(id));
-        } else if (!LoadDocumentData(td, id, &data)) {
+        } else if (!LoadPaperData(td, code, id, &data)) {
             return Fail(QStringLiteral("no document with id %1").arg(id));
         }
         // The same templates and picture as the desktop program beside it.

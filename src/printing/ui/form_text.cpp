@@ -128,7 +128,7 @@ bool TformText::prepareReport(int code, const ReportSource& source)
         }
         ReportData data;
         if (IsDocumentCode(code))
-            LoadDocumentData(m_td, source.docId, &data);
+            LoadPaperData(m_td, code, source.docId, &data);
         else if (IsQueryCode(code))
             LoadQueryData(m_td, source.masterQuery, &data);
         else

@@ -54,7 +54,7 @@ int print(const CommandLine& cl)
                                 .arg(id)
                                 .arg(credit ? QStringLiteral("credit") : QStringLiteral("debit"))
                                 .arg(credit ? kCreditNoteCode : kDebitNoteCode));
-        } else if (!LoadDocumentData(td, id, &data)) {
+        } else if (!LoadPaperData(td, code, id, &data)) {
             return Fail(QStringLiteral("no document with id %1").arg(id));
         }
         // The same templates and picture as the desktop program beside it.

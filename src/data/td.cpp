@@ -38,6 +38,7 @@ bool Td::ConnectDatabase(const QString& name)
             db.close();
         }
         db.open(name, m_credentials);
+        notices.clear();
         if (CheckSchemaVersion() && UpgradeDatabase()) {
             CurrentDatabase = name;
             Tag = 1;

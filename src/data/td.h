@@ -55,6 +55,9 @@ public:
     // step after another (the list is in data/schemagate.cpp). A failure is logged; false
     // (after a message) when the step that failed is one the program cannot do without.
     bool UpgradeDatabase();
+    // What opening the database did that the user should read (the window that opened it
+    // shows them); cleared when a database is opened.
+    QStringList notices;
     // Keeps a copy of a version-310 database before the gate refuses it; the programs
     // install the maintenance's safety backup (InstallSchemaSafetyBackup).
     static inline std::function<bool(Td&)> saveOldSchema;

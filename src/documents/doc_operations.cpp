@@ -8,6 +8,7 @@
 #include "data/sqltext.h"
 #include "data/td.h"
 #include "documents/doc_record.h"
+#include "documents/invoice_register.h"
 #include "documents/sequences.h"
 
 #include <QDate>
@@ -76,7 +77,7 @@ QString SoldDocumentText()
     return QStringLiteral("Тази система е отбелязана като продадена, не можете да правите промени");
 }
 
-bool InsertNewDocument(Td& td, int docType)
+int InsertNewDocument(Td& td, int docType)
 {
     QString sql = QStringLiteral("INSERT INTO DOC (DOCTYPE,DOCTEXT,DOCDATE,DOCNUM,NOFF,DOFF,CUSTID) VALUES "
                                  "(:DOCTYPE,:DOCTEXT,:DOCDATE,:DOCNUM,:NOFF,:DOFF,:CUSTID)");
@@ -96,7 +97,7 @@ bool InsertNewDocument(Td& td, int docType)
     sql.replace(QStringLiteral(",CUSTID) VALUES"), QStringLiteral(",CUSTID,CURR) VALUES"));
     sql.chop(1);
     sql += QLatin1Char(',') + SqlQuote(CurrencyCode(HomeCurrencyAt(td, today))) + QLatin1Char(')');
-    return td.ExecSql(sql, true);
+    return insertDocument(td, sql);
 }
 
 int CopyDocument(Td& td, int sourceId, const QString& number)
@@ -260,8 +261,18 @@ bool ConvertDocument(Td& td, int docId, Currency to, bool commit)
     const QString id = QString::number(docId);
     const long double rate = TodayDollarRate(td, to);
     fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
+    const auto allowAdvanceConversion = [&td](bool allow) {
+        td.db.execute(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'QUB_ADVANCE_CONVERSION', ?) "
+                                     "FROM RDB$DATABASE"),
+                      {allow ? QVariant(QStringLiteral("1")) : QVariant()});
+    };
     try {
         td.commitRetaining();
+        // The papers already issued keep what they stated in the register.
+        CompleteInvoiceRegister(td, docId);
+        // The database lets a document whose only invoice is its advance change currency,
+        // and nothing else while an invoice stands.
+        allowAdvanceConversion(true);
         // An advance already invoiced keeps the amount its invoice stated, for the final
         // invoice to deduct.
         fb::Cursor doc = td.db.query(QStringLiteral("SELECT NCCB1, ADVCURR FROM DOC WHERE ID=") + id);
@@ -292,6 +303,7 @@ bool ConvertDocument(Td& td, int docId, Currency to, bool commit)
                           {static_cast<double>(newRate), amount, it.at(0)});
         }
         td.db.execute(QStringLiteral("UPDATE DOC SET CURR=? WHERE ID=") + id, {CurrencyCode(to)});
+        allowAdvanceConversion(false);
         if (commit)
             work.commit();
         else
@@ -299,6 +311,11 @@ bool ConvertDocument(Td& td, int docId, Currency to, bool commit)
         return true;
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("currency of document ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        try {
+            allowAdvanceConversion(false);
+        } catch (const std::exception&) {
+            // the rollback ends the transaction that holds it
+        }
         return false; // the guard rolls back
     }
 }

@@ -1,11 +1,11 @@
 #include "printing/report_data.h"
 
-#include "data/amount_in_words.h"
 #include "data/currency.h"
 #include "data/money.h"
 #include "data/sqltext.h"
 #include "data/td.h"
 #include "documents/doc_record.h"
+#include "documents/invoice_register.h"
 #include "documents/notes.h"
 #include "documents/sales_ledger.h"
 
@@ -143,6 +143,63 @@ bool LoadDocumentData(Td& td, int docId, ReportData* data)
         data->detail << row;
     }
     data->who = LoadWhoAmI(td);
+    return true;
+}
+
+bool LoadPaperData(Td& td, int code, int docId, ReportData* data)
+{
+    if (!LoadDocumentData(td, docId, data))
+        return false;
+    const std::optional<InvoiceKind> kind = InvoiceKindOfCode(code);
+    if (!kind)
+        return true;
+    ReportRecord& m = data->master;
+    const int number = m.value(InvoiceNumberColumn(*kind)).toInt();
+    if (number == 0)
+        return true;
+    std::optional<InvoiceRegisterRow> issued = ReadInvoiceRegisterRow(td, number);
+    if (!issued || issued->docId != docId)
+        return true; // a number two papers held before the register: the first one has the row
+    if (!issued->hasAmounts) {
+        CompleteInvoiceRegister(td, docId);
+        td.commitRetaining();
+        issued = ReadInvoiceRegisterRow(td, number);
+        if (!issued || !issued->hasAmounts)
+            return true;
+    }
+    // The paper states what it stated when it was issued.
+    const Currency paper = CurrencyFromCode(issued->currency);
+    const Currency now = CurrencyFromCode(m.value(QStringLiteral("CURR")));
+    const QString suffix = *kind == InvoiceKind::Advance ? QStringLiteral("_20")
+                           : *kind == InvoiceKind::Final ? QStringLiteral("_80")
+                                                         : QString();
+    m.set(QStringLiteral("_BGL") + suffix, issued->base);
+    m.set(QStringLiteral("_DDS") + suffix, issued->vat);
+    m.set(QStringLiteral("_ALL") + suffix, issued->total);
+    m.set(QStringLiteral("_SLOVOM") + suffix, AmountInWordsFor(paper, issued->total));
+    m.set(QStringLiteral("_DDSRATE"), issued->vatRate);
+    m.set(QStringLiteral("CUST_NM"), issued->buyerName);
+    m.set(QStringLiteral("CUST_DN"), issued->buyerId);
+    m.set(QStringLiteral("CUST_BS"), issued->buyerVat);
+    m.set(QStringLiteral("CUST_ADDRESS"), issued->buyerAddress);
+    if (paper != now) {
+        // An advance invoiced before its document changed currency: the document's lines
+        // are stated in the paper's currency at the fixed rate.
+        m.set(QStringLiteral("CURR"), CurrencyCode(paper));
+        m.set(QStringLiteral("_ADVANCE_NOTE"), QVariant());
+        long double sum = 0;
+        for (ReportRecord& row : data->detail) {
+            const QVariant stored = row.value(QStringLiteral("KTBGL"));
+            if (stored.isNull())
+                continue;
+            const double amount = RoundMoney(ConvertFixed(stored.toDouble(), now, paper));
+            sum += amount;
+            row.set(QStringLiteral("KTBGL"), amount);
+            row.set(QStringLiteral("_PRICE"), PrintedUnitPrice(amount, row.value(QStringLiteral("KTQTY")).toDouble()),
+                    QStringLiteral("0.00##"));
+        }
+        m.set(QStringLiteral("_BGL"), RoundMoney(sum));
+    }
     return true;
 }
 

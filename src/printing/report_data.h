@@ -52,6 +52,12 @@ QString WhoAmIKeyword(int index);
 // exist (data then empty); database errors throw fb::Error.
 bool LoadDocumentData(Td& td, int docId, ReportData* data);
 
+// LoadDocumentData for one paper (its print code): an invoice paper that was issued
+// shows what the invoice register recorded at its issue (amounts, currency, words, VAT
+// percent, buyer), however the document or the customer changed since; the register's
+// amounts are recorded first when the register had none yet. Database errors throw.
+bool LoadPaperData(Td& td, int code, int docId, ReportData* data);
+
 // Codes 31 to 39: the first row of the caller's query as the master record, no detail
 // rows. False when the query gives no row (the master then has the fields, all null).
 // A failing query throws fb::Error.

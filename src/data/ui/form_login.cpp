@@ -1,5 +1,6 @@
 #include "data/ui/form_login.h"
 
+#include "data/interaction.h"
 #include "data/log.h"
 #include "data/process.h"
 #include "data/td.h"
@@ -98,6 +99,8 @@ void TformLogin::btnOKClick()
     m_td.setCredentials({boxUsername->text(), boxPassword->text()});
     const QString database = boxDatabase->text();
     if (m_td.ConnectDatabase(database)) {
+        for (const QString& notice : m_td.notices)
+            ui().message(notice);
         CurrentUser = boxUsername->text();
         CurrentDatabase = database;
         accept();

@@ -158,11 +158,12 @@ void DocumentCommands::mnuCopyDoc1Click()
         return;
     const int source = m_view.currentDocId();
     // A copy that was not inserted gets no items: they would land in another document.
-    if (CopyDocument(m_td, source, numberOf(selectedRow(offers))) == 0)
+    const int copy = CopyDocument(m_td, source, numberOf(selectedRow(offers)));
+    if (copy == 0)
         return;
-    m_view.setCurrentDocId(m_view.refreshDocumentRow(0, -1));
+    m_view.setCurrentDocId(m_view.refreshDocumentRow(0, copy));
     showNumbersDialog();
-    m_view.setCurrentDocId(m_view.refreshDocumentRow(0, -1));
+    m_view.setCurrentDocId(m_view.refreshDocumentRow(0, copy));
 }
 
 void DocumentCommands::mnuDocNew1Click()
@@ -171,13 +172,15 @@ void DocumentCommands::mnuDocNew1Click()
     if (type != 0 && type != 1)
         return;
     // Without the new row the dialog would open on the previous document as if it were new.
-    if (!InsertNewDocument(m_td, type)) {
+    const int id = InsertNewDocument(m_td, type);
+    if (id == 0) {
         ui().error(QStringLiteral("Новият документ не беше създаден."));
         return;
     }
-    m_view.setCurrentDocId(m_view.refreshDocumentRow(type, -1));
+    // By its own id: another workstation's newer document is not this one.
+    m_view.setCurrentDocId(m_view.refreshDocumentRow(type, id));
     showNumbersDialog();
-    m_view.setCurrentDocId(m_view.refreshDocumentRow(type, -1));
+    m_view.setCurrentDocId(m_view.refreshDocumentRow(type, id));
 }
 
 void DocumentCommands::mnuDocDel1Click()

@@ -135,7 +135,7 @@ bool TformText::prepareReport(int code, const ReportSource& source)
         } else if (IsLedgerCode(code)) {
             LoadLedgerData(m_td, source.month, &data);
         } else if (IsDocumentCode(code))
-            LoadDocumentData(m_td, source.docId, &data);
+            LoadPaperData(m_td, code, source.docId, &data);
         else if (IsQueryCode(code))
             LoadQueryData(m_td, source.masterQuery, &data);
         else

@@ -29,6 +29,7 @@ int ledger(const CommandLine& cl)
     if (!td.ConnectDatabase(DatabaseOption(cl)))
         return 1; // the reason is already on standard error
     try {
+        td.LoadPricePolicy();
         const QByteArray text = SalesLedgerCsv(ReadSalesLedger(td, month));
         if (!csv.isEmpty()) {
             QSaveFile file(csv);

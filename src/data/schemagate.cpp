@@ -44,6 +44,12 @@ void addInvoiceRegister(Td& td)
                       duplicates;
 }
 
+void addNoteTables(Td& td)
+{
+    if (AddNoteTables(td.db))
+        WriteLog(QStringLiteral("DB tables of the credit and debit notes made."));
+}
+
 // Every upgrade of an opened database, in the order they run. A new one goes here.
 const UpgradeStep kUpgradeSteps[] = {
     {"DB upgrade failed", recordDocumentCurrency, true},
@@ -53,6 +59,8 @@ const UpgradeStep kUpgradeSteps[] = {
     {"DOC_ITEMS not updated", updateStoredProcedures, false},
     // Without the register no invoice could be issued by its rules.
     {"Invoice register not made", addInvoiceRegister, true},
+    // Without them no credit or debit note can be issued; invoices still can.
+    {"Tables of the credit and debit notes not made", addNoteTables, false},
 };
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "documents/notes.h"
 
 #include "data/td.h"
+#include "documents/invoice_register.h"
 #include "documents/sequences.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,12 +16,8 @@ QVariant noteScalar(Td& td, const QString& sql, const QVariantList& params = {})
     return c.next() ? c.value(0) : QVariant();
 }
 
-// The register's kinds: the three invoice papers, then the two notes.
-constexpr int kNoteOnFullInvoice = 1;
-constexpr int kNoteOnAdvanceInvoice = 2;
-constexpr int kNoteOnFinalInvoice = 3;
-constexpr int kRegisterCreditNote = 4;
-constexpr int kRegisterDebitNote = 5;
+constexpr int kRegisterCreditNote = static_cast<int>(InvoiceKind::CreditNote);
+constexpr int kRegisterDebitNote = static_cast<int>(InvoiceKind::DebitNote);
 
 constexpr int kNoteReasonLength = 256;
 constexpr int kNoteLineNameLength = 192;
@@ -89,7 +88,7 @@ NotedInvoice readNotedInvoiceRow(Td& td, fb::Cursor& c)
     inv.total = RoundMoney(c.value(7).toDouble());
     inv.taxPercent =
         c.value(8).isNull() ? InvoiceTaxPercent(inv.base, inv.vat, td.pricePolicy.taxRatio) : c.value(8).toInt();
-    inv.byLines = inv.kind == kNoteOnFullInvoice && CurrencyFromCode(c.value(9)) == inv.currency;
+    inv.byLines = inv.kind == static_cast<int>(InvoiceKind::Invoice) && CurrencyFromCode(c.value(9)) == inv.currency;
     return inv;
 }
 
@@ -108,25 +107,11 @@ QString noteReasonText(const QString& reason)
     return reason.simplified();
 }
 
-// The next number of the invoice sequence: the register holds every number given.
-int nextNoteNumber(Td& td)
-{
-    const QVariant v = noteScalar(td, QStringLiteral("SELECT MAX(NUM) FROM INVOICE_REGISTER"));
-    return std::max(v.isNull() ? 0 : v.toInt(), LastInvoiceNumber(td)) + 1;
-}
-
 } // namespace
 
 QString NotedInvoice::paperCaption() const
 {
-    switch (kind) {
-    case kNoteOnAdvanceInvoice:
-        return QStringLiteral("Фактура 20%");
-    case kNoteOnFinalInvoice:
-        return QStringLiteral("Фактура 80%");
-    default:
-        return QStringLiteral("Фактура");
-    }
+    return InvoiceKindCaption(static_cast<InvoiceKind>(kind));
 }
 
 int RegisterKindOf(NoteKind kind)
@@ -146,6 +131,8 @@ QString NoteKindName(NoteKind kind)
 
 QList<NotedInvoice> NotableInvoices(Td& td, int docId)
 {
+    // Rows another writer gave a number get what their papers state first.
+    CompleteInvoiceRegister(td, docId);
     QList<NotedInvoice> invoices;
     {
         fb::Cursor c = td.db.query(
@@ -159,6 +146,10 @@ QList<NotedInvoice> NotableInvoices(Td& td, int docId)
 
 std::optional<NotedInvoice> ReadNotedInvoice(Td& td, int invoiceNumber)
 {
+    if (const QVariant open = noteScalar(
+            td, QStringLiteral("SELECT DOCID FROM INVOICE_REGISTER WHERE NUM = ? AND TOTAL IS NULL"), {invoiceNumber});
+        !open.isNull())
+        CompleteInvoiceRegister(td, open.toInt());
     QList<NotedInvoice> invoices;
     {
         fb::Cursor c =
@@ -213,7 +204,7 @@ NoteIssue IssueNote(Td& td, const NoteRequest& request)
                            .arg(newest.toDate().toString(QStringLiteral("dd.MM.yyyy")))};
 
         const TaxedAmount sums = NoteSums(request.lines, invoice->taxPercent);
-        const int number = nextNoteNumber(td);
+        const int number = NextInvoiceNumber(td);
         // The buyer as the invoice printed it.
         td.db.execute(
             QStringLiteral("INSERT INTO INVOICE_REGISTER (NUM, KIND, DOCID, ISSUED, CURR, BASE, VAT, TOTAL, "
@@ -306,9 +297,10 @@ QList<IssuedNote> NotesOfDocument(Td& td, int docId)
 bool HasCreditNotes(Td& td, int docId)
 {
     try {
-        return noteScalar(td,
-                          QStringLiteral("SELECT COUNT(*) FROM INVOICE_REGISTER WHERE DOCID = ? AND KIND = ? AND STATE = 0"),
-                          {docId, kRegisterCreditNote})
+        return noteScalar(
+                   td,
+                   QStringLiteral("SELECT COUNT(*) FROM INVOICE_REGISTER WHERE DOCID = ? AND KIND = ? AND STATE = 0"),
+                   {docId, kRegisterCreditNote})
                    .toInt() > 0;
     } catch (const std::exception&) {
         return false;

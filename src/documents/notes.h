@@ -38,7 +38,8 @@ struct NotedInvoice {
     QString paperCaption() const;
 };
 
-// The issued invoices of a document that are not cancelled, in number order. Errors reach
+// The issued invoices of a document that are not cancelled, in number order. Register rows
+// without their amounts yet get them first (left for the caller to commit). Errors reach
 // the caller.
 QList<NotedInvoice> NotableInvoices(Td& td, int docId);
 std::optional<NotedInvoice> ReadNotedInvoice(Td& td, int invoiceNumber);

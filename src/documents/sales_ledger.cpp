@@ -2,12 +2,13 @@
 
 #include "data/money.h"
 #include "data/td.h"
+#include "documents/invoice_register.h"
 
 namespace {
 
 // The register's kinds of the notes; every other kind is an invoice.
-constexpr int kLedgerCreditNote = 4;
-constexpr int kLedgerDebitNote = 5;
+constexpr int kLedgerCreditNote = static_cast<int>(InvoiceKind::CreditNote);
+constexpr int kLedgerDebitNote = static_cast<int>(InvoiceKind::DebitNote);
 
 QString ledgerKindCode(int kind)
 {
@@ -83,6 +84,17 @@ SalesLedger ReadSalesLedger(Td& td, const QDate& month)
     ledger.month = QDate(month.year(), month.month(), 1);
     const QDate next = ledger.month.addMonths(1);
     ledger.currency = HomeCurrencyAt(td, next.addDays(-1));
+    // Rows another writer gave a number get what their papers state first.
+    QList<int> open;
+    {
+        fb::Cursor c = td.db.query(QStringLiteral("SELECT DISTINCT DOCID FROM INVOICE_REGISTER WHERE TOTAL IS NULL "
+                                                  "AND ISSUED >= ? AND ISSUED < ?"),
+                                   {ledger.month, next});
+        while (c.next())
+            open << c.value(0).toInt();
+    }
+    for (int docId : open)
+        CompleteInvoiceRegister(td, docId);
     long double base = 0, vat = 0;
     fb::Cursor c = td.db.query(
         QStringLiteral("SELECT R.NUM, R.KIND, R.ISSUED, R.CURR, R.BASE, R.VAT, R.BUYER_NM, R.BUYER_DN, R.BUYER_BS, "

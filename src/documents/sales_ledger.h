@@ -39,7 +39,8 @@ QString LedgerMonthText(const QDate& month);
 
 // The ledger of the month of `month`. Amounts are in the currency in force at the month's
 // end; a paper in the other currency is converted at the fixed rate, each figure rounded
-// to the cent. The totals are the sums of the rows. Errors reach the caller.
+// to the cent. The totals are the sums of the rows. Register rows of the month without
+// their amounts yet get them first (left for the caller to commit). Errors reach the caller.
 SalesLedger ReadSalesLedger(Td& td, const QDate& month);
 
 // UTF-8, a header line, one line per row and a last line with the totals; a point as

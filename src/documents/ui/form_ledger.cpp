@@ -85,6 +85,7 @@ void TformLedger::btnShowClick()
     m_lvLedger->clear();
     try {
         m_ledger = ReadSalesLedger(m_td, m_boxMonth->date());
+        m_td.commitRetaining();
     } catch (const fb::Error& e) {
         m_ledger = SalesLedger();
         m_lblTotals->clear();

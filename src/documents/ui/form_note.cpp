@@ -31,9 +31,24 @@ QString noteFormMoney(double value)
     return QString::number(value, 'f', 2);
 }
 
+// Two to four decimals, as the invoice printed the price.
+QString noteFormPrice(double value)
+{
+    QString text = QString::number(value, 'f', 4);
+    for (int i = 0; i < 2 && text.endsWith(QLatin1Char('0')); ++i)
+        text.chop(1);
+    return text;
+}
+
+// Up to three decimals, without trailing zeros.
 QString noteFormQuantity(double value)
 {
-    return FormatFloat(QStringLiteral("0.###"), value);
+    QString text = QString::number(value, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }
 
 } // namespace
@@ -136,6 +151,7 @@ void TformNote::load()
     try {
         m_invoices = NotableInvoices(m_td, m_docId);
         m_notes = NotesOfDocument(m_td, m_docId);
+        m_td.commitRetaining();
     } catch (const fb::Error& e) {
         ui().error(e.message());
     }
@@ -183,7 +199,7 @@ void TformNote::showInvoice()
                 cell(kNoteColName, l.name, false)->setData(Qt::UserRole, l.itemId);
                 cell(kNoteColInvoiced, noteFormQuantity(l.quantity), false);
                 cell(kNoteColCredited, noteFormQuantity(l.creditedQuantity), false);
-                cell(kNoteColPrice, FormatFloat(QStringLiteral("0.00##"), l.price), false);
+                cell(kNoteColPrice, noteFormPrice(l.price), false);
                 cell(kNoteColQuantity, QString(), l.quantityLeft() > 0);
             }
         }

@@ -10,10 +10,12 @@
 #include "printing/default_templates.h"
 #include "printing/report_data.h"
 #include "printing/report_engine.h"
+#include "printing/template_store.h"
 
 #include "scripted_interaction.h"
 #include "testdb.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -86,6 +88,7 @@ private slots:
     void notePaperAddsUp();
     void creditBeyondWhatRemainsRefused();
     void dialogIssuesAndPrints();
+    void olderDatabaseGetsNotes();
 
 private:
     // A sold document with kGoods, its customer, and its invoice issued; gives the number.
@@ -381,6 +384,45 @@ void TestNotes::dialogIssuesAndPrints()
     notes->setCurrentItem(notes->topLevelItem(0));
     again.findChild<QPushButton*>(QStringLiteral("btnPrintNote"))->click();
     QCOMPARE(printed.last(), qMakePair(107, invoice + 1));
+}
+
+void TestNotes::olderDatabaseGetsNotes()
+{
+    TestDb db;
+    {
+        Td& td = db.open();
+        // The database as it was before the notes: their tables and papers missing.
+        for (const char* sql :
+             {"DROP TRIGGER INVOICE_NOTE_LINE_BUD", "DROP TRIGGER INVOICE_NOTE_BUD", "DROP TABLE INVOICE_NOTE_LINE",
+              "DROP TABLE INVOICE_NOTE", "DELETE FROM FILES WHERE CODE IN (107, 108, 109)"}) {
+            td.db.execute(QString::fromLatin1(sql));
+            td.commitRetaining();
+        }
+    }
+    Td& td = db.open();
+    QVERIFY2(db.logText().contains(QStringLiteral("tables of the credit and debit notes made")),
+             qPrintable(db.logText()));
+    const int invoice = issuedInvoice(td, false, nullptr);
+    const NoteIssue issue = IssueNote(
+        td, {NoteKind::Debit, invoice, QStringLiteral("поскъпване"), {AmountLine(QStringLiteral("Поскъпване"), 10)}});
+    QVERIFY2(issue.number > 0, qPrintable(issue.refusal));
+    // Its paper comes from the program's own template, now kept in FILES as well.
+    const QString dir = m_dir.filePath(QStringLiteral("older"));
+    QVERIFY(QDir().mkpath(dir));
+    ReportEngine engine;
+    LoadTemplate(td, engine, 108, dir);
+    td.commitRetaining();
+    QCOMPARE(engine.templateText().toUtf8(), DefaultTemplate(108));
+    QCOMPARE(
+        td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM FILES WHERE CODE = 108 AND REPORT IS NOT NULL")).toInt(), 1);
+    // The rules hold: an issued note is never changed.
+    try {
+        td.db.execute(QStringLiteral("UPDATE INVOICE_NOTE SET REASON = 'друго' WHERE NUM = ?"), {issue.number});
+        QFAIL("an issued note was changed");
+    } catch (const fb::Error&) {
+        td.db.rollbackRetaining();
+    }
+    QCOMPARE(ReadNote(td, issue.number)->reason, QStringLiteral("поскъпване"));
 }
 
 QTEST_MAIN(TestNotes)

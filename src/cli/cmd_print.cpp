@@ -12,10 +12,11 @@ namespace {
 const QString kUsage = QStringLiteral("print --database DB --code CODE --id ID --pdf OUT [--original | --copy]");
 
 // The codes a paper can be printed for from here: the six papers of a sale document, their
-// alternative templates, and the service protocol.
+// alternative templates, the credit and debit notes (ID: the note's number), and the service
+// protocol.
 bool printableCode(int code)
 {
-    return (std::abs(code) >= 101 && std::abs(code) <= 106) || code == 31;
+    return (std::abs(code) >= 101 && std::abs(code) <= 106) || IsNoteCode(code) || code == 31;
 }
 
 int print(const CommandLine& cl)
@@ -30,7 +31,8 @@ int print(const CommandLine& cl)
         return Fail(QStringLiteral("usage: ") + kUsage);
     if (!printableCode(code))
         return Fail(QStringLiteral("unknown print code %1; the papers are 101 to 106 (negative: their alternative "
-                                   "templates) and 31 (service protocol)")
+                                   "templates), 107 and 108 (credit and debit note, ID their number) and 31 (service "
+                                   "protocol)")
                         .arg(code));
 
     Td td;
@@ -46,7 +48,16 @@ int print(const CommandLine& cl)
         if (code == 31) {
             if (!LoadQueryData(td, QStringLiteral("SELECT * FROM SERVICE WHERE ID=") + QString::number(id), &data))
                 return Fail(QStringLiteral("no service protocol with id %1").arg(id));
-        } else if (!LoadDocumentData(td, id, &data)) {
+        } else if (IsNoteCode(code)) {
+            if (!LoadNoteData(td, id, &data))
+                return Fail(QStringLiteral("no credit or debit note with number %1").arg(id));
+            const bool credit = data.master.value(QStringLiteral("KIND")).toString() == QLatin1String("credit");
+            if (credit != (std::abs(code) == kCreditNoteCode))
+                return Fail(QStringLiteral("note %1 is a %2 note: its code is %3")
+                                .arg(id)
+                                .arg(credit ? QStringLiteral("credit") : QStringLiteral("debit"))
+                                .arg(credit ? kCreditNoteCode : kDebitNoteCode));
+        } else if (!LoadPaperData(td, code, id, &data)) {
             return Fail(QStringLiteral("no document with id %1").arg(id));
         }
         // The same templates and picture as the desktop program beside it.

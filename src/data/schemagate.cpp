@@ -8,25 +8,58 @@ namespace {
 // fb::Error when it cannot do its work; the failure is logged under the step's name.
 struct UpgradeStep {
     const char* name;
-    void (*run)(fb::Connection&);
+    void (*run)(Td&, Outcome&);
     // A database without this step is refused (with a message); without the others the
     // program still works.
     bool required;
 };
 
-void recordDocumentCurrency(fb::Connection& db)
+void recordDocumentCurrency(Td& td, Outcome&)
 {
-    if (UpgradeSchema(db))
+    if (UpgradeSchema(td.db))
         WriteLog(QStringLiteral("DB currency of documents recorded."));
+}
+
+void widenColumns(Td& td, Outcome&)
+{
+    WidenColumns(td.db);
+}
+
+void updateStoredProcedures(Td& td, Outcome&)
+{
+    UpdateStoredProcedures(td.db);
+}
+
+// Numbers that two papers already hold are kept as they are and reported, never dropped.
+void addInvoiceRegister(Td& td, Outcome& outcome)
+{
+    const QString duplicates = AddInvoiceRegister(td.db);
+    if (duplicates.isEmpty())
+        return;
+    WriteLog(QStringLiteral("Invoice register: numbers held by two papers:\n") + duplicates);
+    outcome.message(QStringLiteral("Регистърът на фактурите е създаден. Следните номера на фактури се срещат на "
+                                 "повече от една фактура; регистърът ги вписва за първата, а документите остават "
+                                 "непроменени:\n") +
+                    duplicates);
+}
+
+void addNoteTables(Td& td, Outcome&)
+{
+    if (AddNoteTables(td.db))
+        WriteLog(QStringLiteral("DB tables of the credit and debit notes made."));
 }
 
 // Every upgrade of an opened database, in the order they run. A new one goes here.
 const UpgradeStep kUpgradeSteps[] = {
     {"DB upgrade failed", recordDocumentCurrency, true},
     // The narrower column still works; a too long group list is refused then.
-    {"Cannot widen CAT.GRP", WidenColumns, false},
+    {"Cannot widen CAT.GRP", widenColumns, false},
     // In use by another workstation, say: the old text serves until the next opening.
-    {"DOC_ITEMS not updated", UpdateStoredProcedures, false},
+    {"DOC_ITEMS not updated", updateStoredProcedures, false},
+    // Without the register no invoice could be issued by its rules.
+    {"Invoice register not made", addInvoiceRegister, true},
+    // Without them no credit or debit note can be issued; invoices still can.
+    {"Tables of the credit and debit notes not made", addNoteTables, false},
 };
 
 } // namespace
@@ -61,14 +94,15 @@ Outcome Td::CheckSchemaVersion()
 
 Outcome Td::UpgradeDatabase()
 {
+    Outcome result;
     for (const UpgradeStep& step : kUpgradeSteps) {
         try {
-            step.run(this->db);
+            step.run(*this, result);
         } catch (const fb::Error& e) {
             WriteLog(QString::fromLatin1(step.name) + QStringLiteral(": ") + e.message());
             if (step.required)
                 return Outcome::refused(QStringLiteral("Базата данни не може да бъде обновена: ") + e.message());
         }
     }
-    return {};
+    return result;
 }

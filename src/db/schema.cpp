@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -316,6 +318,284 @@ BEGIN
   IF (NEW.ID IS NULL) THEN NEW.ID = NEW.CODE;
 END)sql";
 
+// Credit and debit notes: what a note says beyond its register row (the invoice it
+// corrects, the reason) and its lines, kept for good like the register itself. Each with
+// the system table and name that tell whether a database has it.
+struct NoteSchemaObject {
+    const char* systemTable;
+    const char* nameColumn;
+    const char* name;
+    const char* sql;
+};
+const NoteSchemaObject kNoteSchema[] = {
+    {"RDB$RELATIONS", "RDB$RELATION_NAME", "INVOICE_NOTE", R"sql(CREATE TABLE INVOICE_NOTE (
+  NUM INTEGER NOT NULL,
+  INVNUM INTEGER NOT NULL,
+  REASON VARCHAR(256) NOT NULL,
+  CONSTRAINT INVOICE_NOTE_NUM PRIMARY KEY (NUM),
+  CONSTRAINT INVOICE_NOTE_REGISTER FOREIGN KEY (NUM) REFERENCES INVOICE_REGISTER (NUM),
+  CONSTRAINT INVOICE_NOTE_INVOICE FOREIGN KEY (INVNUM) REFERENCES INVOICE_REGISTER (NUM)))sql"},
+    {"RDB$RELATIONS", "RDB$RELATION_NAME", "INVOICE_NOTE_LINE", R"sql(CREATE TABLE INVOICE_NOTE_LINE (
+  NUM INTEGER NOT NULL,
+  LINE SMALLINT NOT NULL,
+  ITEMID INTEGER,
+  NAME VARCHAR(192) NOT NULL,
+  QTY DOUBLE PRECISION NOT NULL,
+  PRICE DOUBLE PRECISION NOT NULL,
+  AMOUNT DOUBLE PRECISION NOT NULL,
+  CONSTRAINT INVOICE_NOTE_LINE_KEY PRIMARY KEY (NUM, LINE),
+  CONSTRAINT INVOICE_NOTE_LINE_NOTE FOREIGN KEY (NUM) REFERENCES INVOICE_NOTE (NUM)))sql"},
+    {"RDB$TRIGGERS", "RDB$TRIGGER_NAME", "INVOICE_NOTE_BUD",
+     R"sql(CREATE TRIGGER INVOICE_NOTE_BUD FOR INVOICE_NOTE ACTIVE BEFORE UPDATE OR DELETE POSITION 0 AS
+BEGIN
+  EXCEPTION INVOICE_RULE 'Издадено известие не се променя и не се изтрива.';
+END)sql"},
+    {"RDB$TRIGGERS", "RDB$TRIGGER_NAME", "INVOICE_NOTE_LINE_BUD",
+     R"sql(CREATE TRIGGER INVOICE_NOTE_LINE_BUD FOR INVOICE_NOTE_LINE ACTIVE BEFORE UPDATE OR DELETE POSITION 0 AS
+BEGIN
+  EXCEPTION INVOICE_RULE 'Издадено известие не се променя и не се изтрива.';
+END)sql"},
+};
+
+// The invoice register: one row per invoice number ever issued, kept for good. The
+// triggers below hold its rules for every writer, the program or any SQL client.
+const char* const kInvoiceRegister = R"sql(CREATE TABLE INVOICE_REGISTER (
+  NUM INTEGER NOT NULL,
+  KIND SMALLINT NOT NULL,
+  DOCID INTEGER NOT NULL,
+  ISSUED DATE NOT NULL,
+  CURR VARCHAR(3),
+  BASE DOUBLE PRECISION,
+  VAT DOUBLE PRECISION,
+  TOTAL DOUBLE PRECISION,
+  VATRATE SMALLINT,
+  BUYER_NM VARCHAR(128),
+  BUYER_DN VARCHAR(16),
+  BUYER_BS VARCHAR(16),
+  BUYER_ADDRESS VARCHAR(128),
+  ISSUED_BY VARCHAR(64),
+  ISSUED_AT TIMESTAMP,
+  STATE SMALLINT DEFAULT 0 NOT NULL,
+  CANCEL_DATE DATE,
+  CANCEL_REASON VARCHAR(256),
+  CANCELLED_BY VARCHAR(64),
+  CONSTRAINT INVOICE_REGISTER_NUM PRIMARY KEY (NUM),
+  CONSTRAINT INVOICE_REGISTER_POSITIVE CHECK (NUM > 0),
+  CONSTRAINT INVOICE_REGISTER_STATE CHECK (STATE IN (0, 1))))sql";
+
+// The three invoice papers of a sale document: number column, date column, register kind.
+struct InvoiceColumns {
+    const char* number;
+    const char* date;
+    int kind;
+};
+const InvoiceColumns kInvoiceColumns[] = {{"NINV", "DINV", 1}, {"NCCB1", "DCCB1", 2}, {"NCCB2", "DCCB2", 3}};
+
+// "any invoice number stands on the row" for the given row alias (OLD or NEW).
+QString anyNumber(const QString& row)
+{
+    QStringList parts;
+    for (const InvoiceColumns& c : kInvoiceColumns)
+        parts << QStringLiteral("COALESCE(%1.%2, 0) <> 0").arg(row, QLatin1String(c.number));
+    return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+// Currency and item amounts of a document that holds only its advance invoice may change
+// when the program converts it to the euro and says so in the transaction.
+const char* const kConversionAllowed = "RDB$GET_CONTEXT('USER_TRANSACTION', 'QUB_ADVANCE_CONVERSION') = '1'";
+
+// Before a DOC row changes: an issued number is never cleared or changed unless its
+// register row was cancelled; a number once in the register is never written again;
+// the date of issue stays; and while a number stands, what the paper states stays.
+QString docInvoiceUpdateTrigger()
+{
+    QString body;
+    for (const InvoiceColumns& c : kInvoiceColumns) {
+        const QString n = QLatin1String(c.number), d = QLatin1String(c.date);
+        body +=
+            QStringLiteral(
+                "  IF (COALESCE(OLD.%1, 0) <> 0 AND NEW.%1 IS DISTINCT FROM OLD.%1 AND NOT EXISTS "
+                "(SELECT 1 FROM INVOICE_REGISTER R WHERE R.NUM = OLD.%1 AND R.STATE = 1)) THEN\n"
+                "    EXCEPTION INVOICE_RULE 'Фактура № ' || OLD.%1 || ' е издадена: номерът на издадена фактура не се "
+                "освобождава и не се сменя.';\n"
+                "  IF (COALESCE(NEW.%1, 0) <> 0 AND NEW.%1 IS DISTINCT FROM OLD.%1 AND EXISTS "
+                "(SELECT 1 FROM INVOICE_REGISTER R WHERE R.NUM = NEW.%1)) THEN\n"
+                "    EXCEPTION INVOICE_RULE 'Номер ' || NEW.%1 || ' вече е издаден: номер на фактура "
+                "не се дава втори път.';\n"
+                "  IF (COALESCE(OLD.%1, 0) <> 0 AND NEW.%1 = OLD.%1 AND NEW.%2 IS DISTINCT FROM "
+                "OLD.%2) THEN\n"
+                "    EXCEPTION INVOICE_RULE 'Датата на издадена фактура не се сменя.';\n")
+                .arg(n, d);
+    }
+    QStringList held;
+    for (const InvoiceColumns& c : kInvoiceColumns)
+        held << QStringLiteral("(COALESCE(NEW.%1, 0) <> 0 AND NEW.%1 = OLD.%1)").arg(QLatin1String(c.number));
+    body += QStringLiteral("  IF (%1) THEN BEGIN\n"
+                           "    IF (NEW.CUSTID IS DISTINCT FROM OLD.CUSTID OR NEW.DOCDATE IS DISTINCT FROM OLD.DOCDATE "
+                           "OR NEW.DOCTYPE IS DISTINCT FROM OLD.DOCTYPE OR (OLD.FSALE <> 0 AND NEW.FSALE = 0)) THEN\n"
+                           "      EXCEPTION INVOICE_RULE 'Документът има издадена фактура: клиентът, датата и "
+                           "продажбата му не се променят.';\n"
+                           "    IF ((NEW.CURR IS DISTINCT FROM OLD.CURR OR NEW.ADVCURR IS DISTINCT FROM OLD.ADVCURR OR "
+                           "NEW.ADVNET IS DISTINCT FROM OLD.ADVNET) AND NOT (%2 AND COALESCE(NEW.NINV, 0) = 0 AND "
+                           "COALESCE(NEW.NCCB2, 0) = 0)) THEN\n"
+                           "      EXCEPTION INVOICE_RULE 'Документът има издадена фактура: валутата му не се "
+                           "променя.';\n"
+                           "  END\n")
+                .arg(held.join(QStringLiteral(" OR ")), QLatin1String(kConversionAllowed));
+    return QStringLiteral("CREATE TRIGGER DOC_INVOICE_BU FOR DOC ACTIVE BEFORE UPDATE POSITION 10 AS\n"
+                          "BEGIN\n"
+                          "  IF (OLD.DOCTYPE IS DISTINCT FROM 0 AND NEW.DOCTYPE IS DISTINCT FROM 0) THEN EXIT;\n"
+                          "%1"
+                          "END")
+        .arg(body);
+}
+
+// After a DOC row is written: each new invoice number of a sale document goes into the
+// register in the same transaction; a number already there fails on the register's key.
+QString docInvoiceRegisterTrigger()
+{
+    QString body;
+    for (const InvoiceColumns& c : kInvoiceColumns)
+        body +=
+            QStringLiteral("  IF (COALESCE(NEW.%1, 0) <> 0 AND (INSERTING OR NEW.%1 IS DISTINCT FROM OLD.%1)) "
+                           "THEN\n"
+                           "    INSERT INTO INVOICE_REGISTER (NUM, KIND, DOCID, ISSUED, CURR, ISSUED_BY, ISSUED_AT) "
+                           "VALUES (NEW.%1, %3, NEW.ID, COALESCE(CAST(NEW.%2 AS DATE), CURRENT_DATE), NEW.CURR, "
+                           "CURRENT_USER, CURRENT_TIMESTAMP);\n")
+                .arg(QLatin1String(c.number), QLatin1String(c.date))
+                .arg(c.kind);
+    return QStringLiteral("CREATE TRIGGER DOC_INVOICE_AIU FOR DOC ACTIVE AFTER INSERT OR UPDATE POSITION 10 AS\n"
+                          "BEGIN\n"
+                          "  IF (NEW.DOCTYPE IS DISTINCT FROM 0) THEN EXIT;\n"
+                          "%1"
+                          "END")
+        .arg(body);
+}
+
+QString docInvoiceDeleteTrigger()
+{
+    return QStringLiteral("CREATE TRIGGER DOC_INVOICE_BD FOR DOC ACTIVE BEFORE DELETE POSITION 10 AS\n"
+                          "BEGIN\n"
+                          "  IF ((OLD.DOCTYPE = 0 AND %1) OR EXISTS (SELECT 1 FROM INVOICE_REGISTER R "
+                          "WHERE R.DOCID = OLD.ID)) THEN\n"
+                          "    EXCEPTION INVOICE_RULE 'Документ с издадена фактура не се изтрива.';\n"
+                          "END")
+        .arg(anyNumber(QStringLiteral("OLD")));
+}
+
+// Items of a document with an issued invoice: serial numbers, warranties and notes may
+// change, nothing that the paper's amounts come from.
+QString itemInvoiceTrigger()
+{
+    return QStringLiteral(
+               "CREATE TRIGGER ITEM_INVOICE_BIUD FOR ITEM ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 10 AS\n"
+               "DECLARE VARIABLE D INTEGER;\n"
+               "DECLARE VARIABLE AMOUNTS SMALLINT;\n"
+               "BEGIN\n"
+               "  AMOUNTS = 0;\n"
+               "  IF (UPDATING) THEN BEGIN\n"
+               "    IF (NEW.DOCID IS NOT DISTINCT FROM OLD.DOCID AND NEW.TID IS NOT DISTINCT FROM OLD.TID AND "
+               "NEW.KTQTY IS NOT DISTINCT FROM OLD.KTQTY AND NEW.KTPRC IS NOT DISTINCT FROM OLD.KTPRC AND "
+               "NEW.KTRAT IS NOT DISTINCT FROM OLD.KTRAT AND NEW.KTBGL IS NOT DISTINCT FROM OLD.KTBGL) THEN EXIT;\n"
+               "    IF (NEW.DOCID IS NOT DISTINCT FROM OLD.DOCID AND NEW.TID IS NOT DISTINCT FROM OLD.TID AND "
+               "NEW.KTQTY IS NOT DISTINCT FROM OLD.KTQTY AND NEW.KTPRC IS NOT DISTINCT FROM OLD.KTPRC) THEN "
+               "AMOUNTS = 1;\n"
+               "  END\n"
+               "  IF (DELETING OR UPDATING) THEN D = OLD.DOCID; ELSE D = NEW.DOCID;\n"
+               "  IF (UPDATING AND NEW.DOCID IS DISTINCT FROM OLD.DOCID AND EXISTS (SELECT 1 FROM DOC "
+               "WHERE ID = NEW.DOCID AND DOCTYPE = 0 AND %1)) THEN\n"
+               "    EXCEPTION INVOICE_RULE 'Документът има издадена фактура: стоките му не се променят.';\n"
+               "  IF (EXISTS (SELECT 1 FROM DOC WHERE ID = :D AND DOCTYPE = 0 AND %1 AND NOT (:AMOUNTS = 1 AND %2 "
+               "AND COALESCE(NINV, 0) = 0 AND COALESCE(NCCB2, 0) = 0))) THEN\n"
+               "    EXCEPTION INVOICE_RULE 'Документът има издадена фактура: стоките му не се променят.';\n"
+               "END")
+        .arg(anyNumber(QStringLiteral("DOC")).replace(QStringLiteral("DOC."), QString()),
+             QLatin1String(kConversionAllowed));
+}
+
+// A register row is never deleted; its number, kind, document and date never change;
+// what it states is written once; a cancellation is for good.
+const char* const kRegisterUpdateTrigger =
+    R"sql(CREATE TRIGGER INVOICE_REGISTER_BU FOR INVOICE_REGISTER ACTIVE BEFORE UPDATE POSITION 0 AS
+BEGIN
+  IF (NEW.NUM IS DISTINCT FROM OLD.NUM OR NEW.KIND IS DISTINCT FROM OLD.KIND OR NEW.DOCID IS DISTINCT FROM OLD.DOCID
+      OR NEW.ISSUED IS DISTINCT FROM OLD.ISSUED) THEN
+    EXCEPTION INVOICE_RULE 'Записът на издадена фактура не се променя.';
+  IF (OLD.TOTAL IS NOT NULL AND (NEW.CURR IS DISTINCT FROM OLD.CURR OR NEW.BASE IS DISTINCT FROM OLD.BASE
+      OR NEW.VAT IS DISTINCT FROM OLD.VAT OR NEW.TOTAL IS DISTINCT FROM OLD.TOTAL
+      OR NEW.VATRATE IS DISTINCT FROM OLD.VATRATE OR NEW.BUYER_NM IS DISTINCT FROM OLD.BUYER_NM
+      OR NEW.BUYER_DN IS DISTINCT FROM OLD.BUYER_DN OR NEW.BUYER_BS IS DISTINCT FROM OLD.BUYER_BS
+      OR NEW.BUYER_ADDRESS IS DISTINCT FROM OLD.BUYER_ADDRESS)) THEN
+    EXCEPTION INVOICE_RULE 'Сумите и купувачът на издадена фактура не се променят.';
+  IF (OLD.STATE = 1 AND (NEW.STATE <> 1 OR NEW.CANCEL_DATE IS DISTINCT FROM OLD.CANCEL_DATE
+      OR NEW.CANCEL_REASON IS DISTINCT FROM OLD.CANCEL_REASON OR NEW.CANCELLED_BY IS DISTINCT FROM OLD.CANCELLED_BY)) THEN
+    EXCEPTION INVOICE_RULE 'Анулирането на фактура е окончателно.';
+END)sql";
+
+const char* const kRegisterDeleteTrigger =
+    R"sql(CREATE TRIGGER INVOICE_REGISTER_BD FOR INVOICE_REGISTER ACTIVE BEFORE DELETE POSITION 0 AS
+BEGIN
+  EXCEPTION INVOICE_RULE 'Издадена фактура не се изтрива от регистъра.';
+END)sql";
+
+// Every invoice number the sale documents hold, oldest date of issue first (ties: the
+// document made first), with what a register row records of it.
+QString heldInvoiceNumbers()
+{
+    QStringList parts;
+    for (const InvoiceColumns& c : kInvoiceColumns)
+        parts << QStringLiteral("SELECT D.%1 AS NUM, %3 AS KIND, D.ID AS DOCID, CAST(D.%2 AS DATE) AS ISSUED, "
+                                "D.CURR, C.NM, C.DN, C.BS, C.ADDRESS FROM DOC D LEFT JOIN CUST C ON C.ID = D.CUSTID "
+                                "WHERE D.DOCTYPE = 0 AND COALESCE(D.%1, 0) > 0")
+                     .arg(QLatin1String(c.number), QLatin1String(c.date))
+                     .arg(c.kind);
+    return parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 4 NULLS FIRST, 3, 2");
+}
+
+// A database made before the register: each number the documents hold becomes a row,
+// the first paper that holds it; the amounts are filled in by the documents' own
+// arithmetic afterwards. A number held twice keeps its row for the first paper only.
+void fillInvoiceRegister(fb::Connection& db)
+{
+    fb::TransactionGuard work(db);
+    QList<QVariantList> rows;
+    {
+        fb::Cursor c = db.query(heldInvoiceNumbers());
+        while (c.next())
+            rows << c.row();
+    }
+    QSet<int> seen;
+    fb::Statement insert = db.prepare(
+        QStringLiteral("INSERT INTO INVOICE_REGISTER (NUM, KIND, DOCID, ISSUED, CURR, BUYER_NM, BUYER_DN, BUYER_BS, "
+                       "BUYER_ADDRESS, ISSUED_AT) VALUES (?, ?, ?, COALESCE(?, CURRENT_DATE), ?, ?, ?, ?, ?, "
+                       "CURRENT_TIMESTAMP)"));
+    for (const QVariantList& r : rows) {
+        const int number = r.at(0).toInt();
+        if (seen.contains(number))
+            continue;
+        seen.insert(number);
+        insert.execute(r);
+    }
+    work.commit();
+}
+
+// The numbers two papers hold, each once with the documents that hold it; empty without.
+QString duplicateInvoiceNumbersText(fb::Connection& db)
+{
+    QMap<int, QStringList> holders;
+    {
+        fb::Cursor c = db.query(QStringLiteral("SELECT X.NUM, D.DOCNUM FROM (%1) X JOIN DOC D ON D.ID = X.DOCID")
+                                    .arg(heldInvoiceNumbers().section(QStringLiteral(" ORDER BY"), 0, 0)));
+        while (c.next())
+            holders[c.value(0).toInt()] << c.value(1).toString();
+    }
+    QStringList lines;
+    for (auto it = holders.cbegin(); it != holders.cend(); ++it)
+        if (it.value().size() > 1)
+            lines << QStringLiteral("%1 (документи № %2)").arg(it.key()).arg(it.value().join(QStringLiteral(", ")));
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 QStringList SchemaStatements()
@@ -335,7 +615,61 @@ QStringList SchemaStatements()
         << idTrigger(QStringLiteral("CONFIG"), QStringLiteral("GEN_CONFIG_ID"))
         << idTrigger(QStringLiteral("CUST"), QStringLiteral("GEN_CUST_ID")) << QString::fromUtf8(kItemTrigger)
         << QString::fromUtf8(kRatioTrigger) << QString::fromUtf8(kFilesTrigger) << QString::fromUtf8(kDocDeleteTrigger);
+    out << InvoiceRegisterStatements() << NoteTableStatements();
     return out;
+}
+
+QStringList InvoiceRegisterStatements()
+{
+    return {QStringLiteral("CREATE EXCEPTION INVOICE_RULE 'Издадена фактура не се променя.'"),
+            QString::fromUtf8(kInvoiceRegister),
+            QStringLiteral("CREATE INDEX INVOICE_REGISTER_DOC ON INVOICE_REGISTER (DOCID)"),
+            QStringLiteral("CREATE INDEX INVOICE_REGISTER_ISSUED ON INVOICE_REGISTER (ISSUED)"),
+            docInvoiceUpdateTrigger(),
+            docInvoiceRegisterTrigger(),
+            docInvoiceDeleteTrigger(),
+            itemInvoiceTrigger(),
+            QString::fromUtf8(kRegisterUpdateTrigger),
+            QString::fromUtf8(kRegisterDeleteTrigger)};
+}
+
+QString AddInvoiceRegister(fb::Connection& db)
+{
+    bool exists = false;
+    {
+        fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                                               "'INVOICE_REGISTER'"));
+        exists = c.next() && c.value(0).toInt() > 0;
+    }
+    if (exists)
+        return {};
+    if (db.inTransaction())
+        db.commit();
+    // Definitions are committed one by one, so later ones can refer to earlier ones; should
+    // one fail, the ones made are taken away again and the next opening tries anew.
+    QStringList made;
+    try {
+        for (const QString& sql : InvoiceRegisterStatements()) {
+            db.execute(sql);
+            db.commit();
+            made.prepend(sql.section(QLatin1Char(' '), 1, 2));
+        }
+        fillInvoiceRegister(db);
+    } catch (const fb::Error&) {
+        if (db.inTransaction())
+            db.rollback();
+        for (const QString& object : made) {
+            try {
+                db.execute(QStringLiteral("DROP ") + object);
+                db.commit();
+            } catch (const fb::Error&) {
+                if (db.inTransaction())
+                    db.rollback();
+            }
+        }
+        throw;
+    }
+    return duplicateInvoiceNumbersText(db);
 }
 
 QDate DefaultEuroSince()
@@ -433,4 +767,34 @@ void WidenColumns(fb::Connection& db)
         return;
     db.execute(QStringLiteral("ALTER TABLE CAT ALTER COLUMN GRP TYPE VARCHAR(%1)").arg(kCategoryGroupListLength));
     db.commitRetaining();
+}
+
+QStringList NoteTableStatements()
+{
+    QStringList out;
+    for (const NoteSchemaObject& o : kNoteSchema)
+        out << QString::fromUtf8(o.sql);
+    return out;
+}
+
+bool AddNoteTables(fb::Connection& db)
+{
+    if (db.inTransaction())
+        db.commit();
+    // Each definition is committed on its own, so later ones can refer to it; one that
+    // failed is made at the next opening, the ones before it are not made twice.
+    bool added = false;
+    for (const NoteSchemaObject& o : kNoteSchema) {
+        {
+            fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                                        .arg(QLatin1String(o.systemTable), QLatin1String(o.nameColumn)),
+                                    {QString::fromLatin1(o.name)});
+            if (c.next() && c.value(0).toInt() > 0)
+                continue;
+        }
+        db.execute(QString::fromUtf8(o.sql));
+        db.commit();
+        added = true;
+    }
+    return added;
 }

@@ -34,6 +34,19 @@ QStringList CurrencyConfigStatements(const QDate& euroSince = {});
 // has changed and fb::Error says why. False when there was nothing to add.
 bool UpgradeSchema(fb::Connection& db);
 
+// The invoice register (table INVOICE_REGISTER, kinds 1 invoice, 2 advance 20 %, 3 final
+// 80 %) and the triggers that hold its rules for every writer: an issued number is never
+// cleared, changed or given twice, an invoiced document is never deleted, and what its
+// papers state stays while a number stands. Part of SchemaStatements().
+QStringList InvoiceRegisterStatements();
+
+// Gives a database made before the register its register, filled from the numbers its
+// documents hold (the first paper of a number held twice gets the row; the amounts are
+// left for the documents' own arithmetic). Returns the numbers held twice, one per line
+// with their documents, empty when there are none or the register was there already.
+// Throws fb::Error, having taken away what it made, when it could not.
+QString AddInvoiceRegister(fb::Connection& db);
+
 // Fills a freshly made database with the demo shop (in db/demo.cpp): documents dated
 // before euroSince are leva documents, the others euro ones.
 void InsertDemoData(fb::Connection& db, const QDate& euroSince);
@@ -48,3 +61,8 @@ void WidenColumns(fb::Connection& db);
 // Brings the stored procedures of an existing database to this program's text where
 // it changed (DOC_ITEMS). Throws fb::Error, having rolled back, when it could not.
 void UpdateStoredProcedures(fb::Connection& db);
+
+// The tables of the credit and debit notes, beside the invoice register.
+QStringList NoteTableStatements();
+// Makes those of them a database lacks. False when it had them all. Throws fb::Error.
+bool AddNoteTables(fb::Connection& db);

@@ -7,6 +7,7 @@
 #include "data/sqltext.h"
 #include "data/td.h"
 #include "documents/doc_record.h"
+#include "documents/invoice_register.h"
 #include "documents/sequences.h"
 
 #include <QDate>
@@ -21,7 +22,37 @@ QString exactNumber(long double value)
 
 // Prices the document's items afresh in currency `to` at the dollar rate `rate` (see
 // ConvertDocument) inside the caller's unit of work. Throws fb::Error.
+// The database lets a document whose only invoice is its advance change currency, and
+// nothing else while an invoice stands; this marks the change as that one.
+void allowAdvanceConversion(Td& td, bool allow)
+{
+    td.db.execute(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'QUB_ADVANCE_CONVERSION', ?) "
+                                 "FROM RDB$DATABASE"),
+                  {allow ? QVariant(QStringLiteral("1")) : QVariant()});
+}
+
+void convertDocumentItems(Td& td, int docId, Currency from, Currency to, long double rate);
+
 void convertDocument(Td& td, int docId, Currency from, Currency to, long double rate)
+{
+    // The papers already issued keep what they stated in the register.
+    CompleteInvoiceRegister(td, docId);
+    allowAdvanceConversion(td, true);
+    try {
+        convertDocumentItems(td, docId, from, to, rate);
+    } catch (...) {
+        // A retaining rollback keeps the transaction, and with it the mark.
+        try {
+            allowAdvanceConversion(td, false);
+        } catch (const std::exception& e) {
+            LogError(QStringLiteral("clearing the conversion mark"), e);
+        }
+        throw;
+    }
+    allowAdvanceConversion(td, false);
+}
+
+void convertDocumentItems(Td& td, int docId, Currency from, Currency to, long double rate)
 {
     const QString id = QString::number(docId);
     // An advance already invoiced keeps the amount its invoice stated, for the final
@@ -102,7 +133,7 @@ QString SoldDocumentText()
     return QStringLiteral("Тази система е отбелязана като продадена, не можете да правите промени");
 }
 
-bool InsertNewDocument(Td& td, int docType)
+int InsertNewDocument(Td& td, int docType)
 {
     QString sql = QStringLiteral("INSERT INTO DOC (DOCTYPE,DOCTEXT,DOCDATE,DOCNUM,NOFF,DOFF,CUSTID) VALUES "
                                  "(:DOCTYPE,:DOCTEXT,:DOCDATE,:DOCNUM,:NOFF,:DOFF,:CUSTID)");
@@ -122,7 +153,7 @@ bool InsertNewDocument(Td& td, int docType)
     sql.replace(QStringLiteral(",CUSTID) VALUES"), QStringLiteral(",CUSTID,CURR) VALUES"));
     sql.chop(1);
     sql += QLatin1Char(',') + SqlQuote(CurrencyCode(HomeCurrencyAt(td, today))) + QLatin1Char(')');
-    return td.ExecSql(sql, true);
+    return insertDocument(td, sql);
 }
 
 int CopyDocument(Td& td, int sourceId, const QString& number)
@@ -279,6 +310,11 @@ bool ConvertDocument(Td& td, int docId, Currency to, bool commit)
         return false;
     const long double rate = TodayDollarRate(td, to);
     fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
+    const auto allowAdvanceConversion = [&td](bool allow) {
+        td.db.execute(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'QUB_ADVANCE_CONVERSION', ?) "
+                                     "FROM RDB$DATABASE"),
+                      {allow ? QVariant(QStringLiteral("1")) : QVariant()});
+    };
     try {
         td.commitRetaining();
         convertDocument(td, docId, from, to, rate);

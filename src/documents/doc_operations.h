@@ -12,8 +12,10 @@ enum class Currency;
 // to tell comes back in an Outcome for the window to show.
 
 // Inserts a new offer (docType 0, numbered from the sequences, offer number and date
-// today) or delivery (docType 1, number 0). True when the row was inserted.
-bool InsertNewDocument(Td& td, int docType);
+// today) or delivery (docType 1, number 0). Returns the new document's id, read from
+// the insert itself (another workstation's new document is never taken for it); 0 when
+// the row was not inserted.
+int InsertNewDocument(Td& td, int docType);
 
 // A new offer "копие <number>" or a delivery "по оферта <number>" with copies of the
 // source's items (quantities, prices, rates, amounts, notes, texts, categories,

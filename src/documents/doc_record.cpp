@@ -2,8 +2,10 @@
 
 #include "data/amount_in_words.h"
 #include "data/money.h"
+#include "data/process.h"
 #include "data/td.h"
 #include "documents/customers.h"
+#include "documents/invoice_register.h"
 #include "documents/sequences.h"
 
 namespace {
@@ -167,29 +169,63 @@ QString SaveDocRecordChecked(Td& td, const DocRecord& record)
     fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
     try {
         LockInvoiceNumbering(td);
-        const QStringList columns = {QStringLiteral("NINV"), QStringLiteral("NCCB1"), QStringLiteral("NCCB2")};
+        const InvoiceKind kinds[] = {InvoiceKind::Invoice, InvoiceKind::Advance, InvoiceKind::Final};
         QVariantList stored;
         {
-            fb::Cursor c = td.db.query(QStringLiteral("SELECT NINV, NCCB1, NCCB2 FROM DOC WHERE ID=?"), {record.id()});
+            QStringList columns;
+            for (InvoiceKind k : kinds)
+                columns << InvoiceNumberColumn(k) << InvoiceDateColumn(k);
+            fb::Cursor c = td.db.query(
+                QStringLiteral("SELECT %1 FROM DOC WHERE ID=?").arg(columns.join(QStringLiteral(", "))), {record.id()});
             if (c.next())
-                stored = {c.value(0), c.value(1), c.value(2)};
+                stored = c.row();
         }
         QString refusal;
-        for (int i = 0; i < columns.size() && refusal.isEmpty(); ++i) {
-            const QVariant v = record.value(columns.at(i));
-            if (v.isNull() || (i < stored.size() && !stored.at(i).isNull() && stored.at(i).toInt() == v.toInt()))
-                continue; // no number, or the one it had
-            refusal = InvoiceNumberRefusal(td, record.id(), columns.at(i), v.toInt());
-            for (int j = 0; j < columns.size() && refusal.isEmpty(); ++j)
-                if (j != i && record.number(columns.at(j)) == v.toInt())
-                    refusal = QStringLiteral("Номер %1 е даден на две фактури на този документ.").arg(v.toInt());
+        QList<int> issued;
+        int due = NextInvoiceNumber(td);
+        for (int i = 0; i < 3 && refusal.isEmpty() && stored.size() == 6; ++i) {
+            const int before = stored.at(2 * i).toInt();
+            const int now = record.number(InvoiceNumberColumn(kinds[i]));
+            const QVariant date = record.value(InvoiceDateColumn(kinds[i]));
+            if (before != 0) {
+                // An issued number and its date stay as they are.
+                if (now != before || date.toDateTime() != stored.at(2 * i + 1).toDateTime())
+                    refusal = IssuedNumberText(before);
+                continue;
+            }
+            if (now <= 0) {
+                // Typed as 0 or less: no number is that.
+                if (!record.value(InvoiceNumberColumn(kinds[i])).isNull() &&
+                    (stored.at(2 * i).isNull() || stored.at(2 * i).toInt() != now))
+                    refusal = QStringLiteral("Номерът на фактура трябва да е цяло число, по-голямо от 0.");
+                continue;
+            }
+            const QDate day = date.isNull() ? QDate::currentDate() : date.toDate();
+            refusal = InvoiceIssueRefusal(td, record.id(), kinds[i], now, day, due);
+            if (refusal.isEmpty()) {
+                issued << now;
+                due = now + 1;
+            }
         }
-        if (refusal.isEmpty()) {
-            SaveDocRecord(td, record);
-            work.release(); // the caller's commit makes it permanent and frees the lock
-            return {};
+        if (!refusal.isEmpty())
+            return refusal; // the guard rolls back
+        DocRecord toSave = record;
+        for (int i = 0; i < 3; ++i) {
+            // A number typed without a date is issued today.
+            if (stored.value(2 * i).toInt() == 0 && record.number(InvoiceNumberColumn(kinds[i])) != 0 &&
+                record.value(InvoiceDateColumn(kinds[i])).isNull())
+                toSave.values.insert(InvoiceDateColumn(kinds[i]), QDateTime(QDate::currentDate(), QTime(0, 0)));
         }
-        return refusal; // the guard rolls back
+        SaveDocRecord(td, toSave);
+        if (!issued.isEmpty()) {
+            for (int n : issued)
+                if (!CurrentUser.trimmed().isEmpty())
+                    td.db.execute(QStringLiteral("UPDATE INVOICE_REGISTER SET ISSUED_BY=? WHERE NUM=?"),
+                                  {CurrentUser.trimmed().left(64), n});
+            CompleteInvoiceRegister(td, record.id());
+        }
+        work.release(); // the caller's commit makes it permanent and frees the lock
+        return {};
     } catch (const std::exception& e) {
         // The guard rolls back on either way out.
         if (IsConcurrentWriteConflict(e))

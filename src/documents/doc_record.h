@@ -66,11 +66,12 @@ std::optional<DocRecord> ReadDocRecord(Td& td, int docId);
 // Writes the columns the numbers dialog edits (numbers, dates, texts, customer, paid,
 // payment ways); never the sold mark or the sale sum. Errors reach the caller.
 void SaveDocRecord(Td& td, const DocRecord& record);
-// SaveDocRecord for the numbers dialog: on a sale document the invoice numbers that
-// differ from the stored ones are first checked as AssignInvoiceNumber checks them and
-// under its lock, which the caller's commit releases. Work pending before is committed
-// first. Returns the refusal (then nothing is written) or empty; other database errors
-// reach the caller.
+// SaveDocRecord for the numbers dialog. On a sale document an invoice number that stands
+// may not be cleared, changed or redated, and a typed new one is issued by the rules of
+// IssueInvoice (the next number, its date, a sold document) under the numbering lock,
+// which the caller's commit releases, its register row written with it. Work pending
+// before is committed first. Returns the refusal (then nothing is written) or empty;
+// other database errors reach the caller.
 QString SaveDocRecordChecked(Td& td, const DocRecord& record);
 // The tax base: the sum of the items' line amounts in leva, each to 0.01 (as the papers
 // print them); 0 without items. Errors reach the caller.

@@ -59,7 +59,7 @@ QString DocumentRowSql(int type, int id)
     return fillDocList(sql, type, QString(), QDate(), QDate());
 }
 
-QString DocumentItemsSql(int type, int docId)
+QString DocumentItemsSql(int type, int docId, bool withCredited)
 {
     // The plain doubles show as two-decimal numbers do (the list's number format rounds
     // them), and unlike a cast to NUMERIC(10,2) they never overflow: a row holding a value
@@ -72,6 +72,13 @@ QString DocumentItemsSql(int type, int docId)
                   : QStringLiteral("SELECT ID, CATEGORY AS \"КАТЕГОРИЯ\", NAME AS \"КОМПОНЕНТ\",  KTQTY AS \"к/во\", "
                                    "KTPRC AS \"USD\", KTBGL AS \"сума\", KTBGL * 1.2 AS \"сума/ДДС\" "
                                    "FROM DOC_ITEMS(:PAR) ORDER BY 2,1");
+    if (type != 1 && withCredited) {
+        const QString credited =
+            QStringLiteral(", (SELECT SUM(L.QTY) FROM INVOICE_NOTE_LINE L JOIN INVOICE_REGISTER R ON R.NUM = L.NUM "
+                           "WHERE L.ITEMID = DOC_ITEMS.ID AND R.KIND = 4 AND R.STATE = 0) AS \"кредит.\" FROM ");
+        return ReplacePlaceholder(QString(sql).replace(QStringLiteral(" FROM "), credited), QStringLiteral(":par"),
+                                  QString::number(docId));
+    }
     return ReplacePlaceholder(sql, QStringLiteral(":par"), QString::number(docId));
 }
 

@@ -13,8 +13,9 @@ class Td;
 QString DocumentListSql(int type, const QString& text, const QDate& from, const QDate& to);
 // The one row of DocumentListSql for a document, no filter.
 QString DocumentRowSql(int type, int id);
-// Items of a document through DOC_ITEMS, columns by its type (1 deliveries, else offers).
-QString DocumentItemsSql(int type, int docId);
+// Items of a document through DOC_ITEMS, columns by its type (1 deliveries, else offers);
+// withCredited adds, for a sale with credit notes, the quantity they credited of each item.
+QString DocumentItemsSql(int type, int docId, bool withCredited = false);
 
 // The newest document of a type; -1 when there is none or the query fails.
 int NewestDocumentId(Td& td, int type);

@@ -4,6 +4,7 @@
 #include "data/log.h"
 #include "data/sqltext.h"
 #include "data/td.h"
+#include "documents/invoice_register.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -50,32 +51,7 @@ const char* const kInvoiceNumbers = "SELECT ID, DOCNUM, 'NINV' AS K, NINV AS N F
                                     "UNION ALL SELECT ID, DOCNUM, 'NCCB1', NCCB1 FROM DOC WHERE DOCTYPE=0 "
                                     "UNION ALL SELECT ID, DOCNUM, 'NCCB2', NCCB2 FROM DOC WHERE DOCTYPE=0";
 
-// Errors reach the caller.
-int largestInvoiceNumber(Td& td)
-{
-    const QVariant v = td.QueryValue(QStringLiteral("SELECT MAX(N) FROM (%1) X").arg(QLatin1String(kInvoiceNumbers)));
-    return v.isNull() ? 0 : std::max(0, v.toInt());
-}
-
-// The caption of an invoice paper by its number column; empty for any other column.
-QString paperCaption(const QString& column)
-{
-    if (column == QLatin1String("NINV"))
-        return QStringLiteral("Фактура");
-    if (column == QLatin1String("NCCB1"))
-        return QStringLiteral("Фактура 20%");
-    if (column == QLatin1String("NCCB2"))
-        return QStringLiteral("Фактура 80%");
-    return {};
-}
-
-QString dateColumnOf(const QString& column)
-{
-    return column == QLatin1String("NINV") ? QStringLiteral("DINV") : QStringLiteral("D") + column.mid(1);
-}
-
 } // namespace
-
 int LastDocNumber(Td& td)
 {
     return lastNumber(td,
@@ -109,7 +85,7 @@ int LastProtocolNumber(Td& td)
 int LastInvoiceNumber(Td& td)
 {
     try {
-        return largestInvoiceNumber(td);
+        return NextInvoiceNumber(td) - 1;
     } catch (const std::exception&) {
         return 0;
     }
@@ -128,25 +104,6 @@ QString FindDuplicateInvoiceNumbers(Td& td)
         LogError(QStringLiteral("duplicate invoice numbers"), e);
     }
     return result;
-}
-
-QString InvoiceNumberRefusal(Td& td, int docId, const QString& column, int number)
-{
-    if (number <= 0)
-        return QStringLiteral("Номерът на фактура трябва да е цяло число, по-голямо от 0.");
-    fb::Cursor holders = td.db.query(QStringLiteral("SELECT ID, DOCNUM, K FROM (%1) X WHERE N = ? ORDER BY ID, K")
-                                         .arg(QLatin1String(kInvoiceNumbers)),
-                                     {number});
-    while (holders.next()) {
-        const int id = holders.value(0).toInt();
-        const QString held = holders.value(2).toString().trimmed();
-        if (id == docId && held == column)
-            continue; // the paper keeps its own number
-        return QStringLiteral("Номер %1 вече е даден на „%2“ на документ № %3. Един номер не се "
-                              "дава на две фактури: изберете друг номер.")
-            .arg(QString::number(number), paperCaption(held), QString::number(holders.value(1).toInt()));
-    }
-    return {};
 }
 
 void LockInvoiceNumbering(Td& td)
@@ -179,28 +136,9 @@ bool IsConcurrentWriteConflict(const std::exception& error)
 
 InvoiceNumbering AssignInvoiceNumber(Td& td, int docId, const QString& column, int number)
 {
-    if (paperCaption(column).isEmpty())
+    const std::optional<InvoiceKind> kind = InvoiceKindOfColumn(column);
+    if (!kind)
         return {0, QStringLiteral("Неизвестна фактура: ") + column};
-    fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
-    try {
-        // What the caller has pending is its own: a refusal below must not undo it.
-        td.commitRetaining();
-        LockInvoiceNumbering(td);
-        const int n = number == 0 ? largestInvoiceNumber(td) + 1 : number;
-        QString refusal = InvoiceNumberRefusal(td, docId, column, n);
-        if (refusal.isEmpty()) {
-            const QVariantList written =
-                td.db.execute(QStringLiteral("UPDATE DOC SET %1=?, %2=? WHERE ID=? AND DOCTYPE=0 RETURNING ID")
-                                  .arg(column, dateColumnOf(column)),
-                              {n, QDateTime(QDate::currentDate(), QTime(0, 0)), docId});
-            if (!written.isEmpty() && !written.first().isNull()) {
-                work.commit();
-                return {n, {}};
-            }
-            refusal = QStringLiteral("Документът не е намерен или не е продажба.");
-        }
-        return {0, refusal}; // the guard rolls back
-    } catch (const std::exception& e) {
-        return {0, IsConcurrentWriteConflict(e) ? InvoiceNumberingConflictText() : ErrorText(e)};
-    }
+    const InvoiceIssue issued = IssueInvoice(td, docId, *kind, number);
+    return {issued.number, issued.refusal};
 }

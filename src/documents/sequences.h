@@ -15,8 +15,8 @@ int LastOfferNumber(Td& td);
 int LastWarrantyNumber(Td& td);
 int LastProtocolNumber(Td& td);
 // Invoice, invoice 20 % and invoice 80 % share this one sequence: the largest number
-// any sale document holds in NINV, NCCB1 or NCCB2, voided ones included, so a number
-// once issued is never offered again whatever the papers' dates.
+// ever issued (the invoice register, cancelled numbers included), so a number once
+// issued is never offered again whatever the papers' dates.
 int LastInvoiceNumber(Td& td);
 
 // Invoice numbers held more than once across NINV, NCCB1 and NCCB2 of the sale
@@ -24,16 +24,9 @@ int LastInvoiceNumber(Td& td);
 // (or they cannot be read: logged). Never throws.
 QString FindDuplicateInvoiceNumbers(Td& td);
 
-// Why a number may not go on an invoice paper (column NINV, NCCB1 or NCCB2) of the
-// document: not positive, or held by another paper (the text names the document and
-// the paper). Empty when it may. Sees committed numbers and the caller's own writes.
-QString InvoiceNumberRefusal(Td& td, int docId, const QString& column, int number);
-
 // Gives the document's invoice paper (column NINV, NCCB1 or NCCB2) a number and
-// today's date and commits: number 0 takes the next one of the sequence, any other is
-// checked first. Taking, checking and writing run in one transaction under a lock
-// that every workstation's numbering takes, so two workstations never get one number;
-// the one that finds the lock taken writes nothing and is told to try again.
+// today's date and commits: IssueInvoice (documents/invoice_register.h) for the kind of
+// that column.
 struct InvoiceNumbering {
     int number = 0;  // the number written, 0 when nothing was written
     QString refusal; // the message for the user when nothing was written

@@ -6,7 +6,12 @@
 
 QList<int> DefaultTemplateCodes()
 {
-    return {101, 102, 103, 104, 105, 106, 31};
+    return {101, 102, 103, 104, 105, 106, 107, 108, 109, 31};
+}
+
+QList<int> LaterTemplateCodes()
+{
+    return {107, 108, 109};
 }
 
 QByteArray DefaultTemplate(int code)

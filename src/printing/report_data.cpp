@@ -1,9 +1,13 @@
 #include "printing/report_data.h"
 
+#include "data/currency.h"
 #include "data/money.h"
 #include "data/sqltext.h"
 #include "data/td.h"
 #include "documents/doc_record.h"
+#include "documents/invoice_register.h"
+#include "documents/notes.h"
+#include "documents/sales_ledger.h"
 
 namespace {
 
@@ -142,6 +146,63 @@ bool LoadDocumentData(Td& td, int docId, ReportData* data)
     return true;
 }
 
+bool LoadPaperData(Td& td, int code, int docId, ReportData* data)
+{
+    if (!LoadDocumentData(td, docId, data))
+        return false;
+    const std::optional<InvoiceKind> kind = InvoiceKindOfCode(code);
+    if (!kind)
+        return true;
+    ReportRecord& m = data->master;
+    const int number = m.value(InvoiceNumberColumn(*kind)).toInt();
+    if (number == 0)
+        return true;
+    std::optional<InvoiceRegisterRow> issued = ReadInvoiceRegisterRow(td, number);
+    if (!issued || issued->docId != docId)
+        return true; // a number two papers held before the register: the first one has the row
+    if (!issued->hasAmounts) {
+        CompleteInvoiceRegister(td, docId);
+        td.commitRetaining();
+        issued = ReadInvoiceRegisterRow(td, number);
+        if (!issued || !issued->hasAmounts)
+            return true;
+    }
+    // The paper states what it stated when it was issued.
+    const Currency paper = CurrencyFromCode(issued->currency);
+    const Currency now = CurrencyFromCode(m.value(QStringLiteral("CURR")));
+    const QString suffix = *kind == InvoiceKind::Advance ? QStringLiteral("_20")
+                           : *kind == InvoiceKind::Final ? QStringLiteral("_80")
+                                                         : QString();
+    m.set(QStringLiteral("_BGL") + suffix, issued->base);
+    m.set(QStringLiteral("_DDS") + suffix, issued->vat);
+    m.set(QStringLiteral("_ALL") + suffix, issued->total);
+    m.set(QStringLiteral("_SLOVOM") + suffix, AmountInWordsFor(paper, issued->total));
+    m.set(QStringLiteral("_DDSRATE"), issued->vatRate);
+    m.set(QStringLiteral("CUST_NM"), issued->buyerName);
+    m.set(QStringLiteral("CUST_DN"), issued->buyerId);
+    m.set(QStringLiteral("CUST_BS"), issued->buyerVat);
+    m.set(QStringLiteral("CUST_ADDRESS"), issued->buyerAddress);
+    if (paper != now) {
+        // An advance invoiced before its document changed currency: the document's lines
+        // are stated in the paper's currency at the fixed rate.
+        m.set(QStringLiteral("CURR"), CurrencyCode(paper));
+        m.set(QStringLiteral("_ADVANCE_NOTE"), QVariant());
+        long double sum = 0;
+        for (ReportRecord& row : data->detail) {
+            const QVariant stored = row.value(QStringLiteral("KTBGL"));
+            if (stored.isNull())
+                continue;
+            const double amount = RoundMoney(ConvertFixed(stored.toDouble(), now, paper));
+            sum += amount;
+            row.set(QStringLiteral("KTBGL"), amount);
+            row.set(QStringLiteral("_PRICE"), PrintedUnitPrice(amount, row.value(QStringLiteral("KTQTY")).toDouble()),
+                    QStringLiteral("0.00##"));
+        }
+        m.set(QStringLiteral("_BGL"), RoundMoney(sum));
+    }
+    return true;
+}
+
 bool LoadQueryData(Td& td, const QString& sql, ReportData* data)
 {
     *data = ReportData();
@@ -152,4 +213,70 @@ bool LoadQueryData(Td& td, const QString& sql, ReportData* data)
     }
     data->who = LoadWhoAmI(td);
     return found;
+}
+
+bool LoadNoteData(Td& td, int number, ReportData* data)
+{
+    *data = ReportData();
+    const std::optional<IssuedNote> note = ReadNote(td, number);
+    if (!note)
+        return false;
+    ReportRecord& m = data->master;
+    m.set(QStringLiteral("NUM"), note->number);
+    m.set(QStringLiteral("DNOTE"), note->date);
+    m.set(QStringLiteral("KIND"), note->kind == NoteKind::Credit ? QStringLiteral("credit") : QStringLiteral("debit"));
+    m.set(QStringLiteral("INVNUM"), note->invoiceNumber);
+    m.set(QStringLiteral("INVDATE"), note->invoiceDate);
+    m.set(QStringLiteral("REASON"), note->reason);
+    m.set(QStringLiteral("CURR"), CurrencyCode(note->currency));
+    m.set(QStringLiteral("DOCID"), note->docId);
+    m.set(QStringLiteral("DOCTEXT"), note->docText);
+    m.set(QStringLiteral("CUST_NM"), note->buyerName);
+    m.set(QStringLiteral("CUST_DN"), note->buyerId);
+    m.set(QStringLiteral("CUST_BS"), note->buyerVatId);
+    m.set(QStringLiteral("CUST_ADDRESS"), note->buyerAddress);
+    m.set(QStringLiteral("_BGL"), note->base);
+    m.set(QStringLiteral("_DDS"), note->vat);
+    m.set(QStringLiteral("_ALL"), note->total);
+    m.set(QStringLiteral("_SLOVOM"), AmountInWordsFor(note->currency, note->total));
+    m.set(QStringLiteral("_DDSRATE"), note->taxPercent);
+    m.set(QStringLiteral("_CANCELLED"), note->cancelled ? QVariant(QStringLiteral("АНУЛИРАНО")) : QVariant());
+    int line = 0;
+    for (const NoteLine& l : note->lines) {
+        ReportRecord row;
+        row.set(QStringLiteral("_LINE"), ++line);
+        row.set(QStringLiteral("NAME"), l.name);
+        row.set(QStringLiteral("KTQTY"), l.quantity, QStringLiteral("0.00;; "));
+        row.set(QStringLiteral("_PRICE"), l.price, QStringLiteral("0.00##"));
+        row.set(QStringLiteral("KTBGL"), RoundMoney(l.amount));
+        data->detail << row;
+    }
+    data->who = LoadWhoAmI(td);
+    return true;
+}
+
+void LoadLedgerData(Td& td, const QDate& month, ReportData* data)
+{
+    *data = ReportData();
+    const SalesLedger ledger = ReadSalesLedger(td, month);
+    ReportRecord& m = data->master;
+    m.set(QStringLiteral("MONTH"), LedgerMonthText(ledger.month));
+    m.set(QStringLiteral("CURR"), CurrencyCode(ledger.currency));
+    m.set(QStringLiteral("_BGL"), ledger.base);
+    m.set(QStringLiteral("_DDS"), ledger.vat);
+    for (const LedgerRow& r : ledger.rows) {
+        ReportRecord row;
+        row.set(QStringLiteral("_LINE"), r.line);
+        row.set(QStringLiteral("KIND"), r.kindCode);
+        row.set(QStringLiteral("NUM"), r.number);
+        row.set(QStringLiteral("DATE"), r.date);
+        row.set(QStringLiteral("BUYERID"), r.buyerId);
+        row.set(QStringLiteral("BUYER"), r.buyer);
+        row.set(QStringLiteral("TEXT"), r.text);
+        // No "-0.00" for a cancelled paper.
+        row.set(QStringLiteral("BASE"), r.base == 0 ? 0.0 : r.base);
+        row.set(QStringLiteral("VAT"), r.vat == 0 ? 0.0 : r.vat);
+        data->detail << row;
+    }
+    data->who = LoadWhoAmI(td);
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 
+class QDate;
 class Td;
 
 // One record of a report data set: fields in the order of their query, values as the
@@ -51,15 +52,44 @@ QString WhoAmIKeyword(int index);
 // exist (data then empty); database errors throw fb::Error.
 bool LoadDocumentData(Td& td, int docId, ReportData* data);
 
+// LoadDocumentData for one paper (its print code): an invoice paper that was issued
+// shows what the invoice register recorded at its issue (amounts, currency, words, VAT
+// percent, buyer), however the document or the customer changed since; the register's
+// amounts are recorded first when the register had none yet. Database errors throw.
+bool LoadPaperData(Td& td, int code, int docId, ReportData* data);
+
 // Codes 31 to 39: the first row of the caller's query as the master record, no detail
 // rows. False when the query gives no row (the master then has the fields, all null).
 // A failing query throws fb::Error.
 bool LoadQueryData(Td& td, const QString& sql, ReportData* data);
 
+// The paper of an issued credit or debit note (codes 107 and 108): the note as the register
+// keeps it (number, date, currency, sums, the buyer as on the invoice) with the invoice it
+// corrects and its reason, and its lines as detail rows. False when there is no such note.
+// Database errors throw fb::Error.
+bool LoadNoteData(Td& td, int number, ReportData* data);
+
+// The sales ledger of the month of `month` (code 109): the month and its totals as the
+// master record, one detail row per paper. Database errors throw fb::Error.
+void LoadLedgerData(Td& td, const QDate& month, ReportData* data);
+
+// Credit note, debit note, sales ledger.
+inline constexpr int kCreditNoteCode = 107;
+inline constexpr int kDebitNoteCode = 108;
+inline constexpr int kSalesLedgerCode = 109;
+
+inline bool IsNoteCode(int code)
+{
+    return code == kCreditNoteCode || code == kDebitNoteCode || code == -kCreditNoteCode || code == -kDebitNoteCode;
+}
+inline bool IsLedgerCode(int code)
+{
+    return code == kSalesLedgerCode || code == -kSalesLedgerCode;
+}
 // True for the codes whose data is a sale document.
 inline bool IsDocumentCode(int code)
 {
-    return (code >= 100 && code <= 199) || (code <= -100 && code >= -199);
+    return ((code >= 100 && code <= 199) || (code <= -100 && code >= -199)) && !IsNoteCode(code) && !IsLedgerCode(code);
 }
 // True for the codes whose data is the first row of a query.
 inline bool IsQueryCode(int code)

@@ -1,6 +1,7 @@
 #include "printing/template_store.h"
 
 #include "data/td.h"
+#include "printing/default_templates.h"
 #include "printing/report_engine.h"
 
 #include <QDir>
@@ -31,8 +32,18 @@ void LoadTemplate(Td& td, ReportEngine& engine, int code, const QString& dir)
         }
     }
     cursor.close();
-    if (!found)
+    if (!found && LaterTemplateCodes().contains(code)) {
+        // A database made before this paper existed: its first print stores the built-in one.
+        stored = DefaultTemplate(code);
+        try {
+            td.db.execute(QStringLiteral("INSERT INTO FILES (ID, CODE, REPORT) VALUES (?, ?, ?)"),
+                          {code, code, stored});
+        } catch (const fb::Error&) {
+            // Kept in the file all the same; the row is tried again with the next missing file.
+        }
+    } else if (!found) {
         td.ExecSql(QStringLiteral("INSERT INTO FILES (ID, CODE) VALUES (%1, %1)").arg(code));
+    }
     engine.clear();
     if (!stored.isEmpty())
         engine.loadTemplate(stored); // unreadable: stays empty, as the user is not to be bothered

@@ -6,6 +6,7 @@
 #include "app/ui/form_main.h"
 #include "app/ui/main_shell.h"
 #include "data/amount_in_words.h"
+#include "documents/invoice_register.h"
 #include "documents/sequences.h"
 #include "main_window_driver.h"
 #include "printing/template_store.h"
@@ -254,8 +255,8 @@ void TestSaleEndToEnd::typicalSale()
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(offer)).toInt(), 2);
 
     // 6. The numbers dialog: the invoice number button gives the next number and today's
-    // date, and frees it again as the latest of its sequence; the invoice caption then
-    // asks for it, checks for duplicates and opens the report window.
+    // date, and pressed again keeps it, saying why; the invoice caption then opens the
+    // report window for the issued invoice without asking.
     ui.messages.clear();
     const QString pdf = db.dir() + "/invoice.pdf";
     QString opened;
@@ -269,9 +270,11 @@ void TestSaleEndToEnd::typicalSale()
             QCOMPARE(row(td, QStringLiteral("SELECT NINV, DINV FROM DOC WHERE ID=%1").arg(offer)),
                      (QStringList{QString::number(nextInvoice), today()}));
             child<QToolButton>(dialog, "rxbN13Button")->click();
-            QCOMPARE(number->text(), QString());
+            QCOMPARE(ui.messages, QStringList{IssuedNumberText(nextInvoice)});
+            ui.messages.clear();
+            QCOMPARE(number->text(), QString::number(nextInvoice));
             QCOMPARE(row(td, QStringLiteral("SELECT NINV, DINV FROM DOC WHERE ID=%1").arg(offer)),
-                     (QStringList{"", ""}));
+                     (QStringList{QString::number(nextInvoice), today()}));
 
             onModal(
                 QStringLiteral("formText"),
@@ -288,7 +291,6 @@ void TestSaleEndToEnd::typicalSale()
                     child<QToolButton>(form, "btnExit")->click();
                 },
                 &reportSeen);
-            ui.answers << true;
             QTest::mouseClick(child<QPushButton>(dialog, "btnCaption102"), Qt::LeftButton);
             QVERIFY(reportSeen);
             QCOMPARE(number->text(), QString::number(nextInvoice));
@@ -297,8 +299,8 @@ void TestSaleEndToEnd::typicalSale()
         &popupSeen);
     doubleClickRow(w->lvDoc1, offerRow);
     QVERIFY(popupSeen && reportSeen);
-    QCOMPARE(ui.questions.value(1),
-             QStringLiteral("Да се създаде ли фактура с номер %1 / %2 ?").arg(nextInvoice).arg(today()));
+    // The number was issued by the button: printing asks nothing more.
+    QCOMPARE(ui.questions.size(), 1);
     QVERIFY(ui.messages.isEmpty());
     QCOMPARE(row(td, QStringLiteral("SELECT NINV, DINV, FSALE, PAYCURR, PAYSUM FROM DOC WHERE ID=%1").arg(offer)),
              (QStringList{QString::number(nextInvoice), today(), "1", "BGN", "679.33"}));

@@ -80,6 +80,11 @@ void TestQubctl::refused_data()
     QTest::newRow("service third argument")
         << QStringList{"service", "backup", "a.fbk", "b.fbk"} << "unexpected argument \"b.fbk\""
         << "service backup|restore";
+    QTest::newRow("ledger month without value") << QStringList{"ledger", "--month"} << "Missing value after '--month'"
+                                                << "ledger [--database DB] --month mm.yyyy";
+    QTest::newRow("ledger stray word") << QStringList{"ledger", "--month", "12.2026", "march"}
+                                       << "unexpected argument \"march\""
+                                       << "ledger [--database DB] --month mm.yyyy";
     QTest::newRow("unknown command") << QStringList{"create-databse", "new.fdb"} << "unknown command \"create-databse\""
                                      << "COMMAND [OPTIONS]";
 }

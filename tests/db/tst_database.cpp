@@ -107,7 +107,7 @@ void TestDatabase::generatorMatchesNewId_data()
     QTest::newRow("DOC") << "INSERT INTO DOC (DOCTYPE, DOCTEXT, DOCDATE, DOCNUM) VALUES (1, 'a', '01.01.2008', 0)"
                          << "GEN_DOC_ID"
                          << "DOC";
-    QTest::newRow("ITEM") << "INSERT INTO ITEM (DOCID, TID, KTQTY) VALUES (1, 1, 1)"
+    QTest::newRow("ITEM") << "INSERT INTO ITEM (DOCID, TID, KTQTY) VALUES (0, 1, 1)"
                           << "GEN_ITEM_ID"
                           << "ITEM";
     QTest::newRow("SERVICE") << "INSERT INTO SERVICE (NUM) VALUES (1)"
@@ -133,11 +133,15 @@ void TestDatabase::deletingDocumentDeletesItems()
 {
     TestDb db(true);
     Td& td = db.open();
-    const int items = td.QueryValue("SELECT COUNT(*) FROM ITEM WHERE DOCID = 1").toInt();
+    // A document without an invoice: an invoiced one is never deleted.
+    const QString id = td.QueryValue("SELECT MIN(D.ID) FROM DOC D WHERE D.NINV IS NULL AND EXISTS (SELECT 1 FROM ITEM "
+                                     "I WHERE I.DOCID = D.ID)")
+                           .toString();
+    const int items = td.QueryValue("SELECT COUNT(*) FROM ITEM WHERE DOCID = " + id).toInt();
     QVERIFY(items > 0);
     const int all = td.QueryValue("SELECT COUNT(*) FROM ITEM").toInt();
-    QVERIFY(td.ExecSql("DELETE FROM DOC WHERE ID = 1", true));
-    QCOMPARE(td.QueryValue("SELECT COUNT(*) FROM ITEM WHERE DOCID = 1").toInt(), 0);
+    QVERIFY(td.ExecSql("DELETE FROM DOC WHERE ID = " + id, true));
+    QCOMPARE(td.QueryValue("SELECT COUNT(*) FROM ITEM WHERE DOCID = " + id).toInt(), 0);
     QCOMPARE(td.QueryValue("SELECT COUNT(*) FROM ITEM").toInt(), all - items);
 }
 

@@ -52,7 +52,16 @@ inline int insertDocument(Td& td, int type, int docNum, const QString& text, con
                            QStringLiteral("DOCTEXT")};
     QVariantList values = {type, docNum, QDate::currentDate(), text};
     QStringList marks = {QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?")};
+    // Invoice numbers come last, as they are issued: the items of an invoiced document
+    // stay as its invoice states them.
+    QStringList invoiceSets;
+    QVariantList invoiceValues;
     for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
+        if (QStringList{"NINV", "DINV", "NCCB1", "DCCB1", "NCCB2", "DCCB2"}.contains(it.key())) {
+            invoiceSets << it.key() + QStringLiteral("=?");
+            invoiceValues << it.value();
+            continue;
+        }
         columns << it.key();
         values << it.value();
         marks << QStringLiteral("?");
@@ -66,7 +75,31 @@ inline int insertDocument(Td& td, int type, int docNum, const QString& text, con
     td.commitRetaining();
     for (const ItemData& item : items)
         insertItem(td, id, item);
+    if (!invoiceSets.isEmpty()) {
+        td.db.execute(QStringLiteral("UPDATE DOC SET %1 WHERE ID=?").arg(invoiceSets.join(QLatin1Char(','))),
+                      invoiceValues << id);
+        td.commitRetaining();
+    }
     return id;
+}
+
+// Invoice numbers as a database made before the invoice register could hold them: the
+// same number on two papers, a number the register does not know. The register's
+// triggers are switched off while they are written.
+inline void plantLegacyInvoiceNumber(Td& td, int docId, const QString& column, int number, const QVariant& date)
+{
+    td.commitRetaining();
+    td.db.execute(QStringLiteral("ALTER TRIGGER DOC_INVOICE_AIU INACTIVE"));
+    td.db.execute(QStringLiteral("ALTER TRIGGER DOC_INVOICE_BU INACTIVE"));
+    td.commitRetaining();
+    const QString dateColumn =
+        column == QLatin1String("NINV") ? QStringLiteral("DINV") : QStringLiteral("D") + column.mid(1);
+    td.db.execute(QStringLiteral("UPDATE DOC SET %1=?, %2=? WHERE ID=?").arg(column, dateColumn),
+                  {number, date, docId});
+    td.commitRetaining();
+    td.db.execute(QStringLiteral("ALTER TRIGGER DOC_INVOICE_AIU ACTIVE"));
+    td.db.execute(QStringLiteral("ALTER TRIGGER DOC_INVOICE_BU ACTIVE"));
+    td.commitRetaining();
 }
 
 inline QVariant docValue(Td& td, int id, const QString& column)

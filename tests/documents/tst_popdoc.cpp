@@ -266,11 +266,11 @@ void TestPopupDoc::printInvoice()
 {
     QFETCH(bool, answer);
     Td& td = m_db->td();
-    // Two void documents share an invoice number of this year: left out of the sequence,
-    // still found by the duplicate check.
+    // Two void documents share an invoice number of this year, as a database made before
+    // the invoice register may hold it: still found by the duplicate check.
     for (int i = 0; i < 2; ++i)
-        insertDocument(td, 0, 0, QStringLiteral("анулирана"), {},
-                       {{"DOCVOID", 1}, {"NINV", 7777}, {"DINV", QDateTime(QDate::currentDate(), QTime(0, 0))}});
+        plantLegacyInvoiceNumber(td, insertDocument(td, 0, 0, QStringLiteral("анулирана"), {}, {{"DOCVOID", 1}}),
+                                 QStringLiteral("NINV"), 7777, QDateTime(QDate::currentDate(), QTime(0, 0)));
     const int id = soldDocument();
     TpopupDoc dialog(td, id, printAsMessage);
     const int next = LastInvoiceNumber(td) + 1;
@@ -401,25 +401,27 @@ void TestPopupDoc::okAndCancel()
 void TestPopupDoc::typedInvoiceNumber_data()
 {
     QTest::addColumn<QString>("box");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("refusal"); // empty: stored
-    const QString taken = QStringLiteral("Номер %1 вече е даден на „%2“ на документ № 601. Един "
-                                         "номер не се дава на две фактури: изберете друг номер.");
-    QTest::newRow("invoice: a 20% invoice's number") << "rxbN13"
-                                                     << "8101" << taken.arg(8101).arg(QStringLiteral("Фактура 20%"));
-    QTest::newRow("80%: an invoice's number") << "rxbN17"
-                                              << "8100" << taken.arg(8100).arg(QStringLiteral("Фактура"));
-    QTest::newRow("20%: a voided invoice's number") << "rxbN16"
-                                                    << "8102" << taken.arg(8102).arg(QStringLiteral("Фактура 80%"));
+    QTest::addColumn<QString>("typed"); // "next" the next number of the sequence, "last" the newest issued
+
+    QTest::addColumn<QString>("refusal"); // empty: stored; %1: the next number
+    const QString due = QStringLiteral("Следващият номер на фактура е %1. Номерата на фактурите вървят подред, без "
+                                       "пропуски и повторения: въведете %1 или оставете номера празен и го вземете с "
+                                       "бутона „№“.");
+    QTest::newRow("invoice: the 80% invoice's number") << "rxbN13"
+                                                       << "last" << due;
+    QTest::newRow("80%: an older number") << "rxbN17"
+                                          << "last-1" << due;
+    QTest::newRow("20%: past the next one") << "rxbN16"
+                                            << "next+1000" << due;
     QTest::newRow("zero") << "rxbN13"
                           << "0"
                           << "Номерът на фактура трябва да е цяло число, по-голямо от 0.";
     QTest::newRow("negative") << "rxbN16"
                               << "-3"
                               << "Номерът на фактура трябва да е цяло число, по-голямо от 0.";
-    QTest::newRow("free number") << "rxbN13"
-                                 << "9100"
-                                 << "";
+    QTest::newRow("the next number") << "rxbN13"
+                                     << "next"
+                                     << "";
 }
 
 void TestPopupDoc::typedInvoiceNumber()
@@ -428,9 +430,18 @@ void TestPopupDoc::typedInvoiceNumber()
     QFETCH(QString, typed);
     QFETCH(QString, refusal);
     Td& td = m_db->td();
-    td.ExecSql(QStringLiteral("DELETE FROM DOC WHERE DOCNUM=601"), true);
-    insertDocument(td, 0, 601, QStringLiteral("издадени"), {},
-                   {{"NINV", 8100}, {"NCCB1", 8101}, {"NCCB2", 8102}, {"DOCVOID", 1}});
+    if (count(td, QStringLiteral("SELECT COUNT(*) FROM DOC WHERE DOCNUM=601")) == 0) {
+        const int issued = insertDocument(td, 0, 601, QStringLiteral("издадени"), {}, {{"FSALE", 1}});
+        for (const char* column : {"NINV", "NCCB1", "NCCB2"})
+            QVERIFY(AssignInvoiceNumber(td, issued, QString::fromLatin1(column)).number > 0);
+    }
+    const int next = LastInvoiceNumber(td) + 1;
+    const QHash<QString, int> numbers = {
+        {"next", next}, {"last", next - 1}, {"last-1", next - 2}, {"next+1000", next + 1000}};
+    if (numbers.contains(typed))
+        typed = QString::number(numbers.value(typed));
+    if (refusal.contains(QLatin1String("%1")))
+        refusal = refusal.arg(next);
     const int id = soldDocument();
     const QString column = box == QLatin1String("rxbN13")   ? QStringLiteral("NINV")
                            : box == QLatin1String("rxbN16") ? QStringLiteral("NCCB1")

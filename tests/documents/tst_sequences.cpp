@@ -1,5 +1,7 @@
 #include "documents/sequences.h"
 
+#include "documents/invoice_register.h"
+
 #include "scripted_interaction.h"
 #include "testdb.h"
 
@@ -28,7 +30,9 @@ QVariant dateValue(const QString& text, bool timestamp)
     return timestamp ? QVariant(dt) : QVariant(dt.date());
 }
 
-void insertDoc(Td& td, const QString& line)
+// legacy: as a database made before the invoice register could hold them (the same
+// number twice, say), the register's triggers switched off meanwhile.
+void insertDoc(Td& td, const QString& line, bool legacy = false)
 {
     QStringList columns = {QStringLiteral("DOCTEXT")};
     QVariantList values = {QStringLiteral("x")};
@@ -56,10 +60,19 @@ void insertDoc(Td& td, const QString& line)
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
+    const auto triggers = [&td](const char* state) {
+        for (const char* t : {"DOC_INVOICE_AIU", "DOC_INVOICE_BU"})
+            td.db.execute(QStringLiteral("ALTER TRIGGER %1 %2").arg(QLatin1String(t), QLatin1String(state)));
+        td.commitRetaining();
+    };
+    if (legacy)
+        triggers("INACTIVE");
     td.db.execute(QStringLiteral("INSERT INTO DOC (%1) VALUES (%2)")
                       .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                   values);
     td.commitRetaining();
+    if (legacy)
+        triggers("ACTIVE");
 }
 
 int runSequence(Td& td, const QString& name)
@@ -105,8 +118,19 @@ void TestSequences::initTestCase()
 
 void TestSequences::init()
 {
+    // Each case starts without documents. Invoiced documents and the register stay for
+    // good, so their guards are switched off while the test clears them.
     Td& td = m_db->td();
-    td.ExecSql(QStringLiteral("DELETE FROM DOC"), true);
+    const char* const guards[] = {"DOC_INVOICE_BD", "INVOICE_REGISTER_BD"};
+    for (const char* t : guards)
+        td.db.execute(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(QLatin1String(t)));
+    td.commitRetaining();
+    td.db.execute(QStringLiteral("DELETE FROM INVOICE_REGISTER"));
+    td.db.execute(QStringLiteral("DELETE FROM DOC"));
+    td.commitRetaining();
+    for (const char* t : guards)
+        td.db.execute(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(QLatin1String(t)));
+    td.commitRetaining();
 }
 
 void TestSequences::emptyDatabase()
@@ -160,7 +184,7 @@ void TestSequences::latestNumber()
     QFETCH(int, expected);
     Td& td = m_db->td();
     for (const QString& doc : docs)
-        insertDoc(td, doc);
+        insertDoc(td, doc, true);
     QCOMPARE(runSequence(td, sequence), expected);
 }
 
@@ -189,7 +213,7 @@ void TestSequences::duplicates()
     QFETCH(QString, expected);
     Td& td = m_db->td();
     for (const QString& doc : docs)
-        insertDoc(td, doc);
+        insertDoc(td, doc, true);
     QCOMPARE(FindDuplicateInvoiceNumbers(td), expected);
 }
 
@@ -204,24 +228,25 @@ void TestSequences::assignInvoiceNumber_data()
                   const QString& refusal = {}) {
         QTest::newRow(tag) << docs << QString::fromLatin1(column) << number << given << refusal;
     };
-    const QString taken = QStringLiteral("Номер %1 вече е даден на „%2“ на документ № %3. Един "
-                                         "номер не се дава на две фактури: изберете друг номер.");
+    const QString due = QStringLiteral("Следващият номер на фактура е %1. Номерата на фактурите вървят подред, без "
+                                       "пропуски и повторения: въведете %1 или оставете номера празен и го вземете с "
+                                       "бутона „№“.");
     const QString notPositive = QStringLiteral("Номерът на фактура трябва да е цяло число, по-голямо от 0.");
-    row("next after a date moved back", {"ninv=5 dinv=Y-01-10", "ninv=6 dinv=Y-01-05", "docnum=3"}, "NINV", 0, 7);
-    row("next after the voided newest", {"ninv=5 dinv=Y-01-10", "ninv=6 void=1", "docnum=3"}, "NINV", 0, 7);
-    row("20% follows the invoice", {"ninv=3 dinv=t", "docnum=3"}, "NCCB1", 0, 4);
-    row("80% follows the 20% of the same document", {"docnum=3 nccb1=8"}, "NCCB2", 0, 9);
-    row("typed number free", {"ninv=3", "docnum=3"}, "NINV", 10, 10);
-    row("typed number of an 80% invoice", {"docnum=12 nccb2=3", "docnum=3"}, "NINV", 3, 0,
-        taken.arg(3).arg(QStringLiteral("Фактура 80%")).arg(12));
-    row("typed number of a voided invoice", {"docnum=14 ninv=9 void=1", "docnum=3"}, "NCCB2", 9, 0,
-        taken.arg(9).arg(QStringLiteral("Фактура")).arg(14));
-    row("another paper of the same document", {"docnum=3 ninv=6"}, "NCCB1", 6, 0,
-        taken.arg(6).arg(QStringLiteral("Фактура")).arg(3));
-    row("the paper's own number", {"docnum=3 nccb1=6"}, "NCCB1", 6, 6);
-    row("a delivery's supplier number", {"doctype=1 ninv=5", "docnum=3"}, "NINV", 5, 5);
-    row("first number ever", {"docnum=3"}, "NINV", 0, 1);
-    row("negative", {"docnum=3"}, "NINV", -2, 0, notPositive);
+    row("next after a date moved back", {"ninv=5 dinv=Y-01-10", "ninv=6 dinv=Y-01-05", "docnum=3 fsale=1"}, "NINV", 0,
+        7);
+    row("next after the voided newest", {"ninv=5 dinv=Y-01-10", "ninv=6 void=1", "docnum=3 fsale=1"}, "NINV", 0, 7);
+    row("20% follows the invoice", {"ninv=3 dinv=t", "docnum=3 fsale=1"}, "NCCB1", 0, 4);
+    row("80% follows the 20% of the same document", {"docnum=3 fsale=1 nccb1=8"}, "NCCB2", 0, 9);
+    row("typed next", {"ninv=3", "docnum=3 fsale=1"}, "NINV", 4, 4);
+    row("typed past a gap", {"ninv=3", "docnum=3 fsale=1"}, "NINV", 10, 0, due.arg(4));
+    row("typed number of an 80% invoice", {"docnum=12 nccb2=3", "docnum=3 fsale=1"}, "NINV", 3, 0, due.arg(4));
+    row("typed number of a voided invoice", {"docnum=14 ninv=9 void=1", "docnum=3 fsale=1"}, "NCCB2", 9, 0,
+        due.arg(10));
+    row("the paper's own number", {"docnum=3 fsale=1 nccb1=6"}, "NCCB1", 6, 0, IssuedNumberText(6));
+    row("a delivery's supplier number is not in the sequence", {"doctype=1 ninv=5", "docnum=3 fsale=1"}, "NINV", 0, 1);
+    row("first number ever", {"docnum=3 fsale=1"}, "NINV", 0, 1);
+    row("first number continues another program's sequence", {"docnum=3 fsale=1"}, "NINV", 5001, 5001);
+    row("negative", {"docnum=3 fsale=1"}, "NINV", -2, 0, notPositive);
 }
 
 void TestSequences::assignInvoiceNumber()
@@ -247,18 +272,18 @@ void TestSequences::assignInvoiceNumber()
     if (given) {
         QCOMPARE(c.value(0).toInt(), given);
         QCOMPARE(c.value(1).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+        c.close();
+        QCOMPARE(ReadInvoiceRegisterRow(td, given)->docId, id);
     } else {
         QCOMPARE(c.value(0), before);
     }
-    if (number != 0)
-        QCOMPARE(InvoiceNumberRefusal(td, id, column, number), given ? QString() : refusal);
 }
 
 void TestSequences::assignWhileAnotherWorkstationNumbers()
 {
     Td& td = m_db->td();
     insertDoc(td, QStringLiteral("ninv=4 dinv=t"));
-    insertDoc(td, QStringLiteral("docnum=3"));
+    insertDoc(td, QStringLiteral("docnum=3 fsale=1"));
     const int id = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC")).toInt();
     // A second attachment in the middle of its own numbering.
     Td other;

@@ -75,10 +75,9 @@ void TestWorkstations::cleanup()
 int TestWorkstations::newSaleDocument(const QString& text)
 {
     Td& td = *m_counter1;
-    const QVariantList id = td.db.execute(
-        QStringLiteral(
-            "INSERT INTO DOC (DOCTYPE, DOCTEXT, DOCDATE, DOCNUM) VALUES (0, ?, CURRENT_DATE, 1) RETURNING ID"),
-        {text});
+    const QVariantList id = td.db.execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCTEXT, DOCDATE, DOCNUM, FSALE) "
+                                                         "VALUES (0, ?, CURRENT_DATE, 1, 1) RETURNING ID"),
+                                          {text});
     td.commitRetaining();
     return id.value(0).toInt();
 }

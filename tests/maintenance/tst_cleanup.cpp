@@ -163,8 +163,10 @@ void TestCleanup::cleanupAndOptimize()
     QVERIFY(td.ExecSql(QStringLiteral("UPDATE ITEM SET CID=%1").arg(usedCategory), true));
     // An item without a category must not keep every text alive.
     QVERIFY(td.ExecSql(QStringLiteral("UPDATE ITEM SET CID=NULL WHERE ID=(SELECT MAX(ID) FROM ITEM)"), true));
-    QVERIFY(
-        td.ExecSql(QStringLiteral("UPDATE ITEM SET TID=%1 WHERE ID=(SELECT MIN(ID) FROM ITEM)").arg(soldText), true));
+    QVERIFY(td.ExecSql(QStringLiteral("UPDATE ITEM SET TID=%1 WHERE ID=(SELECT MIN(I.ID) FROM ITEM I JOIN DOC D ON "
+                                      "D.ID=I.DOCID WHERE D.NINV IS NULL)")
+                           .arg(soldText),
+                       true));
     const int texts = count(td, QStringLiteral("SELECT COUNT(*) FROM TXT"));
     const int items = count(td, QStringLiteral("SELECT COUNT(*) FROM ITEM"));
     const int docs = count(td, QStringLiteral("SELECT COUNT(*) FROM DOC"));

@@ -47,7 +47,8 @@ namespace {
 
 const fb::Credentials kUser{QStringLiteral("SYSDBA"), QString()};
 
-// What the program before this database change wrote for a sold leva document.
+// What the program before this database change wrote for a sold leva document (its items
+// first: once the document holds its invoice numbers, its items stay as they are).
 const char* const kLegacyDocument[] = {
     "INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('whoami', '01', 'Компютри Витоша ООД')",
     "INSERT INTO CONFIG (SECTION, KEYWORD, VALUE1) VALUES ('whoami', '02', 'BG204111222')",
@@ -60,17 +61,17 @@ const char* const kLegacyDocument[] = {
     "INSERT INTO TXT (ID, NN, LVL, TEXT) VALUES (501, 0, 3, 'Лаптоп Lenovo ThinkPad E14')",
     "INSERT INTO TXT (ID, NN, LVL, TEXT) VALUES (502, 0, 3, 'Мишка Logitech M185')",
     "INSERT INTO TXT (ID, NN, LVL, TEXT) VALUES (503, 0, 3, 'Инсталиране на операционна система')",
-    "INSERT INTO DOC (ID, DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, NOTE, CUSTID, FSALE, PAYCURR, PAYSUM, NOFF, DOFF, NINV, "
-    "DINV, NWAR, DWAR, NPRO, DPRO, NCCB1, DCCB1, NCCB2, DCCB2, PAYWAY, PAYWAY1, PAYWAY2) VALUES (41, 0, 41, "
-    "'2025-06-10', 'Лаптоп за офиса', 'Доставка до офиса', 7, 1, 'BGN', 1523.96, 41, '2025-06-10', 120, "
-    "'2025-06-12', 33, '2025-06-12', 12, '2025-06-12', 118, '2025-06-05', 121, '2025-06-20', 'bank', 'cash', "
-    "'bank')",
     "INSERT INTO ITEM (ID, DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, SERIAL, WR1, WR2) VALUES (901, 41, 501, 1, "
     "689.50, 1.71234, 1180.66, 'PF4XK2', '24 месеца', '12 месеца')",
     "INSERT INTO ITEM (ID, DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, SERIAL, WR1, WR2) VALUES (902, 41, 502, 2, "
     "14.20, 1.71234, 48.63, '', '12 месеца', '12 месеца')",
     "INSERT INTO ITEM (ID, DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, SERIAL, WR1, WR2) VALUES (903, 41, 503, 1, "
     "23.76, 1.71234, 40.69, '', '', '')",
+    "INSERT INTO DOC (ID, DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, NOTE, CUSTID, FSALE, PAYCURR, PAYSUM, NOFF, DOFF, NINV, "
+    "DINV, NWAR, DWAR, NPRO, DPRO, NCCB1, DCCB1, NCCB2, DCCB2, PAYWAY, PAYWAY1, PAYWAY2) VALUES (41, 0, 41, "
+    "'2025-06-10', 'Лаптоп за офиса', 'Доставка до офиса', 7, 1, 'BGN', 1523.96, 41, '2025-06-10', 120, "
+    "'2025-06-12', 33, '2025-06-12', 12, '2025-06-12', 118, '2025-06-05', 121, '2025-06-20', 'bank', 'cash', "
+    "'bank')",
 };
 
 // A database as the program made it before documents recorded their currency: the
@@ -80,6 +81,14 @@ void makeOldDatabase(const QString& path)
     CreateDatabase(path, kUser, false, DefaultTemplates());
     fb::Connection db;
     db.open(path, kUser);
+    // Nor had it the invoice register.
+    for (const char* sql :
+         {"DROP TRIGGER DOC_INVOICE_AIU", "DROP TRIGGER DOC_INVOICE_BU", "DROP TRIGGER DOC_INVOICE_BD",
+          "DROP TRIGGER ITEM_INVOICE_BIUD", "DROP TRIGGER INVOICE_REGISTER_BU", "DROP TRIGGER INVOICE_REGISTER_BD",
+          "DROP TABLE INVOICE_REGISTER", "DROP EXCEPTION INVOICE_RULE"}) {
+        db.execute(QString::fromUtf8(sql));
+        db.commit();
+    }
     for (const char* sql : {"ALTER TABLE DOC DROP CURR", "ALTER TABLE DOC DROP ADVCURR", "ALTER TABLE DOC DROP ADVNET",
                             "DELETE FROM CONFIG WHERE SECTION='currency'"})
         db.execute(QString::fromUtf8(sql));
@@ -185,10 +194,6 @@ void TestEuroPapers::euroInvoiceAddsUp()
         for (const char* sql : kLegacyDocument)
             db.execute(QString::fromUtf8(sql));
         // 1.25 dollars for a euro: the items keep 0.8 euro for a dollar.
-        db.execute(QStringLiteral(
-            "INSERT INTO DOC (ID, DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, CUSTID, FSALE, PAYCURR, PAYSUM, NINV, DINV, "
-            "PAYWAY, CURR) VALUES (42, 0, 42, '2026-02-10', 'Работно място', 7, 1, 'EUR', 208.94, 122, "
-            "'2026-02-10', 'bank', 'EUR')"));
         const double rate = static_cast<double>(1.0L / 1.25L);
         const struct {
             int tid;
@@ -198,6 +203,10 @@ void TestEuroPapers::euroInvoiceAddsUp()
             db.execute(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL) VALUES (42, ?, ?, "
                                       "?, ?, ?)"),
                        {l.tid, l.qty, l.usd, rate, RoundMoney(l.qty * l.usd * rate)});
+        db.execute(QStringLiteral(
+            "INSERT INTO DOC (ID, DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, CUSTID, FSALE, PAYCURR, PAYSUM, NINV, DINV, "
+            "PAYWAY, CURR) VALUES (42, 0, 42, '2026-02-10', 'Работно място', 7, 1, 'EUR', 208.94, 122, "
+            "'2026-02-10', 'bank', 'EUR')"));
         db.commit();
     }
     QString text;
@@ -274,11 +283,11 @@ void TestEuroPapers::levaAdvanceDeductedInEuro()
     td.LoadPricePolicy();
     // An offer of December 2025 with its advance invoiced in leva.
     td.db.execute(QStringLiteral("INSERT INTO TXT (ID, NN, LVL, TEXT) VALUES (501, 0, 3, 'Сървър Dell T150')"));
+    td.db.execute(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL) VALUES (50, 501, 1, "
+                                 "1000, 1.66, 1660)"));
     td.db.execute(QStringLiteral(
         "INSERT INTO DOC (ID, DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, NOFF, DOFF, NCCB1, DCCB1, CURR) VALUES (50, 0, 50, "
         "'2025-12-10', 'Сървър', 50, '2025-12-10', 130, '2025-12-10', 'BGN')"));
-    td.db.execute(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL) VALUES (50, 501, 1, "
-                                 "1000, 1.66, 1660)"));
     td.db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD) VALUES ('2026-01-02', 1.25)"));
     td.commitRetaining();
     td.TodayUsdRate = td.UsdRateAt(QDate::currentDate());

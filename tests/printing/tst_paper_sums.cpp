@@ -1,6 +1,7 @@
 #include "data/amount_in_words.h"
 #include "documents/doc_operations.h"
 #include "documents/document_lists.h"
+#include "documents/invoice_register.h"
 #include "printing/default_templates.h"
 #include "printing/report_data.h"
 #include "printing/report_engine.h"
@@ -129,8 +130,8 @@ void TestPaperSums::paperAddsUp()
 
     const int id = td.db
                        .execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, "
-                                               "NOFF, NINV) VALUES (0, 7, CURRENT_DATE, 'сметка', "
-                                               "3, 4) RETURNING ID"))
+                                               "NOFF) VALUES (0, 7, CURRENT_DATE, 'сметка', "
+                                               "3) RETURNING ID"))
                        .value(0)
                        .toInt();
     int n = 0;
@@ -151,6 +152,7 @@ void TestPaperSums::paperAddsUp()
     const StatusBarTotals bar = ComputeDocumentTotals(td, id);
     m_ui->answers << true;
     QVERIFY(MarkAsSold(td, id, AskUser));
+    QVERIFY(IssueInvoice(td, id, InvoiceKind::Invoice).number > 0);
 
     ReportData data;
     QVERIFY(LoadDocumentData(td, id, &data));

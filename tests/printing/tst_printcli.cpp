@@ -100,7 +100,7 @@ void TestPrintCli::errors_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown code") << QStringList{"--code", "107", "--id", "1"} << "unknown print code 107";
+    QTest::newRow("unknown code") << QStringList{"--code", "120", "--id", "1"} << "unknown print code 120";
     QTest::newRow("service code negative") << QStringList{"--code", "-31", "--id", "5"} << "unknown print code -31";
     QTest::newRow("unknown document") << QStringList{"--code", "102", "--id", "9999"} << "no document with id 9999";
     QTest::newRow("unknown protocol") << QStringList{"--code", "31", "--id", "9999"}

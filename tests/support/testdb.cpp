@@ -36,8 +36,12 @@ Td& TestDb::open()
     closeTd();
     m_td = std::make_unique<Td>();
     m_td->setCredentials({QStringLiteral("SYSDBA"), QString()});
-    if (!m_td->ConnectDatabase(m_path))
+    const Outcome opened = m_td->ConnectDatabase(m_path);
+    if (!opened)
         qFatal("test database %s did not open", qPrintable(m_path));
+    m_openNotices.clear();
+    for (const Notice& notice : opened.notices)
+        m_openNotices << notice.text;
     return *m_td;
 }
 

@@ -23,6 +23,8 @@ public:
     QString logText() const;
 
     Td& open();
+    // What the last open() had to tell the user (the upgrade steps' messages, say).
+    const QStringList& openNotices() const { return m_openNotices; }
     Td& td() { return *m_td; }
     void closeTd();
 
@@ -30,6 +32,7 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
     std::unique_ptr<Td> m_td;
+    QStringList m_openNotices;
 };
 
 // The Firebird server started by the test command, if any.

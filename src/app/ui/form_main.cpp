@@ -97,6 +97,7 @@ void TmainForm::createMenus()
 
     QMenu* reports = menuBar()->addMenu(QStringLiteral("Справки"));
     Pricelist1 = item(reports, QStringLiteral("Ценова листа"), "Pricelist1", {}, false);
+    SalesLedger1 = item(reports, QStringLiteral("Дневник за продажбите"), "SalesLedger1");
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("Настройки"));
     WhoAmI1 = item(settings, QStringLiteral("Данни за фирмата"), "WhoAmI1");

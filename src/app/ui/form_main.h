@@ -63,6 +63,7 @@ public:
     QAction* Search1;
     QAction* Exit1;
     QAction* Pricelist1;
+    QAction* SalesLedger1;
     QAction* WhoAmI1;
     QAction* Template1;
     QAction* Price1;

@@ -9,6 +9,7 @@
 #include "data/ui/wait_cursor.h"
 #include "documents/doc_operations.h"
 #include "documents/document_lists.h"
+#include "documents/notes.h"
 #include "documents/ui/document_page.h"
 #include "service/ui/service_page.h"
 
@@ -162,7 +163,7 @@ void TmainForm::ShowDocumentItems(QTreeWidget* list, int docId, int itemId)
         return;
     try {
         WaitCursor wait;
-        FillListView(m_td, list, DocumentItemsSql(DocumentType(m_td, docId), docId));
+        FillListView(m_td, list, DocumentItemsSql(DocumentType(m_td, docId), docId, HasCreditNotes(m_td, docId)));
     } catch (const std::exception& e) {
         reportError(e);
         return;

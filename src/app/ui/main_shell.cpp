@@ -6,6 +6,7 @@
 #include "documents/ui/doc_commands.h"
 #include "documents/ui/document_view.h"
 #include "documents/ui/form_cust.h"
+#include "documents/ui/form_ledger.h"
 #include "documents/ui/form_search.h"
 #include "documents/ui/pop_doc.h"
 #include "maintenance/ui/backup_commands.h"
@@ -150,7 +151,13 @@ void MainShell::build()
         if (dialog.record())
             RunReport(td, code, dialog.record()->id(), &dialog);
     };
-    new DocumentCommands(m_td, m_adapters->documents, m_window->popDoc, m_window->popItem, printPaper, m_window);
+    auto* documents =
+        new DocumentCommands(m_td, m_adapters->documents, m_window->popDoc, m_window->popItem, printPaper, m_window);
+    documents->setNotePrinter([&td = m_td, w = m_window](int code, int number) {
+        ReportSource source;
+        source.noteNumber = number;
+        RunReport(td, code, source, w);
+    });
     new CustomListCommands(m_td, m_adapters->customList, m_window->popupCustomPL, m_window);
     wireMenus();
     m_window->show();
@@ -262,6 +269,17 @@ void MainShell::wireMenus()
         dialog.exec();
     });
     on(w->Template1, [&td = m_td, w, reloadTree] { RunCategoriesDialog(td, w, reloadTree); });
+    on(w->SalesLedger1, [&td = m_td, w] {
+        TformLedger dialog(
+            td,
+            [&td, w](const QDate& month) {
+                ReportSource source;
+                source.month = month;
+                RunReport(td, kSalesLedgerCode, source, w);
+            },
+            w);
+        dialog.exec();
+    });
     on(w->Backupdatabase1, [this] { runMaintenance(&BackupDatabaseCommand); });
     on(w->Restoredatabase1, [this] { runMaintenance(&RestoreDatabaseCommand); });
     on(w->Cleanupdatabase1, [this] { runMaintenance(&CleanupDatabaseCommand); });

@@ -6,6 +6,7 @@
 #include "documents/doc_operations.h"
 #include "documents/ui/document_view.h"
 #include "documents/ui/form_item.h"
+#include "documents/ui/form_note.h"
 #include "documents/ui/pop_doc.h"
 
 #include <QAction>
@@ -62,6 +63,11 @@ DocumentCommands::DocumentCommands(Td& td, DocumentView& view, QMenu* popDoc, QM
     popDoc->addSeparator();
     addAction(popDoc, QStringLiteral("Създай като документ за доставка"), QStringLiteral("mnuSendToDeliv1"), {},
               &DocumentCommands::mnuSendToDeliv1Click);
+    popDoc->addSeparator();
+    addAction(popDoc, QStringLiteral("Кредитно известие"), QStringLiteral("mnuCreditNote1"), {},
+              &DocumentCommands::mnuCreditNote1Click);
+    addAction(popDoc, QStringLiteral("Дебитно известие"), QStringLiteral("mnuDebitNote1"), {},
+              &DocumentCommands::mnuDebitNote1Click);
 
     QAction* properties = addAction(popItem, QStringLiteral("Редактирай"), QStringLiteral("popItemProperties1"),
                                     Qt::Key_Return, &DocumentCommands::popItemProperties1Click);
@@ -152,13 +158,15 @@ void DocumentCommands::mnuCopyDoc1Click()
     if (focusedWithoutSelection(offers) || m_view.docType() != 0 || m_view.currentDocId() <= 0)
         return;
     const int source = m_view.currentDocId();
-    if (CopyDocument(m_td, source, numberOf(selectedRow(offers))) == 0) {
+    // A copy that was not inserted gets no items: they would land in another document.
+    const int copy = CopyDocument(m_td, source, numberOf(selectedRow(offers)));
+    if (copy == 0) {
         ui().error(CopyFailedText());
         return;
     }
-    m_view.setCurrentDocId(m_view.refreshDocumentRow(0, -1));
+    m_view.setCurrentDocId(m_view.refreshDocumentRow(0, copy));
     showNumbersDialog();
-    m_view.setCurrentDocId(m_view.refreshDocumentRow(0, -1));
+    m_view.setCurrentDocId(m_view.refreshDocumentRow(0, copy));
 }
 
 void DocumentCommands::mnuDocNew1Click()
@@ -167,13 +175,15 @@ void DocumentCommands::mnuDocNew1Click()
     if (type != 0 && type != 1)
         return;
     // Without the new row the dialog would open on the previous document as if it were new.
-    if (!InsertNewDocument(m_td, type)) {
+    const int id = InsertNewDocument(m_td, type);
+    if (id == 0) {
         ui().error(QStringLiteral("Новият документ не беше създаден."));
         return;
     }
-    m_view.setCurrentDocId(m_view.refreshDocumentRow(type, -1));
+    // By its own id: another workstation's newer document is not this one.
+    m_view.setCurrentDocId(m_view.refreshDocumentRow(type, id));
     showNumbersDialog();
-    m_view.setCurrentDocId(m_view.refreshDocumentRow(type, -1));
+    m_view.setCurrentDocId(m_view.refreshDocumentRow(type, id));
 }
 
 void DocumentCommands::mnuDocDel1Click()
@@ -259,6 +269,35 @@ void DocumentCommands::mnuSendToDeliv1Click()
     // The deliveries list shows the new document when its tab is next opened.
     if (CreateDeliveryFromOffer(m_td, m_view.currentDocId(), numberOf(row)) == 0)
         ui().error(CopyFailedText());
+}
+
+void DocumentCommands::mnuCreditNote1Click()
+{
+    showNoteDialog(true);
+}
+
+void DocumentCommands::mnuDebitNote1Click()
+{
+    showNoteDialog(false);
+}
+
+void DocumentCommands::showNoteDialog(bool credit)
+{
+    if (m_view.docType() != 0) {
+        ui().message(OffersOnlyText());
+        return;
+    }
+    const int docId = m_view.currentDocId();
+    if (docId <= 0)
+        return;
+    TformNote dialog(m_td, docId, credit ? NoteKind::Credit : NoteKind::Debit, m_printNote, m_view.dialogParent());
+    if (dialog.invoices().isEmpty() && dialog.notes().isEmpty()) {
+        ui().message(QStringLiteral("Документът няма издадена фактура: известие се издава към издадена фактура."));
+        return;
+    }
+    dialog.exec();
+    if (dialog.issuedNumber() != 0)
+        m_view.showDocumentItems(m_view.itemLists().value(0), docId, 0);
 }
 
 void DocumentCommands::popItemProperties1Click()

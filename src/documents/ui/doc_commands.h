@@ -24,6 +24,10 @@ public:
 
     DocumentCommands(Td& td, DocumentView& view, QMenu* popDoc, QMenu* popItem, PrintHandler print = {},
                      QObject* parent = nullptr);
+    // Prints a credit or debit note: its print code and number. Without one, notes are
+    // issued but not printed.
+    using NotePrintHandler = std::function<void(int code, int number)>;
+    void setNotePrinter(NotePrintHandler print) { m_printNote = std::move(print); }
 
 public slots:
     void mnuEditDoc1Click();
@@ -33,6 +37,8 @@ public slots:
     void mnuMarkAsSold1Click();
     void mnuRecalculate1Click();
     void mnuSendToDeliv1Click();
+    void mnuCreditNote1Click();
+    void mnuDebitNote1Click();
     void popItemProperties1Click();
     void popItemDelete1Click();
 
@@ -40,6 +46,7 @@ private:
     QAction* addAction(QMenu* menu, const QString& caption, const QString& name, const QKeySequence& key,
                        void (DocumentCommands::*handler)());
     void showNumbersDialog();
+    void showNoteDialog(bool credit);
     // The selected row of a list if it has the focus, else null.
     static QTreeWidget* focusedList(const QList<QTreeWidget*>& lists);
     int focusedItemId(QTreeWidget** list) const;
@@ -47,6 +54,7 @@ private:
     Td& m_td;
     DocumentView& m_view;
     PrintHandler m_print;
+    NotePrintHandler m_printNote;
     QMenu* m_popDoc;
     QMenu* m_popItem;
 };

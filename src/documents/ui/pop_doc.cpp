@@ -6,6 +6,7 @@
 #include "data/td.h"
 #include "data/ui/edit_boxes.h"
 #include "documents/doc_operations.h"
+#include "documents/invoice_register.h"
 #include "documents/sequences.h"
 #include "documents/ui/form_cust.h"
 
@@ -359,11 +360,16 @@ void TpopupDoc::numberButton(int tag)
         return;
     }
     const int number = m_record->number(col(p.number));
-    if (number == 0 && isInvoice(tag)) {
+    if (isInvoice(tag)) {
+        // An issued number is never freed.
+        if (number != 0) {
+            ui().message(IssuedNumberText(number));
+            return;
+        }
         // Taken, checked and written at once, so no other paper gets it meanwhile.
         if (m_editing && !save())
             return;
-        const InvoiceNumbering given = AssignInvoiceNumber(m_td, m_docId, col(p.number));
+        const InvoiceIssue given = IssueInvoice(m_td, m_docId, *InvoiceKindOfCode(tag));
         if (!given.refusal.isEmpty())
             ui().message(given.refusal);
         reread();
@@ -429,7 +435,7 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button)
                     return;
             } else {
                 // The number asked about, or none if another paper took it meanwhile.
-                const InvoiceNumbering given = AssignInvoiceNumber(m_td, m_docId, col(p.number), next);
+                const InvoiceIssue given = IssueInvoice(m_td, m_docId, *InvoiceKindOfCode(tag), next);
                 reread();
                 if (!given.refusal.isEmpty()) {
                     ui().message(given.refusal);

@@ -127,8 +127,15 @@ bool TformText::prepareReport(int code, const ReportSource& source)
             LoadTemplate(m_td, m_engine, code, m_templateDir);
         }
         ReportData data;
-        if (IsDocumentCode(code))
-            LoadDocumentData(m_td, source.docId, &data);
+        if (IsNoteCode(code)) {
+            if (!LoadNoteData(m_td, source.noteNumber, &data)) {
+                ui().error(QStringLiteral("Няма известие с номер %1.").arg(source.noteNumber));
+                return false;
+            }
+        } else if (IsLedgerCode(code)) {
+            LoadLedgerData(m_td, source.month, &data);
+        } else if (IsDocumentCode(code))
+            LoadPaperData(m_td, code, source.docId, &data);
         else if (IsQueryCode(code))
             LoadQueryData(m_td, source.masterQuery, &data);
         else
@@ -300,10 +307,15 @@ bool runReport(Td& td, int code, const ReportSource& source, QWidget* parent)
 
 bool RunReport(Td& td, int code, int docId, QWidget* parent)
 {
-    return runReport(td, code, {docId, {}}, parent);
+    return runReport(td, code, {docId, {}, 0, {}}, parent);
 }
 
 bool RunReport(Td& td, int code, const QString& masterQuery, QWidget* parent)
 {
-    return runReport(td, code, {0, masterQuery}, parent);
+    return runReport(td, code, {0, masterQuery, 0, {}}, parent);
+}
+
+bool RunReport(Td& td, int code, const ReportSource& source, QWidget* parent)
+{
+    return runReport(td, code, source, parent);
 }

@@ -2,6 +2,7 @@
 
 #include "printing/report_engine.h"
 
+#include <QDate>
 #include <QDialog>
 
 #include <functional>
@@ -17,6 +18,8 @@ class QToolButton;
 struct ReportSource {
     int docId = 0;       // print codes ±100 … ±199: the DOC row
     QString masterQuery; // codes 31 … 39: the query whose first row is the master record
+    int noteNumber = 0;  // codes 107 and 108: the note's number
+    QDate month;         // code 109: a day of the ledger's month
 };
 
 // The report window "Печат": the filled template of one print code in a preview fitted to
@@ -86,3 +89,4 @@ private:
 // the paper's data could not be read (the error was shown, the window was not).
 bool RunReport(Td& td, int code, int docId, QWidget* parent = nullptr);
 bool RunReport(Td& td, int code, const QString& masterQuery, QWidget* parent = nullptr);
+bool RunReport(Td& td, int code, const ReportSource& source, QWidget* parent = nullptr);

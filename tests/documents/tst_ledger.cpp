@@ -1,0 +1,414 @@
+#include "data/format.h"
+#include "documents/invoice_register.h"
+#include "documents/notes.h"
+#include "documents/sales_ledger.h"
+#include "documents/ui/form_ledger.h"
+#include "printing/default_templates.h"
+#include "printing/report_data.h"
+#include "printing/report_engine.h"
+
+#include "scripted_interaction.h"
+#include "testdb.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+// The sales ledger of a month with invoices (full, advance and final), notes and a
+// cancelled invoice: as CSV and as PDF from qubctl, and in its window; its totals are
+// checked against the papers themselves, printed and read back.
+namespace {
+
+QString ledgerLayoutText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed>");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// "-12.34" in cents.
+qint64 cents(const QString& text)
+{
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QStringList parts = text.mid(negative ? 1 : 0).split(QLatin1Char('.'));
+    const qint64 value =
+        parts.value(0).toLongLong() * 100 + parts.value(1).leftJustified(2, QLatin1Char('0')).toLongLong();
+    return negative ? -value : value;
+}
+
+// The fields of one CSV line; a quoted field may hold commas and doubled quotes.
+QStringList csvFields(const QString& line)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar ch = line.at(i);
+        if (quoted && ch == QLatin1Char('"') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
+            field += ch;
+            ++i;
+        } else if (ch == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (ch == QLatin1Char(',') && !quoted) {
+            fields << field;
+            field.clear();
+        } else {
+            field += ch;
+        }
+    }
+    return fields << field;
+}
+
+// The figure after a caption on a paper, in cents; -1 when it is not there.
+qint64 paperFigure(const QString& text, const QString& caption)
+{
+    const QRegularExpression re(QRegularExpression::escape(caption) + QStringLiteral("\\s+(\\d+\\.\\d{2})"));
+    const QRegularExpressionMatch m = re.match(text);
+    return m.hasMatch() ? cents(m.captured(1)) : -1;
+}
+
+} // namespace
+
+class TestLedger : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void csvAndPdfAddUpToThePapers();
+    void windowShowsTheMonth();
+    void notesPrintFromQubctl();
+    void monthRefused_data();
+    void monthRefused();
+
+private:
+    int saleDocument(const QString& text, const QList<QPair<double, double>>& lines);
+    int qubctl(const QStringList& args, QString* out = nullptr, QString* err = nullptr);
+    // Base and VAT as the printed paper states them, in cents.
+    QPair<qint64, qint64> paperSums(int code, int id);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<ScriptedInteraction> m_ui;
+    QString m_qubctl;
+    QString m_month;
+    // Kind code, base and VAT each paper of the month states, by number.
+    QMap<int, QPair<QString, QPair<qint64, qint64>>> m_papers;
+    int m_cancelled = 0;
+    int m_creditNote = 0;
+    QPair<int, int> m_other; // number, document
+};
+
+int TestLedger::saleDocument(const QString& text, const QList<QPair<double, double>>& lines)
+{
+    Td& td = m_db->td();
+    const int cust = td.db
+                         .execute(QStringLiteral("INSERT INTO CUST (NM, DN, BS) VALUES (?, ?, ?) RETURNING ID"),
+                                  {text + QStringLiteral(" ООД"), QStringLiteral("20%1").arg(lines.size()),
+                                   lines.size() > 1 ? QStringLiteral("BG20%1").arg(lines.size()) : QString()})
+                         .value(0)
+                         .toInt();
+    const int id = td.db
+                       .execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, CUSTID, FSALE, "
+                                               "CURR) VALUES (0, 1, CURRENT_DATE, ?, ?, 1, 'EUR') RETURNING ID"),
+                                {text, cust})
+                       .value(0)
+                       .toInt();
+    int n = 0;
+    for (const auto& [qty, amount] : lines) {
+        const int tid = td.db
+                            .execute(QStringLiteral("INSERT INTO TXT (NN, LVL, TEXT) VALUES (0, 3, ?) RETURNING ID"),
+                                     {QStringLiteral("%1 ред %2").arg(text).arg(++n)})
+                            .value(0)
+                            .toInt();
+        td.db.execute(
+            QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL) VALUES (?, ?, ?, 1, 1, ?)"),
+            {id, tid, qty, amount});
+    }
+    td.commitRetaining();
+    return id;
+}
+
+QPair<qint64, qint64> TestLedger::paperSums(int code, int id)
+{
+    Td& td = m_db->td();
+    ReportData data;
+    if (!(IsNoteCode(code) ? LoadNoteData(td, id, &data) : LoadPaperData(td, code, id, &data)))
+        return {-1, -1};
+    ReportEngine engine;
+    engine.setTemplateText(QString::fromUtf8(DefaultTemplate(code)));
+    engine.setData(data);
+    engine.prepare();
+    const QString pdf = m_dir.filePath(QStringLiteral("paper-%1-%2.pdf").arg(code).arg(id));
+    if (!engine.exportPdf(pdf))
+        return {-1, -1};
+    const QString text = ledgerLayoutText(pdf);
+    return {paperFigure(text, QStringLiteral("Данъчна основа")),
+            paperFigure(text, IsNoteCode(code) ? QStringLiteral("ДДС") : QStringLiteral("Начислен ДДС"))};
+}
+
+void TestLedger::initTestCase()
+{
+    m_qubctl = CopyQubctlInto(m_dir.path());
+    QVERIFY2(!m_qubctl.isEmpty(), "qubctl could not be copied into the test folder");
+    m_ui = std::make_unique<ScriptedInteraction>();
+    m_db = std::make_unique<TestDb>(false, QDate(2000, 1, 1));
+    Td& td = m_db->open();
+    td.pricePolicy.taxRatio = 20;
+    td.SavePricePolicy(); // qubctl reads it from the database
+    td.commitRetaining();
+    m_month = LedgerMonthText(QDate::currentDate());
+
+    // A full invoice, credited in part; an advance and a final invoice, the final one
+    // debited; an invoice cancelled.
+    const int full = saleDocument(QStringLiteral("Офис компютри"), {{3, 100.00}, {7, 69.97}, {1, 56.71}});
+    const int advanced = saleDocument(QStringLiteral("Сървър, поръчка"), {{1, 1234.57}});
+    const int cancelled = saleDocument(QStringLiteral("Грешна фактура"), {{2, 10.01}, {1, 0.99}});
+    const int n1 = IssueInvoice(td, full, InvoiceKind::Invoice).number;
+    const int n2 = IssueInvoice(td, advanced, InvoiceKind::Advance).number;
+    const int n3 = IssueInvoice(td, cancelled, InvoiceKind::Invoice).number;
+    const int n4 = IssueInvoice(td, advanced, InvoiceKind::Final).number;
+    QVERIFY(n1 > 0 && n2 == n1 + 1 && n3 == n2 + 1 && n4 == n3 + 1);
+    // Cancelled as the register records it: the row stays, its state says so.
+    td.db.execute(QStringLiteral("UPDATE INVOICE_REGISTER SET STATE = 1, CANCEL_DATE = CURRENT_DATE, "
+                                 "CANCEL_REASON = ?, CANCELLED_BY = CURRENT_USER WHERE NUM = ?"),
+                  {QStringLiteral("грешен клиент"), n3});
+    td.commitRetaining();
+    m_cancelled = n3;
+    const std::optional<NotedInvoice> inv = ReadNotedInvoice(td, n1);
+    QVERIFY(inv);
+    const int n5 = IssueNote(td, {NoteKind::Credit,
+                                  n1,
+                                  QStringLiteral("върната стока"),
+                                  {CreditLine(inv->lines.at(0), 1), CreditLine(inv->lines.at(1), 2)}})
+                       .number;
+    const int n6 =
+        IssueNote(
+            td, {NoteKind::Debit, n4, QStringLiteral("поскъпване"), {AmountLine(QStringLiteral("Поскъпване"), 45.45)}})
+            .number;
+    QVERIFY(n5 == n4 + 1 && n6 == n5 + 1);
+    m_creditNote = n5;
+    // A number another writer put on a document: the register row the database wrote
+    // has no amounts until the program records what the paper states.
+    const int other = saleDocument(QStringLiteral("Друго работно място"), {{2, 45.18}});
+    const int n7 = NextInvoiceNumber(td);
+    td.db.execute(QStringLiteral("UPDATE DOC SET NINV = ?, DINV = CURRENT_DATE WHERE ID = ?"), {n7, other});
+    td.commitRetaining();
+
+    m_papers[n1] = {QStringLiteral("01"), paperSums(102, full)};
+    m_papers[n2] = {QStringLiteral("01"), paperSums(105, advanced)};
+    m_papers[n3] = {QStringLiteral("01"), {0, 0}};
+    m_papers[n4] = {QStringLiteral("01"), paperSums(106, advanced)};
+    m_papers[n5] = {QStringLiteral("03"), paperSums(107, n5)};
+    m_papers[n6] = {QStringLiteral("02"), paperSums(108, n6)};
+    for (const auto& p : m_papers)
+        QVERIFY(p.second.first >= 0 && p.second.second >= 0);
+    // That paper is read only after qubctl listed it, to see the ledger record it itself.
+    m_other = {n7, other};
+    m_db->closeTd(); // qubctl opens the embedded database itself
+}
+
+void TestLedger::init()
+{
+    m_ui = std::make_unique<ScriptedInteraction>();
+}
+
+void TestLedger::cleanup()
+{
+    m_ui.reset();
+}
+
+int TestLedger::qubctl(const QStringList& args, QString* out, QString* err)
+{
+    QProcess p;
+    // A first argument that is not an option names the command; ledger otherwise.
+    const bool command = !args.isEmpty() && !args.first().startsWith(QLatin1Char('-'));
+    p.start(m_qubctl, (command ? QStringList{args.first()} : QStringList{QStringLiteral("ledger")}) +
+                          QStringList{QStringLiteral("--database"), m_db->path()} + (command ? args.mid(1) : args));
+    if (!p.waitForFinished(120000))
+        return -1;
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+    if (err)
+        *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void TestLedger::csvAndPdfAddUpToThePapers()
+{
+    const QString csvPath = m_dir.filePath(QStringLiteral("ledger.csv"));
+    const QString pdfPath = m_dir.filePath(QStringLiteral("ledger.pdf"));
+    QString err;
+    QCOMPARE(
+        qubctl({QStringLiteral("--month"), m_month, QStringLiteral("--csv"), csvPath, QStringLiteral("--pdf"), pdfPath},
+               nullptr, &err),
+        0);
+    m_db->open().pricePolicy.taxRatio = 20;
+    m_papers[m_other.first] = {QStringLiteral("01"), paperSums(102, m_other.second)};
+    m_db->closeTd();
+    QFile file(csvPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), QStringLiteral("№ по ред,Вид на документа,Номер,Дата,ЕИК / ДДС №,Получател,"
+                                            "Предмет на сделката,Данъчна основа,ДДС"));
+    QCOMPARE(lines.size(), m_papers.size() + 2);
+
+    // Every paper of the month, in number order, as the paper itself states it;
+    // credit notes negative, the cancelled invoice at 0.
+    qint64 papersBase = 0, papersVat = 0, rowsBase = 0, rowsVat = 0;
+    int line = 0;
+    for (auto it = m_papers.cbegin(); it != m_papers.cend(); ++it) {
+        const QStringList f = csvFields(lines.at(++line));
+        QCOMPARE(f.size(), 9);
+        QCOMPARE(f.at(0), QString::number(line));
+        QCOMPARE(f.at(1), it.value().first);
+        QCOMPARE(f.at(2), QStringLiteral("%1").arg(it.key(), 10, 10, QLatin1Char('0')));
+        QCOMPARE(f.at(3), FormatDate(QDate::currentDate()));
+        const qint64 sign = it.value().first == QLatin1String("03") ? -1 : 1;
+        QCOMPARE(cents(f.at(7)), sign * it.value().second.first);
+        QCOMPARE(cents(f.at(8)), sign * it.value().second.second);
+        if (it.key() == m_cancelled)
+            QCOMPARE(f.at(6), QStringLiteral("АНУЛИРАНА"));
+        papersBase += sign * it.value().second.first;
+        papersVat += sign * it.value().second.second;
+        rowsBase += cents(f.at(7));
+        rowsVat += cents(f.at(8));
+    }
+    QCOMPARE(
+        lines.at(1).split(QLatin1Char(',')).mid(4, 3),
+        (QStringList{QStringLiteral("BG203"), QStringLiteral("Офис компютри ООД"), QStringLiteral("Офис компютри")}));
+    // The advance's buyer has no ДДС №: its ЕИК stands in; a comma stays inside its field.
+    QCOMPARE(
+        csvFields(lines.at(2)).mid(4, 3),
+        (QStringList{QStringLiteral("201"), QStringLiteral("Сървър, поръчка ООД"), QStringLiteral("Сървър, поръчка")}));
+    const QStringList total = csvFields(lines.last());
+    QCOMPARE(cents(total.value(7)), papersBase);
+    QCOMPARE(cents(total.value(8)), papersVat);
+    QCOMPARE(rowsBase, papersBase);
+    QCOMPARE(rowsVat, papersVat);
+
+    // The PDF lists the same rows; its totals are the sums of its own rows.
+    const QString pdf = ledgerLayoutText(pdfPath);
+    QVERIFY2(pdf.contains(QStringLiteral("ДНЕВНИК ЗА ПРОДАЖБИТЕ")) && pdf.contains(m_month) &&
+                 pdf.contains(QStringLiteral("АНУЛИРАНА")) && pdf.contains(QStringLiteral("€")),
+             qPrintable(pdf));
+    static const QRegularExpression row(
+        QStringLiteral("^\\s*(\\d+)\\s+(0[123])\\s+(\\d{10})\\s+.*\\s(-?\\d+\\.\\d{2})\\s+(-?\\d+\\.\\d{2})\\s*$"));
+    qint64 pdfBase = 0, pdfVat = 0;
+    int pdfRows = 0;
+    for (const QString& text : pdf.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = row.match(text);
+        if (!m.hasMatch())
+            continue;
+        ++pdfRows;
+        QCOMPARE(m.captured(1).toInt(), pdfRows);
+        pdfBase += cents(m.captured(4));
+        pdfVat += cents(m.captured(5));
+    }
+    QCOMPARE(pdfRows, m_papers.size());
+    static const QRegularExpression totals(QStringLiteral("Общо за месеца\\s+(-?\\d+\\.\\d{2})\\s+(-?\\d+\\.\\d{2})"));
+    const QRegularExpressionMatch t = totals.match(pdf);
+    QVERIFY2(t.hasMatch(), qPrintable(pdf));
+    QCOMPARE(cents(t.captured(1)), pdfBase);
+    QCOMPARE(cents(t.captured(2)), pdfVat);
+    QCOMPARE(pdfBase, papersBase);
+    QCOMPARE(pdfVat, papersVat);
+
+    // Without --csv and --pdf the CSV goes to standard output; a month without papers
+    // has the header and zero totals.
+    QString out;
+    QCOMPARE(qubctl({QStringLiteral("--month"), m_month}, &out), 0);
+    QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), lines);
+    QCOMPARE(qubctl({QStringLiteral("--month"), QStringLiteral("01.2001")}, &out), 0);
+    QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(1),
+             QStringLiteral(",,,,,,Общо за 01.2001,0.00,0.00"));
+}
+
+void TestLedger::windowShowsTheMonth()
+{
+    Td& td = m_db->open();
+    TformLedger window(td, {});
+    window.setMonth(QDate::currentDate());
+    const SalesLedger expected = ReadSalesLedger(td, QDate::currentDate());
+    auto* list = window.findChild<QTreeWidget*>(QStringLiteral("lvLedger"));
+    QVERIFY(list && list->topLevelItemCount() == expected.rows.size());
+    const QStringList csv = QString::fromUtf8(SalesLedgerCsv(expected)).split(QLatin1Char('\n'));
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList texts;
+        for (int c = 0; c < list->columnCount(); ++c)
+            texts << list->topLevelItem(i)->text(c);
+        QCOMPARE(texts, csvFields(csv.at(i + 1)));
+    }
+    QVERIFY2(window.findChild<QLabel*>(QStringLiteral("lblTotals"))
+                 ->text()
+                 .contains(QStringLiteral("данъчна основа %1 €").arg(QString::number(expected.base, 'f', 2))),
+             qPrintable(window.findChild<QLabel*>(QStringLiteral("lblTotals"))->text()));
+
+    // The CSV button writes what qubctl writes.
+    const QString path = m_dir.filePath(QStringLiteral("window.csv"));
+    m_ui->fileAnswers << path;
+    window.btnCsvClick();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), SalesLedgerCsv(expected));
+    m_db->closeTd();
+}
+
+void TestLedger::notesPrintFromQubctl()
+{
+    const QString pdf = m_dir.filePath(QStringLiteral("note.pdf"));
+    const QString number = QString::number(m_creditNote);
+    QString err;
+    const int status = qubctl({QStringLiteral("print"), QStringLiteral("--code"), QStringLiteral("107"),
+                               QStringLiteral("--id"), number, QStringLiteral("--pdf"), pdf, QStringLiteral("--copy")},
+                              nullptr, &err);
+    QVERIFY2(status == 0, qPrintable(err));
+    const QString text = ledgerLayoutText(pdf).simplified();
+    QVERIFY2(text.contains(QStringLiteral("КРЕДИТНО ИЗВЕСТИЕ")) && text.contains(QStringLiteral("КОПИЕ")) &&
+                 text.contains(QStringLiteral("върната стока")) && text.contains(QStringLiteral("Офис компютри ООД")),
+             qPrintable(text));
+    // The debit note's code does not print a credit note, nor a document's id.
+    const QString never = m_dir.filePath(QStringLiteral("never.pdf"));
+    QCOMPARE(qubctl({QStringLiteral("print"), QStringLiteral("--code"), QStringLiteral("108"), QStringLiteral("--id"),
+                     number, QStringLiteral("--pdf"), never},
+                    nullptr, &err),
+             1);
+    QVERIFY2(err.contains(QStringLiteral("is a credit note: its code is 107")), qPrintable(err));
+    QCOMPARE(qubctl({QStringLiteral("print"), QStringLiteral("--code"), QStringLiteral("107"), QStringLiteral("--id"),
+                     QStringLiteral("99999"), QStringLiteral("--pdf"), never},
+                    nullptr, &err),
+             1);
+    QVERIFY2(err.contains(QStringLiteral("no credit or debit note with number 99999")), qPrintable(err));
+    QVERIFY(!QFile::exists(never));
+}
+
+void TestLedger::monthRefused_data()
+{
+    QTest::addColumn<QString>("month");
+    QTest::newRow("month 13") << "13.2026";
+    QTest::newRow("day given") << "17.12.2026";
+    QTest::newRow("year first") << "2026.12";
+}
+
+void TestLedger::monthRefused()
+{
+    QFETCH(QString, month);
+    const QString csv = m_dir.filePath(QStringLiteral("never.csv"));
+    QString err;
+    QCOMPARE(qubctl({QStringLiteral("--month"), month, QStringLiteral("--csv"), csv}, nullptr, &err), 1);
+    QVERIFY2(err.contains(QStringLiteral("mm.yyyy")), qPrintable(err));
+    QVERIFY(!QFile::exists(csv));
+}
+
+QTEST_MAIN(TestLedger)
+#include "tst_ledger.moc"

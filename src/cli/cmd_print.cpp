@@ -54,9 +54,8 @@ int print(const CommandLine& cl)
             const bool credit = data.master.value(QStringLiteral("KIND")).toString() == QLatin1String("credit");
             if (credit != (std::abs(code) == kCreditNoteCode))
                 return Fail(QStringLiteral("note %1 is a %2 note: its code is %3")
-                                .arg(id)
-                                .arg(credit ? QStringLiteral("credit") : QStringLiteral("debit"))
-                                .arg(credit ? kCreditNoteCode : kDebitNoteCode));
+                                .arg(QString::number(id), credit ? QStringLiteral("credit") : QStringLiteral("debit"),
+                                     QString::number(credit ? kCreditNoteCode : kDebitNoteCode)));
         } else if (!LoadPaperData(td, code, id, &data)) {
             return Fail(QStringLiteral("no document with id %1").arg(id));
         }

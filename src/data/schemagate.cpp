@@ -49,6 +49,12 @@ void addNoteTables(Td& td, Outcome&)
         WriteLog(QStringLiteral("DB tables of the credit and debit notes made."));
 }
 
+void recordServiceCurrency(Td& td, Outcome&)
+{
+    if (RecordServiceCurrency(td.db))
+        WriteLog(QStringLiteral("DB currency of service protocols recorded."));
+}
+
 // Every upgrade of an opened database, in the order they run. A new one goes here.
 const UpgradeStep kUpgradeSteps[] = {
     {"DB upgrade failed", recordDocumentCurrency, true},
@@ -60,6 +66,8 @@ const UpgradeStep kUpgradeSteps[] = {
     {"Invoice register not made", addInvoiceRegister, true},
     // Without them no credit or debit note can be issued; invoices still can.
     {"Tables of the credit and debit notes not made", addNoteTables, false},
+    // The service list, panel and papers read the column.
+    {"DB upgrade of SERVICE failed", recordServiceCurrency, true},
 };
 
 } // namespace

@@ -123,7 +123,8 @@ const char* const kTables[] = {
   FAIL VARCHAR(64),
   SERN VARCHAR(64),
   NOTE VARCHAR(64),
-  PRC DOUBLE PRECISION))sql",
+  PRC DOUBLE PRECISION,
+  CURR VARCHAR(3) DEFAULT 'BGN' NOT NULL))sql",
     R"sql(CREATE TABLE CONFIG (
   ID INTEGER NOT NULL PRIMARY KEY,
   SECTION VARCHAR(64),
@@ -462,8 +463,7 @@ QString docInvoiceRegisterTrigger()
                            "    INSERT INTO INVOICE_REGISTER (NUM, KIND, DOCID, ISSUED, CURR, ISSUED_BY, ISSUED_AT) "
                            "VALUES (NEW.%1, %3, NEW.ID, COALESCE(CAST(NEW.%2 AS DATE), CURRENT_DATE), NEW.CURR, "
                            "CURRENT_USER, CURRENT_TIMESTAMP);\n")
-                .arg(QLatin1String(c.number), QLatin1String(c.date))
-                .arg(c.kind);
+                .arg(QLatin1String(c.number), QLatin1String(c.date), QString::number(c.kind));
     return QStringLiteral("CREATE TRIGGER DOC_INVOICE_AIU FOR DOC ACTIVE AFTER INSERT OR UPDATE POSITION 10 AS\n"
                           "BEGIN\n"
                           "  IF (NEW.DOCTYPE IS DISTINCT FROM 0) THEN EXIT;\n"
@@ -547,8 +547,7 @@ QString heldInvoiceNumbers()
         parts << QStringLiteral("SELECT D.%1 AS NUM, %3 AS KIND, D.ID AS DOCID, CAST(D.%2 AS DATE) AS ISSUED, "
                                 "D.CURR, C.NM, C.DN, C.BS, C.ADDRESS FROM DOC D LEFT JOIN CUST C ON C.ID = D.CUSTID "
                                 "WHERE D.DOCTYPE = 0 AND COALESCE(D.%1, 0) > 0")
-                     .arg(QLatin1String(c.number), QLatin1String(c.date))
-                     .arg(c.kind);
+                     .arg(QLatin1String(c.number), QLatin1String(c.date), QString::number(c.kind));
     return parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 4 NULLS FIRST, 3, 2");
 }
 
@@ -592,7 +591,7 @@ QString duplicateInvoiceNumbersText(fb::Connection& db)
     QStringList lines;
     for (auto it = holders.cbegin(); it != holders.cend(); ++it)
         if (it.value().size() > 1)
-            lines << QStringLiteral("%1 (документи № %2)").arg(it.key()).arg(it.value().join(QStringLiteral(", ")));
+            lines << QStringLiteral("%1 (документи № %2)").arg(QString::number(it.key()), it.value().join(QStringLiteral(", ")));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -705,6 +704,23 @@ bool UpgradeSchema(fb::Connection& db)
     db.execute(QStringLiteral("ALTER TABLE DOC ADD ADVNET DOUBLE PRECISION"));
     for (const QString& sql : CurrencyConfigStatements())
         db.execute(sql);
+    work.commit();
+    return true;
+}
+
+bool RecordServiceCurrency(fb::Connection& db)
+{
+    {
+        fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS "
+                                               "WHERE RDB$RELATION_NAME='SERVICE' AND RDB$FIELD_NAME='CURR'"));
+        if (c.next() && c.value(0).toInt() > 0)
+            return false;
+    }
+    if (db.inTransaction())
+        db.commit();
+    // The protocols already there read the column's default: their prices were typed in leva.
+    fb::TransactionGuard work(db);
+    db.execute(QStringLiteral("ALTER TABLE SERVICE ADD CURR VARCHAR(3) DEFAULT 'BGN' NOT NULL"));
     work.commit();
     return true;
 }

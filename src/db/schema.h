@@ -47,6 +47,10 @@ QStringList InvoiceRegisterStatements();
 // Throws fb::Error, having taken away what it made, when it could not.
 QString AddInvoiceRegister(fb::Connection& db);
 
+// Adds the currency of each service protocol (leva for those already there). False when
+// it was there; on failure nothing has changed and fb::Error says why.
+bool RecordServiceCurrency(fb::Connection& db);
+
 // Fills a freshly made database with the demo shop (in db/demo.cpp): documents dated
 // before euroSince are leva documents, the others euro ones.
 void InsertDemoData(fb::Connection& db, const QDate& euroSince);

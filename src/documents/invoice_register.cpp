@@ -280,7 +280,7 @@ QString FrozenDocumentText(Td& td, int docId)
     const InvoiceKind kinds[] = {InvoiceKind::Invoice, InvoiceKind::Advance, InvoiceKind::Final};
     for (int i = 0; i < 3; ++i)
         if (const int n = c.value(i).toInt(); n != 0)
-            papers << QStringLiteral("%1 № %2").arg(InvoiceKindCaption(kinds[i]).toLower()).arg(n);
+            papers << QStringLiteral("%1 № %2").arg(InvoiceKindCaption(kinds[i]).toLower(), QString::number(n));
     if (papers.isEmpty())
         return {};
     return QStringLiteral("По документа е издадена %1. Стоките, количествата, цените, курсовете, клиентът, валутата "

@@ -7,6 +7,7 @@
 #include <optional>
 
 class Td;
+enum class Currency;
 
 // A calculated price: its value and the number format it is shown in. The value is
 // calculated when the row is fetched; the text is made when the cell is shown.
@@ -40,6 +41,7 @@ struct PriceListRates {
     double levaToday = 1;         // home currency for one lev, custom list
     long double todayUsdRate = 0; // Td::TodayUsdRate, supplier list
     int taxRatio = 0;
+    Currency home{}; // how the home-currency amounts are rounded
     int supplierColumn = 0;
     int supplierInterest = 0;
 };

@@ -1,5 +1,6 @@
 #include "printing/template_store.h"
 
+#include "data/log.h"
 #include "data/td.h"
 #include "printing/default_templates.h"
 #include "printing/report_engine.h"
@@ -38,8 +39,9 @@ void LoadTemplate(Td& td, ReportEngine& engine, int code, const QString& dir)
         try {
             td.db.execute(QStringLiteral("INSERT INTO FILES (ID, CODE, REPORT) VALUES (?, ?, ?)"),
                           {code, code, stored});
-        } catch (const fb::Error&) {
+        } catch (const fb::Error& e) {
             // Kept in the file all the same; the row is tried again with the next missing file.
+            LogError(QStringLiteral("storing the built-in template ") + QString::number(code), e);
         }
     } else if (!found) {
         td.ExecSql(QStringLiteral("INSERT INTO FILES (ID, CODE) VALUES (%1, %1)").arg(code));

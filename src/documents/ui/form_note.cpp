@@ -250,7 +250,7 @@ bool TformNote::chosenLines(QList<NoteLine>* lines, QString* error) const
                 continue;
             double q = 0;
             if (!ParseNumber(text, &q)) {
-                *error = QStringLiteral("Количеството на ред %1 не е число: %2").arg(row + 1).arg(text);
+                *error = QStringLiteral("Количеството на ред %1 не е число: %2").arg(QString::number(row + 1), text);
                 return false;
             }
             if (q == 0)

@@ -45,11 +45,19 @@ if ((${#missing[@]})); then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The program reads dates in the dd.mm.yyyy form that LC_TIME=de_CH.UTF-8 gives.
-if ! locale -a 2>/dev/null | grep -qixE 'de_CH\.utf-?8'; then
-  if ! grep -qxE 'de_CH\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-    echo 'de_CH.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
-  fi
+# The program needs no locale of its own. The tests start it under the languages of a
+# stock Debian desktop (Bulgarian, English, German) and under de_CH, as the scripts did.
+wanted_locales=(bg_BG en_US de_DE de_CH)
+missing_locales=()
+for l in "${wanted_locales[@]}"; do
+  locale -a 2>/dev/null | grep -qixE "$l\.utf-?8" || missing_locales+=("$l")
+done
+if ((${#missing_locales[@]})); then
+  for l in "${missing_locales[@]}"; do
+    if ! grep -qxE "$l\.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null; then
+      echo "$l.UTF-8 UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+    fi
+  done
   as_root locale-gen
 fi
 

@@ -47,8 +47,9 @@ DISPLAY=$x_display openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 export QUB_TEST_DISPLAY="$x_display"
 
-unset LC_ALL
-export LANG=C.UTF-8 LC_TIME=de_CH.UTF-8 LC_NUMERIC=C.UTF-8
+# The programs need no locale of their own; the tests run under a plain one.
+unset LC_ALL LC_TIME LC_NUMERIC
+export LANG=C.UTF-8
 export QT_QPA_PLATFORM=offscreen
 
 "$repo/scripts/check_layers.sh"

@@ -221,6 +221,23 @@ void dropScratch(const DatabaseLocation& loc, const QString& scratch, const Serv
     }
 }
 
+// Replacing a server's database under another workstation fails, or worse: refused
+// while any attachment but the one asking is open. The service login counts them (a
+// seller's login would see only its own); this program's own has closed before.
+QString otherWorkstationsCheck(const DatabaseLocation& loc, const ServiceCredentials& creds)
+{
+    try {
+        fb::Connection db;
+        db.open(loc.connectionName(loc.database), login(creds));
+        fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                                               "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"));
+        const int others = c.next() ? c.value(0).toInt() : 0;
+        return others > 0 ? OtherWorkstationsRefusal(others) : QString();
+    } catch (const fb::Error& e) {
+        return QStringLiteral("cannot see who has %1 open: %2").arg(loc.database, e.message());
+    }
+}
+
 // Brings back the live database from the backup taken just before it was replaced. A
 // restore that broke off leaves its database shut down: online first, so that it can
 // be replaced, and online again after.
@@ -276,6 +293,10 @@ QString restoreOnServer(const DatabaseLocation& loc, const QString& serverPath, 
             RemoveOlderKeptCopies(serverPath, saved);
         return {};
     }
+    // A restore refused at the start (someone opened the database meanwhile) has left it
+    // as it was: it is not replaced by its own copy then.
+    if (CheckRestoredDatabase(loc.connectionName(loc.database), login(creds), &liveCounts).isEmpty())
+        return QStringLiteral("the restore over the database failed (%1); the database was not changed").arg(why);
     const QString undo = undoOnServer(loc, saved, liveCounts, creds);
     if (undo.isEmpty())
         return QStringLiteral("the restore over the database failed (%1); the database was put back as it was "
@@ -313,6 +334,14 @@ QString serverFilePath(Td& td, const DatabaseLocation& loc, const QString& name,
 }
 
 } // namespace
+
+QString OtherWorkstationsRefusal(int others)
+{
+    const QString count = others == 1 ? QStringLiteral("1 връзка") : QStringLiteral("%1 връзки").arg(others);
+    return QStringLiteral("Възстановяването е отказано: базата данни е отворена още на други работни места (%1). "
+                          "Затворете програмата на тях и опитайте отново; базата данни не е променяна.")
+        .arg(count);
+}
 
 QString LastMaintenanceError()
 {
@@ -403,6 +432,8 @@ bool RestoreDatabase(Td& td, const QString& fileName, bool quiet, const WindowHo
     }
     commitTransaction(td);
     closeConnection(td);
+    if (why.isEmpty() && loc.remote)
+        why = otherWorkstationsCheck(loc, creds);
     if (why.isEmpty()) {
         const RowCounts* counts = manifest ? &manifest->rowCounts : nullptr;
         why =

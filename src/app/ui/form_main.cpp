@@ -128,6 +128,8 @@ void TmainForm::createMenus()
     Restoredatabase1 = item(system, QStringLiteral("Възстановяване на базата"), "Restoredatabase1");
     Cleanupdatabase1 = item(system, QStringLiteral("Оптимизиране на базата"), "Cleanupdatabase1");
     system->addSeparator();
+    mnuDemoShop = item(system, QStringLiteral("Демонстрационен магазин"), "mnuDemoShop");
+    system->addSeparator();
     // The calculator has no function of its own.
     Calculator1 = item(system, QStringLiteral("Калкулатор"), "Calculator1", QKeySequence(Qt::Key_F12), false);
 

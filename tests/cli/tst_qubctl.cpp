@@ -17,6 +17,7 @@ private slots:
     void refused_data();
     void refused();
     void demoSwitchAccepted();
+    void grantSellerRefusesOddName();
 
 private:
     int run(const QStringList& args, QString* err = nullptr);
@@ -80,6 +81,8 @@ void TestQubctl::refused_data()
     QTest::newRow("service third argument")
         << QStringList{"service", "backup", "a.fbk", "b.fbk"} << "unexpected argument \"b.fbk\""
         << "service backup|restore";
+    QTest::newRow("grant two logins") << QStringList{"grant-seller", "anna", "boris"} << "unexpected argument \"boris\""
+                                      << "grant-seller [--database DB] USER";
     QTest::newRow("unknown command") << QStringList{"create-databse", "new.fdb"} << "unknown command \"create-databse\""
                                      << "COMMAND [OPTIONS]";
 }
@@ -94,6 +97,19 @@ void TestQubctl::refused()
     QVERIFY2(err.contains(message), qPrintable(err));
     QVERIFY2(err.contains(QStringLiteral("usage: qubctl ") + usage), qPrintable(err));
     // Nothing was made or written: the folder holds the program alone.
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("qubctl")});
+}
+
+// A login name goes into a GRANT statement: anything but a plain name is refused before
+// the database is opened.
+void TestQubctl::grantSellerRefusesOddName()
+{
+    QString err;
+    QCOMPARE(run({QStringLiteral("grant-seller"), QStringLiteral("--database"), m_dir.filePath("none.fdb"),
+                  QStringLiteral("anna; DROP TABLE DOC")},
+                 &err),
+             1);
+    QVERIFY2(err.contains(QStringLiteral("is not a login name")), qPrintable(err));
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("qubctl")});
 }
 

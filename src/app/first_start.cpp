@@ -24,8 +24,6 @@ void CreateDatabaseFile(const QString& file, bool demo)
         QFile::remove(fresh);
         throw fb::Error(QStringLiteral("не мога да преименувам %1 на %2").arg(fresh, file));
     }
-    // The shop's data: for its owner only.
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     WriteLog(QStringLiteral("Created %1 database %2")
                  .arg(demo ? QStringLiteral("the demo") : QStringLiteral("a new"), file));
 }

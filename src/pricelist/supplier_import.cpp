@@ -3,6 +3,7 @@
 #include "data/interaction.h"
 #include "data/log.h"
 #include "data/sqltext.h"
+#include "data/stop_signals.h"
 #include "data/td.h"
 #include "pricelist/supplier_csv.h"
 #include "pricelist/supplier_update_state.h"
@@ -271,7 +272,7 @@ SupplierUpdateOutcome ImportSupplierCsv(Td& td, const QString& path, const QDate
         return SupplierUpdateOutcome::Failed;
     }
     // Nothing is deleted for a list that could not replace it: empty, another format, binary.
-    if (CountSupplierPriceLines(*lines) == 0) {
+    if (!HasSupplierPriceLine(*lines)) {
         WriteLog(QStringLiteral("MOST list refused, no line with a price: ") + path);
         ui().error(noPriceLinesText(path));
         return SupplierUpdateOutcome::NoPriceLines;
@@ -329,6 +330,9 @@ SupplierUpdateOutcome ImportSupplierCsv(Td& td, const QString& path, const QDate
                 QCoreApplication::processEvents();
                 sinceEvents.restart();
             }
+            // Asked to end (a session's end, Ctrl+C): all of it is rolled back.
+            if (StopSignal() != 0)
+                throw fb::Error(QStringLiteral("Програмата получи %1 и спира.").arg(SignalName(StopSignal())));
         }
         if (summary.imported == 0) {
             outcome = SupplierUpdateOutcome::NoPriceLines; // rolled back with the import

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestInstall : public QObject {
     Q_OBJECT
 
@@ -48,6 +50,12 @@ int run(const QString& program, const QStringList& args, const QProcessEnvironme
     if (err)
         *err = QString::fromUtf8(p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+int fileMode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 QVariant firstValue(fb::Connection& db, const QString& sql)
@@ -191,6 +199,9 @@ void TestInstall::startsUnderDesktopLanguages()
     QCOMPARE(run(bin(QStringLiteral("qubctl")), {QStringLiteral("create-database")}, env, &err), 0);
     QCOMPARE(err, QString());
     QVERIFY(QFileInfo(data + QStringLiteral("/qub.dba")).isFile());
+    // The shop's data (customers' names, identity cards) is the user's alone.
+    QCOMPARE(fileMode(data), 0700);
+    QCOMPARE(fileMode(data + QStringLiteral("/qub.dba")), 0600);
 
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess qub;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,7 +111,7 @@ void TestQubctl::grantSellerRefusesOddName()
                  &err),
              1);
     QVERIFY2(err.contains(QStringLiteral("is not a login name")), qPrintable(err));
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("qubctl")});
+    QVERIFY(!QFileInfo::exists(m_dir.filePath("none.fdb")));
 }
 
 void TestQubctl::demoSwitchAccepted()

@@ -14,6 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // The database connection takes its user and password from ISC_USER and ISC_PASSWORD
@@ -89,6 +93,11 @@ int service(const CommandLine& cl)
     // _exit skips the clean-up of a private Firebird root this process made itself.
     if (!fbroot::folder().isEmpty())
         QDir(fbroot::folder()).removeRecursively();
+#if defined(__SANITIZE_ADDRESS__)
+    // _exit also skips the leak check, which would run at exit: run it now (it ends the
+    // process with an error status when it finds a leak).
+    __lsan_do_leak_check();
+#endif
     ::_exit(status);
 }
 

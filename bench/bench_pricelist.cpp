@@ -1,6 +1,9 @@
-// Opening the supplier tree and loading the document lists on a large shop.
+// The supplier tree, its search box and the document lists of a large shop, each beside a
+// bare fetch (or a bare scan) of the same rows measured in the same run. Sizes on the
+// command line (supplier rows); 10,000, 30,000 and 100,000 by default. The documents are
+// measured in the largest shop.
 #include "app/ui/form_main.h"
-#include "data/format.h"
+#include "bench_figure.h"
 #include "data/td.h"
 #include "pricelist/ui/pricelist_model.h"
 #include "pricelist/ui/pricelist_page.h"
@@ -15,33 +18,32 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace {
 
-constexpr int kGroups = 300;
 constexpr int kElementsPerGroup = 100;
 constexpr int kDocuments = 5000;
 constexpr int kItemsPerDocument = 3;
 constexpr int kBigOfferItems = 200;
 constexpr int kRuns = 7;
 
-// The best of several runs, in milliseconds.
-double best(const std::function<void()>& step)
+// Keeps the baseline scan from being optimised away.
+volatile int scanSink = 0;
+
+double elapsedMs(const QElapsedTimer& t)
 {
-    double result = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        t.start();
-        step();
-        result = std::min(result, t.nsecsElapsed() / 1e6);
-    }
-    return result;
+    return t.nsecsElapsed() / 1e6;
 }
 
-// One supplier version of 300 groups x 100 elements, 30 categories of 10 groups each,
-// 5,000 offers of 3 items and one offer of 200 items; one prepared statement per table.
-int fillShop(Td& td)
+double elapsedMs(const CpuTimer& t)
+{
+    return t.elapsedMs();
+}
+
+// A supplier version of rows/100 groups x 100 elements, a category for every ten groups.
+void fillSupplierList(Td& td, int rows, QList<int>* elementTexts)
 {
     fb::Connection& db = td.db;
     const QDate today = QDate::currentDate();
@@ -54,10 +56,10 @@ int fillShop(Td& td)
     fb::Statement row = db.prepare(
         QStringLiteral("INSERT INTO PL (NN, TS, PID, TID, P1, P2, P3) VALUES (1, ?, ?, ?, ?, ?, ?) RETURNING ID"));
     const QDateTime version(today.addDays(-1), QTime(8, 30));
-    QList<int> elementTexts;
-    QStringList categoryGroups(kGroups / 10);
-    for (int g = 0; g < kGroups; ++g) {
-        const QString name = QStringLiteral("Група %1").arg(g + 1, 3, 10, QLatin1Char('0'));
+    const int groups = rows / kElementsPerGroup;
+    QStringList categoryGroups((groups + 9) / 10);
+    for (int g = 0; g < groups; ++g) {
+        const QString name = QStringLiteral("Група %1").arg(g + 1, 4, 10, QLatin1Char('0'));
         categoryGroups[g / 10] += name + QLatin1Char('~');
         const int gt = text.execute({1, name}).value(0).toInt();
         const int gid = row.execute({version, 0, gt, QVariant(), QVariant(), QVariant()}).value(0).toInt();
@@ -65,29 +67,38 @@ int fillShop(Td& td)
             const int n = g * kElementsPerGroup + e;
             const int et =
                 text.execute(
-                        {3, QStringLiteral("Елемент %1 модел X-%2").arg(n, 5, 10, QLatin1Char('0')).arg(n * 7 % 1000)})
+                        {3, QStringLiteral("Елемент %1 модел X-%2").arg(n, 6, 10, QLatin1Char('0')).arg(n * 7 % 1000)})
                     .value(0)
                     .toInt();
             const double price = 10 + (n % 997) * 0.37;
             row.execute({version, gid, et, price, price * 0.97, 0.0});
-            if (elementTexts.size() < kBigOfferItems)
-                elementTexts << et;
+            if (elementTexts->size() < kBigOfferItems)
+                *elementTexts << et;
         }
     }
     for (int c = 0; c < categoryGroups.size(); ++c)
         db.execute(QStringLiteral("INSERT INTO CAT (ID, NM, GRP, PROC) VALUES (?, ?, ?, ?)"),
                    {c + 1, QStringLiteral("Категория %1").arg(c + 1), categoryGroups.at(c), 5 + c % 10});
+    td.commitRetaining();
+}
 
-    fb::Statement doc = db.prepare(
-        QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT) VALUES (0, ?, ?, ?) RETURNING ID"));
+// 5,000 offers of 3 items and one offer of 200 items; the id of the big one.
+int fillDocuments(Td& td, const QList<int>& elementTexts)
+{
+    fb::Connection& db = td.db;
+    const QDate today = QDate::currentDate();
+    for (int c = 0; c < 50; ++c)
+        db.execute(QStringLiteral("INSERT INTO CUST (NM) VALUES (?)"), {QStringLiteral("Клиент %1 ООД").arg(c + 1)});
+    fb::Statement doc = db.prepare(QStringLiteral(
+        "INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, CUSTID) VALUES (0, ?, ?, ?, ?) RETURNING ID"));
     fb::Statement item = db.prepare(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, WR1, "
                                                    "WR2) VALUES (?, ?, 1, ?, 1.65, ?, '24', '12')"));
     int bigOffer = 0;
     for (int d = 0; d < kDocuments; ++d) {
-        const int id =
-            doc.execute({d + 1, today.addDays(-(kDocuments - d) / 100), QStringLiteral("Оферта %1").arg(d + 1)})
-                .value(0)
-                .toInt();
+        const int id = doc.execute({d + 1, today.addDays(-(kDocuments - d) / 100),
+                                    QStringLiteral("Оферта %1").arg(d + 1), d % 3 == 0 ? 0 : 1 + d % 50})
+                           .value(0)
+                           .toInt();
         const int items = d == 0 ? kBigOfferItems : kItemsPerDocument;
         if (d == 0)
             bigOffer = id;
@@ -98,6 +109,116 @@ int fillShop(Td& td)
     return bigOffer;
 }
 
+// Reads every column of every row; the number of rows.
+int fetchAll(Td& td, const QString& sql)
+{
+    fb::Cursor c = td.db.query(sql);
+    int rows = 0;
+    while (c.next()) {
+        for (int i = 0; i < c.columnCount(); ++i)
+            (void)c.value(i);
+        ++rows;
+    }
+    return rows;
+}
+
+// The best of kRuns for a step and its baseline, run in turn so that the load of a shared
+// machine falls on both alike.
+std::pair<double, double> bestPair(const std::function<void()>& step, const std::function<void()>& baseline)
+{
+    double a = 1e300;
+    double b = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+        CpuTimer t;
+        baseline();
+        b = std::min(b, elapsedMs(t));
+        t.restart();
+        step();
+        a = std::min(a, elapsedMs(t));
+    }
+    return {a, b};
+}
+
+void measureSupplierList(QApplication& app, TmainForm& form, Td& td, int rows)
+{
+    const QString bareSql = QStringLiteral("SELECT E.ID, E.PID, E.TID, T.TEXT, E.P1, E.P2, E.P3 FROM PL E "
+                                           "LEFT JOIN TXT T ON T.ID = E.TID "
+                                           "WHERE E.NN = 1 AND E.TS = (SELECT MAX(TS) FROM PL WHERE NN = 1)");
+    form.PagePriceList->setCurrentIndex(1);
+    const auto [tree, bare] = bestPair(
+        [&] {
+            form.PagePriceListChange();
+            app.processEvents();
+        },
+        [&] { fetchAll(td, bareSql); });
+    PrintFigure("supplier tree ready", rows, tree, bare);
+
+    // The search box one keystroke at a time: a word that matches almost every row, then
+    // a name that leaves a few elements in every group, then clearing. The baseline is a
+    // plain scan of the folded texts for the same text.
+    auto* page = qobject_cast<PriceListPage*>(form.PagePriceList);
+    QLineEdit* box = page->searchBox(1);
+    QStringList folded;
+    {
+        fb::Cursor c = td.db.query(bareSql);
+        while (c.next())
+            folded << c.value(3).toString().toLower();
+    }
+    const QStringList words = {QStringLiteral("ЕЛЕМЕНТ 0"), QStringLiteral("модел x-77")};
+    double worst = 0;
+    double worstScan = 0;
+    double sum = 0;
+    double sumScan = 0;
+    int keys = 0;
+    for (int run = 0; run < 3; ++run) {
+        for (const QString& word : words) {
+            for (int n = 1; n <= word.size() + 1; ++n) {
+                const QString text = n <= word.size() ? word.left(n) : QString();
+                CpuTimer t;
+                const QString needle = text.toLower();
+                int matches = 0;
+                for (const QString& f : std::as_const(folded))
+                    matches += f.contains(needle) ? 1 : 0;
+                const double scan = elapsedMs(t);
+                t.restart();
+                box->setText(text);
+                app.processEvents();
+                const double ms = elapsedMs(t);
+                if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                    std::printf("  keystroke '%s': %.1f ms, scan %.1f ms\n", qPrintable(text), ms, scan);
+                worst = std::max(worst, ms);
+                worstScan = std::max(worstScan, scan);
+                sum += ms;
+                sumScan += scan;
+                scanSink = matches;
+                ++keys;
+            }
+        }
+    }
+    PrintFigure("search keystroke worst", rows, worst, worstScan);
+    PrintFigure("search keystroke average", rows, sum / keys, sumScan / keys);
+}
+
+void measureDocuments(TmainForm& form, Td& td, int bigOffer)
+{
+    const auto [list, bareList] =
+        bestPair([&] { form.LoadDocumentList(0, QString(), QDate(), QDate()); },
+                 [&] {
+                     fetchAll(td, QStringLiteral("SELECT D.ID, D.DOCNUM, D.DOCDATE, D.DOCTEXT, C.NM, D.FSALE, D.NINV "
+                                                 "FROM DOC D LEFT JOIN CUST C ON C.ID = D.CUSTID WHERE D.DOCTYPE = 0"));
+                 });
+    PrintFigure("offers list shown", form.lvDoc1->topLevelItemCount(), list, bareList);
+
+    const auto [items, bareItems] =
+        bestPair([&] { form.ShowDocumentItems(form.lvItem1, bigOffer, 0); },
+                 [&] {
+                     fetchAll(td, QStringLiteral("SELECT I.ID, T.TEXT, I.KTQTY, I.KTPRC, I.KTBGL FROM ITEM I "
+                                                 "LEFT JOIN TXT T ON T.ID = I.TID WHERE I.DOCID = %1")
+                                      .arg(bigOffer));
+                 });
+    PrintFigure("offer items shown", form.lvItem1->topLevelItemCount(), items, bareItems);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,93 +227,32 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    TestDb db;
-    Td& td = db.open();
-    QElapsedTimer fillTimer;
-    fillTimer.start();
-    const int bigOffer = fillShop(td);
-    std::printf("filled %d supplier elements in %d groups, %d documents in %.0f ms\n", kGroups * kElementsPerGroup,
-                kGroups, kDocuments, fillTimer.nsecsElapsed() / 1e6);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << std::max(kElementsPerGroup, std::atoi(argv[i]));
+    if (sizes.isEmpty())
+        sizes = {10000, 30000, 100000};
+    std::sort(sizes.begin(), sizes.end());
 
-    TmainForm form(td);
-    form.show();
-    app.processEvents();
+    for (int rows : std::as_const(sizes)) {
+        TestDb db;
+        Td& td = db.open();
+        QElapsedTimer fill;
+        fill.start();
+        QList<int> elementTexts;
+        fillSupplierList(td, rows, &elementTexts);
+        const bool documents = rows == sizes.last();
+        const int bigOffer = documents ? fillDocuments(td, elementTexts) : 0;
+        std::printf("shop of %d supplier rows%s filled in %.0f ms\n", rows, documents ? " and 5,000 offers" : "",
+                    elapsedMs(fill));
 
-    // (a) The supplier tree against a bare fetch of the same rows; the runs interleave
-    // so that the load of a shared machine falls on all three alike.
-    form.PagePriceList->setCurrentIndex(1);
-    auto fetchAll = [&](const QString& sql) {
-        fb::Cursor c = td.db.query(sql);
-        int rows = 0;
-        while (c.next()) {
-            for (int i = 0; i < c.columnCount(); ++i)
-                (void)c.value(i);
-            ++rows;
-        }
-        return rows;
-    };
-    int bareRows = 0;
-    int procedureRows = 0;
-    double bare = 1e300;
-    double procedure = 1e300;
-    double tree = 1e300;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer t;
-        t.start();
-        bareRows = fetchAll(QStringLiteral("SELECT E.ID, E.PID, E.TID, T.TEXT, E.P1, E.P2, E.P3 FROM PL E "
-                                           "LEFT JOIN TXT T ON T.ID = E.TID "
-                                           "WHERE E.NN = 1 AND E.TS = (SELECT MAX(TS) FROM PL WHERE NN = 1)"));
-        bare = std::min(bare, t.nsecsElapsed() / 1e6);
-        t.restart();
-        procedureRows = fetchAll(QStringLiteral("SELECT * FROM PRICELIST(1)"));
-        procedure = std::min(procedure, t.nsecsElapsed() / 1e6);
-        t.restart();
-        form.PagePriceListChange();
+        TmainForm form(td);
+        form.resize(1280, 800);
+        form.show();
         app.processEvents();
-        tree = std::min(tree, t.nsecsElapsed() / 1e6);
+        measureSupplierList(app, form, td, rows);
+        if (documents)
+            measureDocuments(form, td, bigOffer);
     }
-    std::printf("(a) bare fetch of %d rows: %.1f ms; PRICELIST(1) fetch of %d rows: %.1f ms; "
-                "supplier tree ready (procedure, prices, model, view): %.1f ms (%d top rows)\n",
-                bareRows, bare, procedureRows, procedure, tree, form.cxDBTL1->model()->rowCount());
-
-    // (b) The offers list with every document.
-    const double list = best([&] { form.LoadDocumentList(0, QString(), QDate(), QDate()); });
-    std::printf("(b) offers list of %d rows, newest selected with its items: %.1f ms\n",
-                form.lvDoc1->topLevelItemCount(), list);
-
-    // (c) The items of the big offer.
-    const double items = best([&] { form.ShowDocumentItems(form.lvItem1, bigOffer, 0); });
-    std::printf("(c) ShowDocumentItems of a %d-item offer: %.1f ms\n", form.lvItem1->topLevelItemCount(), items);
-
-    // (d) The supplier tree's search box, one keystroke at a time: a word that matches
-    // almost every row first, then a name that narrows it to one element, then clearing.
-    {
-        auto* page = qobject_cast<PriceListPage*>(form.PagePriceList);
-        QLineEdit* box = page->searchBox(1);
-        const QStringList words = {QStringLiteral("ЕЛЕМЕНТ 0"), QStringLiteral("модел x-77")};
-        double worst = 0;
-        double sum = 0;
-        int keys = 0;
-        for (int run = 0; run < 3; ++run) {
-            for (const QString& word : words) {
-                for (int n = 1; n <= word.size() + 1; ++n) {
-                    const QString text = n <= word.size() ? word.left(n) : QString();
-                    QElapsedTimer t;
-                    t.start();
-                    box->setText(text);
-                    app.processEvents();
-                    const double ms = t.nsecsElapsed() / 1e6;
-                    worst = std::max(worst, ms);
-                    sum += ms;
-                    ++keys;
-                }
-            }
-        }
-        std::printf("(d) supplier tree search box on %d rows: %.1f ms per keystroke on average, %.1f ms at worst "
-                    "(%d keystrokes, matches expanded)\n",
-                    procedureRows, sum / keys, worst, keys);
-    }
-
-    std::printf("ratio=%.2f\n", tree / bare);
     return 0;
 }

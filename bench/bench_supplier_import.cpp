@@ -1,6 +1,9 @@
-// The MOST import of a generated 30,000-line list (300 groups) against a bare
-// baseline: as many rows inserted through one prepared statement in one transaction.
+// The MOST import of generated lists of 100 lines a group (10,000, 30,000 and 100,000
+// lines by default, or the counts on the command line), from reading the file to the
+// commit, against a bare baseline: as many rows inserted through one prepared statement
+// in one transaction.
 
+#include "bench_figure.h"
 #include "data/td.h"
 #include "db/cp1251.h"
 #include "pricelist/supplier_import.h"
@@ -40,14 +43,14 @@ private:
     std::clock_t m_cpu;
 };
 
-constexpr int kGroups = 300;
-constexpr int kLines = 30000;
+constexpr int kLinesPerGroup = 100;
+constexpr int kRounds = 2;
 
-QString writeList(const QString& path)
+QString writeList(const QString& path, int lines)
 {
     QString text;
-    const int elementsPerGroup = kLines / kGroups - 1;
-    for (int g = 0; g < kGroups; ++g) {
+    const int elementsPerGroup = kLinesPerGroup - 1;
+    for (int g = 0; g < lines / kLinesPerGroup; ++g) {
         text += QStringLiteral("***** Група %1 Компоненти *****, , ,\r\n").arg(g);
         for (int e = 0; e < elementsPerGroup; ++e)
             text += QStringLiteral("Елемент %1-%2 с описание на модела,%3.%4,%5.50,в наличност,\r\n")
@@ -103,46 +106,49 @@ Timing fastest(const Timing& a, const Timing& b)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << std::max(kLinesPerGroup, std::atoi(argv[i]));
+    if (sizes.isEmpty())
+        sizes = {10000, 30000, 100000};
     // Rounds alternate import and baseline on fresh databases; the fastest of each
     // counts, as the disk is shared with other work.
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     ScriptedInteraction ui;
-    QTemporaryDir listDir;
-    const QString path = writeList(listDir.filePath(QStringLiteral("most.csv")));
-    Timing first{1e300, 0}, repeat{1e300, 0}, firstBase{1e300, 0}, repeatBase{1e300, 0};
-    qint64 firstRows = 0;
-    qint64 repeatRows = 0;
-    for (int round = 0; round < rounds; ++round) {
-        {
-            TestDb imports;
-            Td& td = imports.open();
-            // A first list: every text is new, so each line writes a TXT and a PL row.
-            first = fastest(first, timedImport(td, ui, path, QDateTime(QDate(2008, 3, 10), QTime(9, 0), Qt::UTC)));
-            firstRows = mostRowCount(td);
-            // The daily case: the next day's list finds its texts and writes PL rows only.
-            repeat = fastest(repeat, timedImport(td, ui, path, QDateTime(QDate(2008, 3, 11), QTime(9, 0), Qt::UTC)));
-            repeatRows = mostRowCount(td) - firstRows;
-            ui.splashTexts.clear();
-            ui.shown.clear();
-            ui.questions.clear();
+    for (int lines : std::as_const(sizes)) {
+        QTemporaryDir listDir;
+        const QString path = writeList(listDir.filePath(QStringLiteral("most.csv")), lines);
+        Timing first{1e300, 0}, repeat{1e300, 0}, firstBase{1e300, 0}, repeatBase{1e300, 0};
+        qint64 firstRows = 0;
+        qint64 repeatRows = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            {
+                TestDb imports;
+                Td& td = imports.open();
+                // A first list: every text is new, so each line writes a TXT and a PL row.
+                first = fastest(first, timedImport(td, ui, path, QDateTime(QDate(2008, 3, 10), QTime(9, 0), Qt::UTC)));
+                firstRows = mostRowCount(td);
+                // The daily case: the next day's list finds its texts and writes PL rows only.
+                repeat =
+                    fastest(repeat, timedImport(td, ui, path, QDateTime(QDate(2008, 3, 11), QTime(9, 0), Qt::UTC)));
+                repeatRows = mostRowCount(td) - firstRows;
+                ui.splashTexts.clear();
+                ui.shown.clear();
+                ui.questions.clear();
+            }
+            {
+                TestDb bare;
+                Td& td = bare.open();
+                firstBase = fastest(firstBase, timedBaseline(td.db, firstRows));
+                repeatBase = fastest(repeatBase, timedBaseline(td.db, repeatRows));
+            }
         }
-        {
-            TestDb bare;
-            Td& td = bare.open();
-            firstBase = fastest(firstBase, timedBaseline(td.db, firstRows));
-            repeatBase = fastest(repeatBase, timedBaseline(td.db, repeatRows));
-        }
+        // The rows written: a first import writes a text and a price row for each line.
+        PrintFigure("supplier import, texts new", lines, first.wallMs, firstBase.wallMs);
+        std::printf("  %lld rows; processor time %.0f ms, baseline %.0f ms\n", static_cast<long long>(firstRows),
+                    first.cpuMs, firstBase.cpuMs);
+        PrintFigure("supplier import, texts found", lines, repeat.wallMs, repeatBase.wallMs);
+        std::printf("  %lld rows; processor time %.0f ms, baseline %.0f ms\n", static_cast<long long>(repeatRows),
+                    repeat.cpuMs, repeatBase.cpuMs);
     }
-
-    std::printf("list: %d lines, %d groups; fastest of %d rounds\n", kLines, kGroups, rounds);
-    const auto report = [](const char* name, qint64 rows, const Timing& import, const Timing& base) {
-        std::printf("%s: %lld rows; import %.0f ms (cpu %.0f ms), baseline %.0f ms (cpu %.0f ms), "
-                    "ratio %.2f (cpu %.2f)\n",
-                    name, static_cast<long long>(rows), import.wallMs, import.cpuMs, base.wallMs, base.cpuMs,
-                    import.wallMs / base.wallMs, import.cpuMs / base.cpuMs);
-    };
-    report("first import, texts new   ", firstRows, first, firstBase);
-    report("repeat import, texts found", repeatRows, repeat, repeatBase);
-    std::printf("ratio=%.2f\n", first.wallMs / firstBase.wallMs);
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "app/regional.h"
 #include "app/ui/main_shell.h"
+#include "data/log.h"
 #include "data/process.h"
 #include "data/side_files.h"
+#include "data/stop_signals.h"
 #include "data/td.h"
 #include "data/ui/form_login.h"
 #include "data/ui/qt_interaction.h"
@@ -30,6 +32,15 @@ int main(int argc, char** argv)
 
     QtInteraction interaction;
     SetInteraction(&interaction);
+
+    // A session's end, Ctrl+C or a closed terminal ends the program as closing its
+    // window does: every window closes, the work under way is committed or rolled back
+    // as it would be then, and the database is detached before the process goes.
+    InstallStopSignals([](int signal) {
+        WriteLog(QStringLiteral("%1 received: QUB closes").arg(SignalName(signal)));
+        QApplication::closeAllWindows();
+        QCoreApplication::exit(0);
+    });
 
     const QString gate = RegionalGateMessage();
     if (!gate.isEmpty()) {
@@ -65,6 +76,9 @@ int main(int argc, char** argv)
         }
     }
 
+    // What backups and restores killed with an earlier run left behind.
+    RemoveMaintenanceLeftovers(CurrentDatabase);
+
     int status = 0;
     {
         Td td;
@@ -82,6 +96,8 @@ int main(int argc, char** argv)
             status = app.exec();
         }
     }
+    if (StopSignal() != 0)
+        WriteLog(QStringLiteral("%1: QUB ended, the database is closed").arg(SignalName(StopSignal())));
     SetInteraction(nullptr);
     return status;
 }

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "data/process.h"
+#include "data/stop_signals.h"
 #include "data/td.h"
 #include "maintenance/backup.h"
 #include "maintenance/credentials.h"
@@ -8,8 +9,11 @@
 
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,9 +25,13 @@ int backup(const CommandLine& cl)
         return Fail(QStringLiteral("usage: backup [--database DB] [--overwrite] FILE"));
     const QString file = cl.positional.first();
     CurrentDatabase = DatabaseOption(cl);
+    InstallStopSignals();
     const QString refusal = BackupTargetRefusal(file, CurrentDatabase);
     if (!refusal.isEmpty())
         return Fail(QStringLiteral("Backup failed : %1: %2").arg(file, refusal));
+    if (QFileInfo(file).isDir())
+        return Fail(QStringLiteral("Backup failed : %1: it is a folder, not a file; give the name of the backup file")
+                        .arg(file));
     // A batch job cannot be asked before a file is replaced: it has to say so.
     if (QFileInfo::exists(file) && !cl.has(QStringLiteral("--overwrite")))
         return Fail(QStringLiteral("Backup failed : %1: the file exists; add --overwrite to replace it").arg(file));
@@ -40,6 +48,7 @@ int restore(const CommandLine& cl)
         return Fail(QStringLiteral("usage: restore [--database DB] FILE"));
     const QString file = cl.positional.first();
     CurrentDatabase = DatabaseOption(cl);
+    InstallStopSignals();
     Td td;
     if (!RestoreDatabase(td, file, true))
         return Fail(QStringLiteral("Restore database failed: %1").arg(LastMaintenanceError()));
@@ -61,6 +70,18 @@ int service(const CommandLine& cl)
         (action != QLatin1String("backup") && action != QLatin1String("restore") && action != QLatin1String("online")))
         return Fail(
             QStringLiteral("usage: service backup|restore|online --server SERVICE_MGR --database DB [--replace] FILE"));
+    // The program that started this run decides when it stops: a signal to the whole
+    // group (Ctrl+C, a session's end) must not break a restore over a database halfway.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(signal, SIG_IGN);
+    // Nobody would use the result once the program that started this run is gone (killed):
+    // the helper ends with it instead of holding the database for seconds.
+    const qint64 parent = qEnvironmentVariableIntValue("QUB_HELPER_PARENT");
+    if (parent > 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != pid_t(parent))
+            ::_exit(1);
+    }
     ServiceJob job;
     job.action = action == QLatin1String("backup")   ? ServiceJob::Action::Backup
                  : action == QLatin1String("online") ? ServiceJob::Action::Online

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "data/interaction.h"
+#include "data/stop_signals.h"
 #include "data/td.h"
 #include "pricelist/supplier_import.h"
 
@@ -61,6 +62,7 @@ int updatePrices(const CommandLine& cl)
             options.urlPath += QLatin1Char('?') + u.query(QUrl::FullyEncoded);
     }
 
+    InstallStopSignals();
     BatchInteraction batch(cl.has(QStringLiteral("--yes")));
     SetInteraction(&batch);
     int status = 1;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -44,6 +45,11 @@ QString SideFileFolder()
         return executableFolder();
     const QString dir = userDataFolder();
     QDir().mkpath(dir);
+    // The shop's data (customers' names, identity cards) is the user's alone; a folder
+    // that earlier releases left open to others is closed too.
+    static const bool closed = QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                              QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    Q_UNUSED(closed);
     return dir;
 }
 

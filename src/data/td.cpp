@@ -1,5 +1,6 @@
 #include "data/td.h"
 
+#include "data/file_holders.h"
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/log.h"
@@ -25,6 +26,21 @@ void Td::commitRetaining()
         db.commitRetaining();
 }
 
+namespace {
+
+// The embedded engine's words for a database another process has open are not the
+// user's: who has it, in plain words.
+QString openFailureText(const QString& name, const fb::Error& e)
+{
+    if (!IsDatabaseInUseError(e.message()))
+        return e.message();
+    const QString who = HoldersInBulgarian(ProcessesHolding(name));
+    return QStringLiteral("Базата данни е отворена от друга програма%1; затворете я и опитайте отново.")
+        .arg(who.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(who));
+}
+
+} // namespace
+
 bool Td::ConnectDatabase(const QString& name)
 {
     try {
@@ -37,7 +53,14 @@ bool Td::ConnectDatabase(const QString& name)
             }
             db.close();
         }
-        db.open(name, m_credentials);
+        try {
+            db.open(name, m_credentials);
+        } catch (const fb::Error& e) {
+            // A helper that a killed backup left finishing gets a moment before anyone is blamed.
+            if (!IsDatabaseInUseError(e.message()) || WaitForOrphanedHelpers(name))
+                throw;
+            db.open(name, m_credentials);
+        }
         if (CheckSchemaVersion() && UpgradeDatabase()) {
             CurrentDatabase = name;
             Tag = 1;
@@ -47,7 +70,7 @@ bool Td::ConnectDatabase(const QString& name)
                      ConfigGet(QStringLiteral("db"), QStringLiteral("ver")));
         return false;
     } catch (const fb::Error& e) {
-        ui().error(QStringLiteral("не мога да отворя ") + name + QStringLiteral("\r\n") + e.message());
+        ui().error(QStringLiteral("не мога да отворя ") + name + QStringLiteral("\r\n") + openFailureText(name, e));
         return false;
     }
 }

@@ -1,5 +1,10 @@
 #include "db/schema.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
 namespace {
 
 // Tables keyed by a generator get it from a trigger when the insert gives no ID.
@@ -243,6 +248,9 @@ END)sql";
 
 // The category is the element's category of today (GET_ITEM_CAT), not the one stored
 // with the item, so lists, papers and the item editor agree after categories change.
+// Name and category are worked out here as GET_ITEM_NAME and GET_ITEM_CAT do, without a
+// procedure call per item, and the categories are searched once for each run of items
+// from one group.
 const char* const kDocItems = R"sql(CREATE OR ALTER PROCEDURE DOC_ITEMS (PDOCID INTEGER)
 RETURNS (ID INTEGER, TID INTEGER, CID INTEGER, PAYID INTEGER, DELIVDOCID INTEGER,
          NAME VARCHAR(192), CATEGORY VARCHAR(192),
@@ -250,19 +258,34 @@ RETURNS (ID INTEGER, TID INTEGER, CID INTEGER, PAYID INTEGER, DELIVDOCID INTEGER
          DTQTY DOUBLE PRECISION, DTPRC DOUBLE PRECISION, DTRAT DOUBLE PRECISION, DTBGL DOUBLE PRECISION,
          SERIAL VARCHAR(64), NOTE VARCHAR(128), WR1 VARCHAR(16), WR2 VARCHAR(16))
 AS
+DECLARE VARIABLE G VARCHAR(192);
+DECLARE VARIABLE LASTG VARCHAR(192);
+DECLARE VARIABLE LASTCAT VARCHAR(192);
 BEGIN
-  FOR SELECT ID, TID, CID, PAYID, DELIVDOCID, KTQTY, KTPRC, KTRAT, KTBGL, DTQTY, DTPRC, DTRAT, DTBGL,
-             SERIAL, NOTE, WR1, WR2
-    FROM ITEM WHERE DOCID = :PDOCID
+  LASTG = NULL;
+  LASTCAT = NULL;
+  FOR SELECT I.ID, I.TID, I.CID, I.PAYID, I.DELIVDOCID, I.KTQTY, I.KTPRC, I.KTRAT, I.KTBGL,
+             I.DTQTY, I.DTPRC, I.DTRAT, I.DTBGL, I.SERIAL, I.NOTE, I.WR1, I.WR2, T.TEXT
+    FROM ITEM I LEFT JOIN TXT T ON T.ID = I.TID WHERE I.DOCID = :PDOCID
     INTO :ID, :TID, :CID, :PAYID, :DELIVDOCID, :KTQTY, :KTPRC, :KTRAT, :KTBGL, :DTQTY, :DTPRC, :DTRAT, :DTBGL,
-         :SERIAL, :NOTE, :WR1, :WR2
+         :SERIAL, :NOTE, :WR1, :WR2, :NAME
   DO BEGIN
-    NAME = NULL;
-    SELECT FIRST 1 NAME FROM GET_ITEM_NAME(:TID) INTO :NAME;
     NAME = COALESCE(NAME, '');
-    CATEGORY = NULL;
-    SELECT FIRST 1 CATEGORY FROM GET_ITEM_CAT(:TID) INTO :CATEGORY;
-    CATEGORY = COALESCE(CATEGORY, '');
+    G = NULL;
+    SELECT FIRST 1 GT.TEXT FROM PL E
+      JOIN PL GP ON GP.ID = E.PID
+      JOIN TXT GT ON GT.ID = GP.TID
+      WHERE E.TID = :TID
+      ORDER BY E.TS DESC NULLS LAST, E.ID DESC
+      INTO :G;
+    IF (G IS DISTINCT FROM LASTG) THEN
+    BEGIN
+      LASTG = G;
+      LASTCAT = NULL;
+      IF (G IS NOT NULL) THEN
+        SELECT FIRST 1 NM FROM CAT WHERE POSITION('~' || :G || '~' IN '~' || GRP) > 0 ORDER BY ID INTO :LASTCAT;
+    END
+    CATEGORY = COALESCE(LASTCAT, '');
     SUSPEND;
   END
 END)sql";
@@ -376,6 +399,10 @@ void CreateDatabase(const QString& database, const fb::Credentials& credentials,
 {
     fb::Connection db;
     db.create(database, credentials);
+    // A file made here holds the shop's data (customers' names, identity cards): the
+    // owner's only. A server's database is the server's business.
+    if (QFileInfo(database).isFile())
+        ::chmod(QFile::encodeName(database).constData(), S_IRUSR | S_IWUSR);
     // Each definition is committed on its own, so later ones can refer to it.
     for (const QString& sql : SchemaStatements()) {
         db.execute(sql);

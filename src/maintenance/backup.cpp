@@ -1,8 +1,10 @@
 #include "maintenance/backup.h"
 
+#include "data/file_holders.h"
 #include "data/interaction.h"
 #include "data/log.h"
 #include "data/process.h"
+#include "data/stop_signals.h"
 #include "data/td.h"
 #include "db/fbroot.h"
 #include "maintenance/credentials.h"
@@ -21,11 +23,13 @@
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
 QString lastError;
 QString lastKeptCopy;
+std::function<qint64(const QString&)> freeSpaceProbe;
 
 bool fail(const QString& what, const QString& why)
 {
@@ -77,11 +81,45 @@ QString serviceDatabase(const DatabaseLocation& loc)
 // meeting the other one are not the user's.
 QString openError(const QString& name, const fb::Error& e)
 {
-    if (e.message().contains(QLatin1String("already opened with engine instance")))
-        return QStringLiteral("the database %1 is in use by another program (the desktop program has it "
-                              "open); close it, or use a Firebird server for jobs that run while it is open")
-            .arg(name);
-    return QStringLiteral("cannot open %1: %2").arg(name, e.message());
+    if (!IsDatabaseInUseError(e.message()))
+        return QStringLiteral("cannot open %1: %2").arg(name, e.message());
+    const DatabaseLocation loc = LocateDatabase(name);
+    const QString who = loc.remote ? QString() : HoldersInWords(ProcessesHolding(loc.database));
+    return QStringLiteral("the database %1 is in use by another program%2; close it there, or use a Firebird "
+                          "server for jobs that run while the desktop program has the database open")
+        .arg(name, who.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(who));
+}
+
+// Bytes free in `folder`; -1 when unknown.
+qint64 freeBytes(const QString& folder)
+{
+    if (freeSpaceProbe)
+        return freeSpaceProbe(folder);
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+        return -1;
+    return qint64(st.f_bavail) * qint64(st.f_frsize);
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+// A restore that would fill the disk is refused before it starts: a disk that stays
+// full while a database is replaced can leave neither the old nor the new one.
+QString spaceRefusal(const QString& folder, qint64 restored, qint64 kept)
+{
+    const qint64 free = freeBytes(folder);
+    const qint64 needed = restored + kept;
+    if (restored < 0 || free < 0 || free >= needed)
+        return {};
+    const QString keptPart =
+        kept > 0 ? QStringLiteral(" and the copy kept of the database it replaces %1 MB").arg(megabytes(kept))
+                 : QString();
+    return QStringLiteral("not enough free space in %1: the restore needs %2 MB (the restored database %3 MB%4), "
+                          "%5 MB are free; nothing was changed")
+        .arg(folder, megabytes(needed), megabytes(restored), keptPart, megabytes(free));
 }
 
 // A Firebird database starts with its header page: page type 1, and after the common
@@ -113,16 +151,19 @@ void keepPrivate(const QString& path)
     ::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR);
 }
 
-RowCounts countRows(Td& td, const QString& name, const ServiceCredentials& creds)
+RowCounts countRows(Td& td, const QString& name, const ServiceCredentials& creds, qint64* size)
 {
-    if (td.db.isOpen())
+    if (td.db.isOpen()) {
+        *size = DatabaseBytes(td.db);
         return CountTableRows(td.db);
+    }
     fb::Connection db;
     try {
         db.open(name, login(creds));
     } catch (const fb::Error& e) {
         throw fb::Error(openError(name, e));
     }
+    *size = DatabaseBytes(db);
     return CountTableRows(db);
 }
 
@@ -135,7 +176,7 @@ QString renameOver(const QString& from, const QString& to)
 
 // The service writes under a name of its own; the backup and its manifest take the
 // chosen name only when complete.
-QString backupTo(const DatabaseLocation& loc, const QString& file, const RowCounts& counts,
+QString backupTo(const DatabaseLocation& loc, const QString& file, const RowCounts& counts, qint64 databaseSize,
                  const ServiceCredentials& creds)
 {
     const QFileInfo target(file);
@@ -146,7 +187,7 @@ QString backupTo(const DatabaseLocation& loc, const QString& file, const RowCoun
     if (!folderInfo.isWritable())
         return QStringLiteral("the folder %1 cannot be written").arg(folder);
     if (target.isDir())
-        return QStringLiteral("%1 is a folder").arg(file);
+        return QStringLiteral("%1 is a folder, not a file; give the name of the backup file").arg(file);
 
     RemoveLeftovers(folder);
     const QString partial = UniqueFileName(folder, target.fileName() + QStringLiteral(".part"), {});
@@ -158,7 +199,7 @@ QString backupTo(const DatabaseLocation& loc, const QString& file, const RowCoun
     // Backups hold the customers' data: for the owner only.
     keepPrivate(partial);
     if (why.isEmpty())
-        why = WriteManifest(partial, partialManifest, counts);
+        why = WriteManifest(partial, partialManifest, counts, databaseSize);
     keepPrivate(partialManifest);
     // The manifest first: a backup without its new manifest is still judged by the other
     // checks, an old backup with a new manifest would be refused, never misjudged.
@@ -174,14 +215,30 @@ QString backupTo(const DatabaseLocation& loc, const QString& file, const RowCoun
     return why;
 }
 
+// A Firebird backup starts with its description record: record type 0, then the
+// backup format as a four-byte attribute (type 2, length 4). Anything else (a text, a
+// document, an empty file) is no backup at all.
+bool looksLikeBackup(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return true; // the service says why it cannot read it
+    const QByteArray head = f.read(3);
+    return head.size() == 3 && head.at(0) == 0 && head.at(1) == 2 && head.at(2) == 4;
+}
+
 // The backup file is there and readable, and agrees with its manifest when it has one.
 QString checkBackupFile(const QString& file, std::optional<BackupManifest>* manifest)
 {
     const QFileInfo info(file);
+    if (info.isDir())
+        return QStringLiteral("%1 is a folder, not a backup file").arg(file);
     if (!info.isFile())
         return QStringLiteral("there is no backup file %1").arg(file);
     if (!info.isReadable())
         return QStringLiteral("the backup file %1 cannot be read").arg(file);
+    if (!looksLikeBackup(file))
+        return QStringLiteral("%1 is not a backup of this program (not a Firebird backup file)").arg(file);
     QString why;
     *manifest = ReadManifest(file, &why);
     if (!why.isEmpty())
@@ -190,18 +247,29 @@ QString checkBackupFile(const QString& file, std::optional<BackupManifest>* mani
 }
 
 // The embedded database: restored into a new file beside it, checked, then swapped in.
-QString restoreLocal(const DatabaseLocation& loc, const QString& file, const RowCounts* counts,
+QString restoreLocal(const DatabaseLocation& loc, const QString& file, const std::optional<BackupManifest>& manifest,
                      const ServiceCredentials& creds)
 {
     // A link to the database stays a link; the file it names is replaced.
     const QString target = QFileInfo::exists(loc.database) ? QFileInfo(loc.database).canonicalFilePath() : loc.database;
     const QFileInfo live(target);
     RemoveLeftovers(live.absolutePath());
+    // The replaced database stays under its dated name by a link: the new file is the
+    // only space it takes. Without a manifest the restore into the new file is the trial.
+    if (manifest) {
+        const QString why = spaceRefusal(live.absolutePath(), manifest->databaseSize, 0);
+        if (!why.isEmpty())
+            return why;
+    }
+    const RowCounts* counts = manifest ? &manifest->rowCounts : nullptr;
     const QString fresh =
         UniqueFileName(live.absolutePath(), live.fileName() + QStringLiteral(".restore"), QStringLiteral(".fdb"));
     QString why = RunService({ServiceJob::Action::Restore, loc.serviceManager(), fresh, file, false}, creds);
     if (why.isEmpty())
         why = CheckRestoredDatabase(fresh, login(creds), counts);
+    // Asked to end before the swap: the database stays as it was.
+    if (why.isEmpty() && StopSignal() != 0)
+        why = StoppedBySignalText();
     if (why.isEmpty())
         why = ReplaceDatabaseFile(target, fresh, &lastKeptCopy);
     if (!why.isEmpty())
@@ -236,54 +304,129 @@ QString undoOnServer(const DatabaseLocation& loc, const QString& saved, const Ro
     return why;
 }
 
-// A server's files cannot be renamed from here: the backup proves itself by a trial
-// restore into a scratch database beside the live one first, and only then replaces it.
-// The live database is saved beside it before that final step, which is undone from
-// there when it fails; the saved file stays as the copy of the replaced database.
-QString restoreOnServer(const DatabaseLocation& loc, const QString& serverPath, const QString& file,
-                        const RowCounts* counts, const ServiceCredentials& creds)
+// The live database on a server as it is before the restore: its rows, to undo to,
+// and its size, for the copy kept of it. Empty text when it reads, else the reason.
+QString readServerDatabase(const DatabaseLocation& loc, const ServiceCredentials& creds, RowCounts* counts,
+                           qint64* size)
 {
-    const QFileInfo live(serverPath);
-    const QString scratch =
-        UniqueFileName(live.absolutePath(), live.completeBaseName() + QStringLiteral(".trial"), QStringLiteral(".fdb"));
-    QString why = RunService({ServiceJob::Action::Restore, loc.serviceManager(), scratch, file, false}, creds);
-    if (why.isEmpty())
-        why = CheckRestoredDatabase(loc.connectionName(scratch), login(creds), counts);
-    dropScratch(loc, scratch, creds);
-    if (!why.isEmpty())
-        return QStringLiteral("the trial restore failed: ") + why;
-
-    RowCounts liveCounts;
     try {
         fb::Connection db;
         db.open(loc.connectionName(loc.database), login(creds));
-        liveCounts = CountTableRows(db);
+        *counts = CountTableRows(db);
+        *size = DatabaseBytes(db);
+        return {};
     } catch (const fb::Error& e) {
-        return QStringLiteral("cannot count the rows of %1: %2").arg(loc.database, e.message());
+        return e.message();
     }
-    const QString saved = KeptCopyName(serverPath) + QStringLiteral(".dbk");
-    why = RunService({ServiceJob::Action::Backup, loc.serviceManager(), loc.database, saved, false}, creds);
+}
+
+qint64 restoredBytes(const QString& connectionName, const ServiceCredentials& creds)
+{
+    try {
+        fb::Connection db;
+        db.open(connectionName, login(creds));
+        return DatabaseBytes(db);
+    } catch (const fb::Error&) {
+        return -1;
+    }
+}
+
+// A server's files cannot be renamed from here: the backup proves itself by a trial
+// restore into a scratch database beside the live one first, and only then replaces it.
+// The live database is saved beside it before that final step, which is undone from
+// there when it fails; the saved file stays as the copy of the replaced database. A
+// live database that can be neither read nor saved (left broken) is replaced all the
+// same: a valid backup is what brings the shop's data back then.
+QString restoreOnServer(const DatabaseLocation& loc, const QString& name, const QString& serverPath,
+                        const QString& file, const std::optional<BackupManifest>& manifest,
+                        const ServiceCredentials& creds)
+{
+    const QFileInfo live(serverPath);
+    const QString folder = live.absolutePath();
+    // Where the server's folder is this machine's, it is looked after like a local one.
+    const bool visible = QFileInfo(folder).isDir();
+    if (visible)
+        RemoveLeftovers(folder);
+
+    RowCounts liveCounts;
+    qint64 liveSize = 0;
+    QString unreadable = readServerDatabase(loc, creds, &liveCounts, &liveSize);
+    const ServiceJob online{ServiceJob::Action::Online, loc.serviceManager(), loc.database, QStringLiteral("-"), false};
+    if (!unreadable.isEmpty()) {
+        // A restore that broke off leaves its database shut down.
+        RunService(online, creds);
+        unreadable = readServerDatabase(loc, creds, &liveCounts, &liveSize);
+    }
+    const qint64 keptSize = unreadable.isEmpty() ? liveSize : 0;
+    QString why;
+    if (visible && manifest)
+        why = spaceRefusal(folder, manifest->databaseSize, keptSize);
     if (!why.isEmpty())
-        return QStringLiteral("cannot save the database before replacing it: ") + why;
+        return why;
+
+    const RowCounts* counts = manifest ? &manifest->rowCounts : nullptr;
+    const QString scratch =
+        UniqueFileName(live.absolutePath(), live.completeBaseName() + QStringLiteral(".trial"), QStringLiteral(".fdb"));
+    why = RunService({ServiceJob::Action::Restore, loc.serviceManager(), scratch, file, false}, creds);
+    if (why.isEmpty())
+        why = CheckRestoredDatabase(loc.connectionName(scratch), login(creds), counts);
+    const qint64 trialSize = why.isEmpty() ? restoredBytes(loc.connectionName(scratch), creds) : -1;
+    dropScratch(loc, scratch, creds);
+    if (!why.isEmpty())
+        return QStringLiteral("the trial restore failed: ") + why;
+    if (visible && !manifest)
+        why = spaceRefusal(folder, trialSize, keptSize);
+    if (why.isEmpty() && StopSignal() != 0)
+        why = StoppedBySignalText();
+    if (!why.isEmpty())
+        return why;
+
+    QString saved = KeptCopyName(serverPath) + QStringLiteral(".dbk");
+    why = RunService({ServiceJob::Action::Backup, loc.serviceManager(), loc.database, saved, false}, creds);
+    if (!why.isEmpty()) {
+        if (visible)
+            QFile::remove(saved);
+        if (unreadable.isEmpty())
+            return QStringLiteral("cannot save the database before replacing it: ") + why;
+        WriteLog(QStringLiteral("The database %1 can be neither read (%2) nor saved (%3); the backup %4 replaces it")
+                     .arg(name, unreadable, why, file));
+        saved.clear();
+    } else if (visible) {
+        keepPrivate(saved);
+    }
+    // The last moment to stop: the step over the database, once begun, finishes.
+    if (StopSignal() != 0) {
+        if (visible && !saved.isEmpty())
+            QFile::remove(saved);
+        return StoppedBySignalText();
+    }
 
     why = RunService({ServiceJob::Action::Restore, loc.serviceManager(), loc.database, file, true}, creds);
     if (why.isEmpty())
         why = CheckRestoredDatabase(loc.connectionName(loc.database), login(creds), counts);
+    const QString command = QStringLiteral("qubctl restore --database %1 ").arg(name);
     if (why.isEmpty()) {
         lastKeptCopy = saved;
-        // Where the server's folder is this machine's, older copies go.
-        if (QFileInfo::exists(saved))
+        // One kept copy, the newest.
+        if (visible && !saved.isEmpty())
             RemoveOlderKeptCopies(serverPath, saved);
         return {};
     }
+    if (saved.isEmpty())
+        return QStringLiteral("the restore over the unreadable database failed (%1); restore a backup in its place "
+                              "with: %2BACKUP_FILE")
+            .arg(why, command);
     const QString undo = undoOnServer(loc, saved, liveCounts, creds);
-    if (undo.isEmpty())
+    if (undo.isEmpty()) {
+        if (visible)
+            RemoveOlderKeptCopies(serverPath, saved);
         return QStringLiteral("the restore over the database failed (%1); the database was put back as it was "
                               "from %2 and is online again")
             .arg(why, saved);
+    }
     return QStringLiteral("the restore over the database failed (%1) and putting it back failed too (%2); the shop's "
-                          "data is in the backup file %3 on the server")
-        .arg(why, undo, saved);
+                          "data is in the backup file %3 on the server; restore it with: %4%3")
+        .arg(why, undo, saved, command);
 }
 
 // The file of a server database, to put the scratch database beside it; the alias
@@ -354,8 +497,12 @@ bool BackupDatabase(Td& td, const QString& fileName, bool quiet, const WindowHoo
     commitTransaction(td);
     QString why;
     RowCounts counts;
+    qint64 databaseSize = -1;
+    // A helper that a killed run left finishing gets a moment before anyone is blamed.
+    if (!loc.remote && !td.db.isOpen())
+        WaitForOrphanedHelpers(loc.database);
     try {
-        counts = countRows(td, name, creds);
+        counts = countRows(td, name, creds, &databaseSize);
     } catch (const fb::Error& e) {
         why = e.message().startsWith(QLatin1String("the database ")) ||
                       e.message().startsWith(QLatin1String("cannot open "))
@@ -364,7 +511,7 @@ bool BackupDatabase(Td& td, const QString& fileName, bool quiet, const WindowHoo
     }
     closeConnection(td);
     if (why.isEmpty())
-        why = backupTo(loc, file, counts, creds);
+        why = backupTo(loc, file, counts, databaseSize, creds);
     const bool ok = why.isEmpty() || fail(QStringLiteral("Backup failed : ") + file, why);
 
     if (!quiet) {
@@ -403,11 +550,9 @@ bool RestoreDatabase(Td& td, const QString& fileName, bool quiet, const WindowHo
     }
     commitTransaction(td);
     closeConnection(td);
-    if (why.isEmpty()) {
-        const RowCounts* counts = manifest ? &manifest->rowCounts : nullptr;
-        why =
-            loc.remote ? restoreOnServer(loc, serverPath, file, counts, creds) : restoreLocal(loc, file, counts, creds);
-    }
+    if (why.isEmpty())
+        why = loc.remote ? restoreOnServer(loc, name, serverPath, file, manifest, creds)
+                         : restoreLocal(loc, file, manifest, creds);
     const bool ok = why.isEmpty() || fail(QStringLiteral("Restore database failed: ") + file, why);
     if (ok && !lastKeptCopy.isEmpty())
         WriteLog(
@@ -420,6 +565,24 @@ bool RestoreDatabase(Td& td, const QString& fileName, bool quiet, const WindowHo
     }
     HideSplash();
     return ok;
+}
+
+void RemoveMaintenanceLeftovers(const QString& databaseName)
+{
+    const DatabaseLocation loc = LocateDatabase(databaseName);
+    const QString backups = QFileInfo(BackupFolder()).absoluteFilePath();
+    if (!loc.remote) {
+        const QString folder = QFileInfo(loc.database).absolutePath();
+        RemoveLeftovers(folder);
+        if (folder == backups)
+            return;
+    }
+    RemoveLeftovers(backups);
+}
+
+void SetFreeSpaceProbe(std::function<qint64(const QString&)> probe)
+{
+    freeSpaceProbe = std::move(probe);
 }
 
 void InstallSchemaSafetyBackup()

@@ -24,9 +24,11 @@ bool BackupDatabase(Td& td, const QString& file, bool quiet, const WindowHooks* 
 // refusing it (Td::saveOldSchema). Every program calls it once at start.
 void InstallSchemaSafetyBackup();
 
-// Replaces the database with the content of `file`. The backup is restored into a
-// new database first and checked; the database in use changes only when the new one
-// passed, so a failure leaves it exactly as it was. Interactive mode reconnects
+// Replaces the database with the content of `file`. A restore that the free space
+// cannot hold is refused first. The backup is restored into a new database and
+// checked; the database in use changes only when the new one passed, so a failure
+// leaves it exactly as it was. A database that no longer opens (left broken) is no
+// reason to refuse a valid backup. Interactive mode reconnects
 // through ConnectDatabase (the schema gate runs again). True on success.
 bool RestoreDatabase(Td& td, const QString& file, bool quiet, const WindowHooks* hooks = nullptr);
 
@@ -36,6 +38,14 @@ QString LastMaintenanceError();
 // Where the last successful restore kept the database it replaced (a database file
 // beside it, or on a server a backup file beside it); empty when there was none.
 QString LastReplacedDatabaseCopy();
+
+// Removes what killed backups and restores left beside the database and in the
+// backup folder (at start-up; each backup and restore cleans its own folders too).
+void RemoveMaintenanceLeftovers(const QString& databaseName);
+
+// Stands in for the free-space query of the restore (a test where no small file system
+// can be mounted); an empty probe asks the file system again.
+void SetFreeSpaceProbe(std::function<qint64(const QString& folder)> probe);
 
 // Why `file` may not take a backup of the database `databaseName`: it is that database
 // (by any spelling or link) or any other Firebird database. Empty when it may.

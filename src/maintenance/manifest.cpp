@@ -59,7 +59,14 @@ RowCounts CountTableRows(fb::Connection& db)
     return counts;
 }
 
-QString WriteManifest(const QString& backupFile, const QString& manifestFile, const RowCounts& counts)
+qint64 DatabaseBytes(fb::Connection& db)
+{
+    fb::Cursor c = db.query(QStringLiteral("SELECT MON$PAGES * MON$PAGE_SIZE FROM MON$DATABASE"));
+    return c.next() ? c.value(0).toLongLong() : 0;
+}
+
+QString WriteManifest(const QString& backupFile, const QString& manifestFile, const RowCounts& counts,
+                      qint64 databaseSize)
 {
     QString error;
     qint64 size = 0;
@@ -69,6 +76,8 @@ QString WriteManifest(const QString& backupFile, const QString& manifestFile, co
     QByteArray text = kHeader + '\n';
     text += "size=" + QByteArray::number(size) + '\n';
     text += "sha256=" + sha + '\n';
+    if (databaseSize >= 0)
+        text += "database_size=" + QByteArray::number(databaseSize) + '\n';
     for (const auto& [table, rows] : counts)
         text += "rows " + table.toUtf8() + '=' + QByteArray::number(rows) + '\n';
     QSaveFile f(manifestFile);
@@ -103,6 +112,8 @@ std::optional<BackupManifest> ReadManifest(const QString& backupFile, QString* e
         const QByteArray value = line.mid(eq + 1);
         if (ok && key == "size") {
             m.size = value.toLongLong(&ok);
+        } else if (ok && key == "database_size") {
+            m.databaseSize = value.toLongLong(&ok);
         } else if (ok && key == "sha256") {
             m.sha256 = value;
         } else if (ok && key.startsWith("rows ")) {

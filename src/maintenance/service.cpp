@@ -3,6 +3,7 @@
 #include "data/process.h"
 
 #include "data/log.h"
+#include "data/stop_signals.h"
 #include "db/cp1251.h"
 #include "db/fb_interface.h"
 
@@ -181,6 +182,8 @@ QString RunService(const ServiceJob& job, const ServiceCredentials& credentials)
     env.insert(QStringLiteral("QUB_SERVER_PASSWORD"), credentials.password);
     // The helper's lines belong in the log of the program that runs it.
     env.insert(QStringLiteral("QUB_LOG"), LogFileName);
+    // The helper ends with this process; a later run tells one left over by this id.
+    env.insert(QStringLiteral("QUB_HELPER_PARENT"), QString::number(QCoreApplication::applicationPid()));
     p.setProcessEnvironment(env);
     p.start();
     if (!p.waitForStarted())
@@ -200,14 +203,25 @@ QString RunService(const ServiceJob& job, const ServiceCredentials& credentials)
             pending.clear();
         }
     };
+    // A run that only writes a new file is stopped when the program is asked to end;
+    // one that replaces a database finishes, as stopping it would leave it half made.
+    const bool interruptible =
+        job.action == ServiceJob::Action::Backup || (job.action == ServiceJob::Action::Restore && !job.replace);
+    bool stopped = false;
     // Every 100 ms: the output so far to the log, and the please-wait window repaints.
     // Input waits: a click now could start a second login or backup inside this one.
     while (p.state() != QProcess::NotRunning) {
         p.waitForFinished(100);
         logLines(false);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (interruptible && !stopped && StopSignal() != 0) {
+            stopped = true;
+            p.kill();
+        }
     }
     logLines(true);
+    if (stopped)
+        return StoppedBySignalText();
     const QString errors = QString::fromUtf8(p.readAllStandardError()).trimmed();
     if (p.exitStatus() != QProcess::NormalExit)
         return QStringLiteral("the service helper ended abnormally") +

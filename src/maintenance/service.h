@@ -32,6 +32,8 @@ void ShutDownServiceEngine();
 // cannot take this program down; the output lines go to the log and the user
 // interface keeps processing events meanwhile. Empty text on success, else the reason.
 // Success here only means the service reported no error; callers check the result.
+// When the program is asked to end (StopSignal), a backup or a restore into a new
+// database is stopped and gives the signal as its reason; one over a database finishes.
 QString RunService(const ServiceJob& job, const ServiceCredentials& credentials);
 
 // The helper program: qubctl beside this executable, in QUB_BIN_DIR, or in ../bin.

@@ -1,5 +1,7 @@
 #include "maintenance/swap.h"
 
+#include "data/file_holders.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -55,7 +57,7 @@ bool heldOpen(const QString& path)
 QString UniqueFileName(const QString& folder, const QString& stem, const QString& suffix)
 {
     for (;;) {
-        const QString name = QStringLiteral("%1/%2%3-%4%5")
+        const QString name = QStringLiteral("%1/%2-%3-%4%5")
                                  .arg(folder, stem)
                                  .arg(qint64(::getpid()))
                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
@@ -67,14 +69,16 @@ QString UniqueFileName(const QString& folder, const QString& stem, const QString
 
 void RemoveLeftovers(const QString& folder)
 {
+    // Earlier releases wrote no dash after the stem ("x.dbk.part28982-c05fbaa7"): theirs go too.
     static const QRegularExpression leftover(
-        QStringLiteral("\\.(part|restore)-(\\d+)-[0-9a-f]{8}(\\.fdb)?(\\.manifest)?$"));
-    const QDateTime recent = QDateTime::currentDateTime().addSecs(-60);
+        QStringLiteral("\\.(part|restore|trial)-?(\\d+)-[0-9a-f]{8}(\\.fdb)?(\\.manifest)?$"));
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo& f : files) {
         const auto m = leftover.match(f.fileName());
-        if (!m.hasMatch() || processAlive(m.captured(2).toLongLong()) || f.lastModified() > recent ||
-            heldOpen(f.absoluteFilePath()))
+        if (!m.hasMatch() || processAlive(m.captured(2).toLongLong()))
+            continue;
+        // A helper of the killed run may still end its work on it for a moment.
+        if (WaitForOrphanedHelpers(f.absoluteFilePath()) || heldOpen(f.absoluteFilePath()))
             continue;
         QFile::remove(f.absoluteFilePath());
     }
@@ -113,19 +117,22 @@ QString ReplaceDatabaseFile(const QString& live, const QString& fresh, QString* 
         if (errno != ENOENT)
             return QStringLiteral("cannot open %1: %2").arg(live, systemError());
         // No database yet: the new one takes the name, unless one appeared meanwhile.
+        ::chmod(F.constData(), S_IRUSR | S_IWUSR);
         if (::link(F.constData(), L.constData()) != 0)
             return QStringLiteral("cannot create %1: %2").arg(live, systemError());
         ::unlink(F.constData());
         syncPath(folder, true);
         return {};
     }
-    if (::flock(lf, LOCK_EX | LOCK_NB) != 0) {
+    // A helper that a killed run left finishing gets a moment before anyone is blamed.
+    if (::flock(lf, LOCK_EX | LOCK_NB) != 0 && (WaitForOrphanedHelpers(live) || ::flock(lf, LOCK_EX | LOCK_NB) != 0)) {
         ::close(lf);
-        return QStringLiteral("%1 is in use by another program").arg(live);
+        const QString who = HoldersInWords(ProcessesHolding(live));
+        return QStringLiteral("%1 is in use by another program%2")
+            .arg(live, who.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(who));
     }
-    struct stat st {};
-    if (::fstat(lf, &st) == 0)
-        ::chmod(F.constData(), st.st_mode & 07777);
+    // The shop's data (customers' names, identity cards) is for the owner only.
+    ::chmod(F.constData(), S_IRUSR | S_IWUSR);
 
     // The previous database takes its dated name while the new one moves in; where the
     // file system has no hard links it steps aside by a rename instead.
@@ -148,6 +155,7 @@ QString ReplaceDatabaseFile(const QString& live, const QString& fresh, QString* 
     }
     syncPath(folder, true);
     ::close(lf);
+    ::chmod(P.constData(), S_IRUSR | S_IWUSR);
     RemoveOlderKeptCopies(live, previousName);
     if (kept)
         *kept = previousName;

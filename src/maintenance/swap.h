@@ -15,11 +15,12 @@ QString KeptCopyName(const QString& live);
 // Removes the kept copies of `live` other than `newest`.
 void RemoveOlderKeptCopies(const QString& live, const QString& newest);
 
-// A name in `folder` that does not exist yet: stem + this process's id + random part +
-// suffix. The id lets a later run tell the leftovers of a process that died.
+// A name in `folder` that does not exist yet: "<stem>-<process id>-<random><suffix>".
+// The id lets a later run tell the leftovers of a process that died.
 QString UniqueFileName(const QString& folder, const QString& stem, const QString& suffix);
 
-// Removes from `folder` the "<name>.part-*" and "<name>.restore-*" files that runs of
-// this program left when they were killed: only those whose process is gone, that
-// no process holds open as a database and that nothing wrote for a minute.
+// Removes from `folder` the "*.part-*", "*.restore-*" and "*.trial-*" files that runs
+// of this program left when they were killed: only those whose process is gone and
+// that no process holds open (a helper left over by the killed run gets a few seconds
+// to end).
 void RemoveLeftovers(const QString& folder);

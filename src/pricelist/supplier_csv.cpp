@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -96,6 +97,11 @@ std::optional<double> ParseSupplierPrice(const QString& field)
     return v;
 }
 
+bool SupplierPriceInRange(double price)
+{
+    return price >= 0 && price <= kMaxSupplierPrice;
+}
+
 QString NumberedGroupText(int counter, const QString& title)
 {
     return QStringLiteral("%1:").arg(counter, 2, 10, QLatin1Char('0')) + title;
@@ -121,28 +127,35 @@ std::optional<QStringList> ReadSupplierFile(const QString& path, QString* error)
 QStringList SupplierFileLines(const QByteArray& bytes)
 {
     QByteArrayView data(bytes);
-    const bool bom = data.startsWith("\xEF\xBB\xBF");
-    if (bom)
+    if (data.startsWith("\xEF\xBB\xBF"))
         data = data.sliced(3);
-    bool highBytes = false;
-    for (const char c : data)
-        highBytes = highBytes || static_cast<unsigned char>(c) >= 0x80;
-    QString text;
-    bool decoded = false;
-    if (highBytes) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = utf8.decode(data);
-        decoded = !utf8.hasError();
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= data.size(); ++i) {
+        if (i < data.size() && data.at(i) != '\n' && data.at(i) != '\r')
+            continue;
+        lines << DecodeSupplierLine(data.sliced(start, i - start));
+        if (i + 1 < data.size() && data.at(i) == '\r' && data.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
     }
-    if (!decoded)
-        text = cp1251::decode(data.data(), data.size());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
     // A final line end does not start another line.
     if (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+QString DecodeSupplierLine(QByteArrayView line)
+{
+    const bool highBytes = std::any_of(line.begin(), line.end(), [](char c) { return uchar(c) >= 0x80; });
+    // Checked before decoding: most lines of a Windows-1251 list are not UTF-8.
+    if (highBytes && line.isValidUtf8()) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(line);
+        if (!utf8.hasError())
+            return text;
+    }
+    return cp1251::decode(line.data(), line.size());
 }
 
 QString SupplierStoredText(const QString& text)
@@ -172,7 +185,8 @@ SupplierVerdict SupplierListWalker::next(const QString& rawLine)
         if (v.line.title.isEmpty())
             return v; // the previous group goes on
         v.groupText = NumberedGroupText(++m_counter, v.line.title);
-        v.detail = SupplierTextFault(SupplierStoredText(v.groupText));
+        v.storedText = SupplierStoredText(v.groupText);
+        v.detail = SupplierTextFault(v.storedText);
         if (!v.detail.isEmpty()) {
             m_group = RefusedGroup;
             v.kind = SupplierVerdict::Skipped;
@@ -191,29 +205,38 @@ SupplierVerdict SupplierListWalker::next(const QString& rawLine)
         v.reason = QStringLiteral("в група, която не може да се запише");
         return v;
     }
-    v.detail = SupplierTextFault(SupplierStoredText(v.line.name));
+    v.storedText = SupplierStoredText(v.line.name);
+    v.detail = SupplierTextFault(v.storedText);
     if (!v.detail.isEmpty()) {
         v.kind = SupplierVerdict::Skipped;
         v.reason = QStringLiteral("име, което не може да се запише");
         return v;
     }
     v.kind = SupplierVerdict::NameOnly;
+    const std::optional<double> price1 = ParseSupplierPrice(v.line.price1);
+    const std::optional<double> price2 = ParseSupplierPrice(v.line.price2);
     if (m_group == NoGroup)
         v.reason = QStringLiteral("преди първата група");
     else if (v.line.name.isEmpty())
         v.reason = QStringLiteral("без име");
-    else if (!ParseSupplierPrice(v.line.price1) || !ParseSupplierPrice(v.line.price2))
+    else if (!price1 || !price2)
         v.reason = QStringLiteral("без цена");
-    else
+    else if (!SupplierPriceInRange(*price1) || !SupplierPriceInRange(*price2)) {
+        v.reason = QStringLiteral("цена извън 0 … 99 999 999.99");
+        v.detail = QStringLiteral("%1, %2").arg(v.line.price1.trimmed(), v.line.price2.trimmed());
+    } else {
         v.kind = SupplierVerdict::Element;
+        v.price1 = *price1;
+        v.price2 = *price2;
+    }
     return v;
 }
 
-qsizetype CountSupplierPriceLines(const QStringList& lines)
+bool HasSupplierPriceLine(const QStringList& lines)
 {
     SupplierListWalker walker;
-    qsizetype count = 0;
     for (const QString& line : lines)
-        count += walker.next(line).kind == SupplierVerdict::Element ? 1 : 0;
-    return count;
+        if (walker.next(line).kind == SupplierVerdict::Element)
+            return true;
+    return false;
 }

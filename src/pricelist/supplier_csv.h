@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,9 @@ QString CleanSupplierLine(const QString& line);
 SupplierLine ParseSupplierLine(const QString& line);
 // A price field: decimal point, blanks around it ignored; nothing when not a finite number.
 std::optional<double> ParseSupplierPrice(const QString& field);
+// The largest price a list may give; a negative or larger one is a fault of the list.
+constexpr double kMaxSupplierPrice = 99999999.99;
+bool SupplierPriceInRange(double price);
 // The numbered group text: the counter with at least two digits, a colon, the title.
 QString NumberedGroupText(int counter, const QString& title);
 
@@ -31,10 +35,12 @@ QString SupplierStoredText(const QString& text);
 // empty when it can.
 QString SupplierTextFault(const QString& storedText);
 
-// The lines of a supplier file. Valid UTF-8 holding a multi-byte character is UTF-8,
-// anything else Windows-1251; a leading UTF-8 byte-order mark is dropped; lines end at
-// CR LF, LF or a lone CR.
+// The lines of a supplier file, each decoded on its own: a line that is valid UTF-8
+// holding a multi-byte character is UTF-8, any other line Windows-1251 (one list may
+// mix both); a leading UTF-8 byte-order mark is dropped; lines end at CR LF, LF or a
+// lone CR.
 QStringList SupplierFileLines(const QByteArray& bytes);
+QString DecodeSupplierLine(QByteArrayView line);
 // The file's lines as above; nothing when the file cannot be read, with the reason in error.
 std::optional<QStringList> ReadSupplierFile(const QString& path, QString* error = nullptr);
 
@@ -50,9 +56,12 @@ struct SupplierVerdict {
     };
     Kind kind = Blank;
     SupplierLine line;
-    QString groupText; // Group: the numbered text
-    QString reason;    // NameOnly, Skipped: a short cause, the same for alike lines
-    QString detail;    // Skipped: the value that could not be stored
+    QString groupText;  // Group: the numbered text
+    QString storedText; // Group, NameOnly, Element: the group's or element's text as stored
+    double price1 = 0;  // Element: the two prices
+    double price2 = 0;
+    QString reason; // NameOnly, Skipped: a short cause, the same for alike lines
+    QString detail; // Skipped: the value that could not be stored
 };
 
 class SupplierListWalker {
@@ -68,5 +77,5 @@ private:
     int m_counter = 0;
 };
 
-// Number of lines that give a price row.
-qsizetype CountSupplierPriceLines(const QStringList& lines);
+// Whether any line gives a price row; stops at the first.
+bool HasSupplierPriceLine(const QStringList& lines);

@@ -3,6 +3,7 @@
 #include "data/interaction.h"
 #include "data/log.h"
 #include "data/sqltext.h"
+#include "data/stop_signals.h"
 #include "data/td.h"
 #include "pricelist/supplier_csv.h"
 #include "pricelist/supplier_update_state.h"
@@ -80,7 +81,7 @@ public:
             m_state.CurrentElementName.clear();
             m_state.CurrentGroupText = verdict.groupText;
             bool inserted = false;
-            m_groupTextId = textId(m_groupTexts, kGroupLevel, m_state.CurrentGroupText, &inserted);
+            m_groupTextId = textId(m_groupTexts, kGroupLevel, verdict.storedText, &inserted);
             // A new text gets its node at once; a known one only before its first element.
             if (inserted)
                 m_groupNodes.insert(m_groupTextId, newNode(m_groupTextId));
@@ -91,14 +92,13 @@ public:
             break;
         }
         m_state.CurrentElementName = verdict.line.name;
-        const int elementTextId = textId(m_elementTexts, kElementLevel, verdict.line.name);
+        const int elementTextId = textId(m_elementTexts, kElementLevel, verdict.storedText);
         if (verdict.kind != SupplierVerdict::Element)
             return false;
         auto node = m_groupNodes.constFind(m_groupTextId);
         if (node == m_groupNodes.constEnd())
             node = m_groupNodes.insert(m_groupTextId, newNode(m_groupTextId));
-        m_insertElement->execute({m_timeStamp, elementTextId, *node, *ParseSupplierPrice(verdict.line.price1),
-                                  *ParseSupplierPrice(verdict.line.price2)});
+        m_insertElement->execute({m_timeStamp, elementTextId, *node, verdict.price1, verdict.price2});
         return true;
     }
 
@@ -111,9 +111,9 @@ private:
             texts.insert(c.value(1).toString().toLower(), c.value(0).toInt());
     }
 
-    int textId(QHash<QString, int>& texts, int level, const QString& text, bool* inserted = nullptr)
+    // The TXT id of a text as stored (SupplierStoredText), written when new.
+    int textId(QHash<QString, int>& texts, int level, const QString& stored, bool* inserted = nullptr)
     {
-        const QString stored = SupplierStoredText(text);
         const QString key = stored.toLower();
         const auto found = texts.constFind(key);
         if (found != texts.constEnd())
@@ -271,7 +271,7 @@ SupplierUpdateOutcome ImportSupplierCsv(Td& td, const QString& path, const QDate
         return SupplierUpdateOutcome::Failed;
     }
     // Nothing is deleted for a list that could not replace it: empty, another format, binary.
-    if (CountSupplierPriceLines(*lines) == 0) {
+    if (!HasSupplierPriceLine(*lines)) {
         WriteLog(QStringLiteral("MOST list refused, no line with a price: ") + path);
         ui().error(noPriceLinesText(path));
         return SupplierUpdateOutcome::NoPriceLines;
@@ -329,6 +329,9 @@ SupplierUpdateOutcome ImportSupplierCsv(Td& td, const QString& path, const QDate
                 QCoreApplication::processEvents();
                 sinceEvents.restart();
             }
+            // Asked to end (a session's end, Ctrl+C): all of it is rolled back.
+            if (StopSignal() != 0)
+                throw fb::Error(QStringLiteral("Програмата получи %1 и спира.").arg(SignalName(StopSignal())));
         }
         if (summary.imported == 0) {
             outcome = SupplierUpdateOutcome::NoPriceLines; // rolled back with the import

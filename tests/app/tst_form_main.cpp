@@ -31,6 +31,7 @@ private slots:
     void layoutAtFirstSizeAndRemembered();
     void workspaceColor();
     void warrantyDefaultsAndAbout();
+    void treeSearchOpensShownGroups();
 };
 
 namespace {
@@ -419,6 +420,41 @@ void TestFormMain::warrantyDefaultsAndAbout()
     const QStringList lines = s.ui.messages.first().split(QLatin1Char('\r'));
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.first(), QStringLiteral("QUB build 2008.09.000"));
+}
+
+// The search box opens the groups it shows and no others; clearing it leaves open what
+// the user opened and the group of the node he went to.
+void TestFormMain::treeSearchOpensShownGroups()
+{
+    Shown s;
+    TmainForm& form = *s.form;
+    auto* page = qobject_cast<PriceListPage*>(form.PagePriceList);
+    QTreeView* tree = form.cxDBTL0;
+    auto* model = qobject_cast<PriceListModel*>(tree->model());
+    const QModelIndex services = findNode(model, QStringLiteral("Услуги"));
+    QVERIFY(services.isValid());
+    tree->expand(services.siblingAtColumn(0));
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+
+    page->searchBox(0)->setText(QStringLiteral("gB"));
+    const QModelIndex top = model->index(0, 0);
+    QCOMPARE(model->rowCount(top), 2);
+    QVERIFY(!findNode(model, QStringLiteral("Услуги")).isValid());
+    for (const char* group : {"Компютърни системи", "Аксесоари"})
+        QVERIFY(tree->isExpanded(findNode(model, QString::fromUtf8(group)).siblingAtColumn(0)));
+    const QModelIndex flash = findNode(model, QStringLiteral("USB флаш памет 64GB"));
+    QVERIFY(flash.isValid());
+    tree->setCurrentIndex(flash);
+
+    page->searchBox(0)->clear();
+    QCOMPARE(model->rowCount(top), 3);
+    QCOMPARE(tree->currentIndex().siblingAtColumn(PriceListModel::ColText).data().toString(),
+             QStringLiteral("USB флаш памет 64GB"));
+    QVERIFY(tree->isExpanded(top));
+    QVERIFY(tree->isExpanded(findNode(model, QStringLiteral("Услуги")).siblingAtColumn(0)));
+    QVERIFY(tree->isExpanded(findNode(model, QStringLiteral("Аксесоари")).siblingAtColumn(0)));
+    QVERIFY(!tree->isExpanded(findNode(model, QStringLiteral("Компютърни системи")).siblingAtColumn(0)));
+    QCOMPARE(resets.count(), 0);
 }
 
 QTEST_MAIN(TestFormMain)

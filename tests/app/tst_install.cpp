@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestInstall : public QObject {
     Q_OBJECT
 
@@ -45,6 +47,12 @@ int run(const QString& program, const QStringList& args, const QProcessEnvironme
     if (err)
         *err = QString::fromUtf8(p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+int fileMode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 QVariant firstValue(fb::Connection& db, const QString& sql)
@@ -172,6 +180,9 @@ void TestInstall::firstStartMakesDemoDatabase()
     QVERIFY2(qub.state() == QProcess::Running, qPrintable(err));
     qub.kill();
     qub.waitForFinished();
+    // The shop's data (customers' names, identity cards) is the user's alone.
+    QCOMPARE(fileMode(home + QStringLiteral("/.local/share/qub")), 0700);
+    QCOMPARE(fileMode(database), 0600);
 
     fb::Connection db;
     db.open(database, {QStringLiteral("SYSDBA"), QString()});

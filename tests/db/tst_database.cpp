@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -48,6 +49,7 @@ private slots:
     void pricelistTree();
     void itemCategoryFilledOnInsert();
     void docItemsShowTodaysCategory();
+    void docItemsAgreeWithItemProcedures();
 };
 
 void TestDatabase::schemaHasEverything()
@@ -465,6 +467,59 @@ void TestDatabase::docItemsShowTodaysCategory()
     QVERIFY(reopened.ExecSql("UPDATE CAT SET GRP = '04:Твърди дискове и SSD~' WHERE NM = 'Дискове'", true));
     QCOMPARE(reopened.QueryValue(category).toString(), QStringLiteral("Дискове"));
     QVERIFY(!db.logText().contains(QStringLiteral("DOC_ITEMS not updated")));
+}
+
+// Each item's name and category in the document lists are what GET_ITEM_NAME and
+// GET_ITEM_CAT give for it, whatever the order of its groups and categories.
+void TestDatabase::docItemsAgreeWithItemProcedures()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    // Elements of every group in turn, back and forth, one text twice, one text that is no
+    // element, one item without a text; and one group left out of every category.
+    QList<QVariant> tids;
+    fb::Cursor elements = td.db.query(QStringLiteral("SELECT E.TID FROM PL E WHERE E.PID <> 0 ORDER BY E.PID, E.ID"));
+    while (elements.next())
+        tids << elements.value(0);
+    elements.close();
+    QVERIFY(tids.size() >= 8);
+    QList<QVariant> order;
+    for (qsizetype i = 0; i < tids.size(); i += 3)
+        order << tids.at(i) << tids.at(tids.size() - 1 - i);
+    order << tids.first() << QVariant(-5) << QVariant();
+    QVERIFY(td.ExecSql(QStringLiteral("UPDATE CAT SET GRP = '' WHERE ID = (SELECT MIN(ID) FROM CAT)"), true));
+    const int doc = td.db
+                        .execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT) "
+                                                "VALUES (0, 900, CURRENT_DATE, 'ред') RETURNING ID"))
+                        .value(0)
+                        .toInt();
+    for (const QVariant& tid : std::as_const(order))
+        td.db.execute(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY) VALUES (?, ?, 1)"), {doc, tid});
+    td.commitRetaining();
+
+    fb::Cursor items = td.db.query(QStringLiteral("SELECT TID, NAME, CATEGORY FROM DOC_ITEMS(?) ORDER BY ID"), {doc});
+    int rows = 0;
+    QSet<QString> categories;
+    while (items.next()) {
+        const QVariant tid = items.value(0);
+        QCOMPARE(tid.isNull(), order.at(rows).isNull());
+        QCOMPARE(tid.toInt(), order.at(rows).toInt());
+        const QString name =
+            tid.isNull()
+                ? QString()
+                : td.db.execute(QStringLiteral("SELECT NAME FROM GET_ITEM_NAME(?)"), {tid}).value(0).toString();
+        const QString category =
+            tid.isNull()
+                ? QString()
+                : td.db.execute(QStringLiteral("SELECT CATEGORY FROM GET_ITEM_CAT(?)"), {tid}).value(0).toString();
+        QCOMPARE(items.value(1).toString(), name);
+        QCOMPARE(items.value(2).toString(), category);
+        categories << category;
+        ++rows;
+    }
+    QCOMPARE(rows, order.size());
+    QVERIFY(categories.contains(QString()));
+    QVERIFY(categories.size() >= 3);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -12,12 +12,15 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
+#include <csignal>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -38,12 +41,19 @@ private slots:
     void windowBackupTargets_data();
     void windowBackupTargets();
     void backupFilesArePrivate();
+    void plainWords_data();
+    void plainWords();
+    void leftoversOfKilledRunsGo_data();
     void leftoversOfKilledRunsGo();
     void schemaGate310_data();
     void schemaGate310();
     void serverRoundTrip();
     void serverWrongPassword();
     void serverFinalStepFailsIsUndone();
+    void restoreOverBrokenDatabase_data();
+    void restoreOverBrokenDatabase();
+    void restoreRefusedForSpace_data();
+    void restoreRefusedForSpace();
 };
 
 namespace {
@@ -71,16 +81,12 @@ QByteArray sha(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
 }
 
-// Files a backup or restore may leave behind when it cleans up badly.
+// Files a backup or restore may leave behind when it cleans up badly: the working names
+// the program gives them (in any release), "x.dbk.part-<pid>-<random>" and the like.
 QStringList strayFiles(const QString& dir)
 {
-    QStringList stray;
-    for (const QString& name : QDir(dir).entryList(QDir::Files)) {
-        if (name.contains(QLatin1String(".part-")) || name.contains(QLatin1String(".restore-")) ||
-            name.contains(QLatin1String(".previous-")) || name.contains(QLatin1String(".trial-")))
-            stray << name;
-    }
-    return stray;
+    static const QRegularExpression working(QStringLiteral("\\.(part|restore|trial|previous)-?\\d"));
+    return QDir(dir).entryList(QDir::Files).filter(working);
 }
 
 // The first line of each message: the specified text; the cause follows on its own lines.
@@ -630,6 +636,7 @@ int runQubctl(const QStringList& args, const QString& workingDir, QString* out, 
     // As a nightly job starts it: with a Firebird root of its own.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("FIREBIRD"));
+    env.insert(QStringLiteral("QUB_LOG"), workingDir + QStringLiteral("/qub.log"));
     p.setProcessEnvironment(env);
     p.start(ServiceHelperProgram(), args);
     p.waitForFinished(120000);
@@ -720,6 +727,56 @@ void TestBackup::qubctlBackupTargets()
         0);
 }
 
+void TestBackup::plainWords_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("args"); // DB: the database, DIR: the test's folder
+    QTest::addColumn<QString>("words");
+    const QString me = QStringLiteral("tst_backup, process %1").arg(QCoreApplication::applicationPid());
+    const QString meBg = QStringLiteral("tst_backup, процес %1").arg(QCoreApplication::applicationPid());
+    QTest::newRow("restore from a text file") << "text" << QStringList{"restore", "--database", "DB", "DIR/notes.dbk"}
+                                              << "DIR/notes.dbk is not a backup of this program";
+    QTest::newRow("backup into a folder")
+        << "" << QStringList{"backup", "--database", "DB", "DIR/folder"} << "DIR/folder: it is a folder, not a file";
+    QTest::newRow("restore from a folder") << "" << QStringList{"restore", "--database", "DB", "DIR/folder"}
+                                           << "DIR/folder is a folder, not a backup file";
+    QTest::newRow("backup of a database another program has open")
+        << "held" << QStringList{"backup", "--database", "DB", "DIR/x.dbk"} << "in use by another program (" + me + ")";
+    QTest::newRow("price update of a database another program has open")
+        << "held" << QStringList{"update-prices", "--database", "DB", "--file", "DIR/notes.dbk"}
+        << "Базата данни е отворена от друга програма (" + meBg + "); затворете я и опитайте отново.";
+    QTest::newRow("print from a database another program has open")
+        << "held" << QStringList{"print", "--database", "DB", "--code", "101", "--id", "1", "--pdf", "DIR/x.pdf"}
+        << "Базата данни е отворена от друга програма (" + meBg + ")";
+}
+
+// What the batch program says when it cannot do its work: the cause in plain words,
+// never the engine's or the backup tool's own text.
+void TestBackup::plainWords()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, args);
+    QFETCH(QString, words);
+    TestDb db(true);
+    Td& td = db.open();
+    QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("folder")));
+    QVERIFY(writeFile(db.dir() + QStringLiteral("/notes.dbk"), "Това не е архив.\n"));
+    if (fault != QLatin1String("held"))
+        td.db.close(); // this process has the database open in the others
+    for (QString& a : args)
+        a.replace(QLatin1String("DB"), db.path()).replace(QLatin1String("DIR"), db.dir());
+    words.replace(QLatin1String("DIR"), db.dir());
+    const QByteArray before = sha(db.path());
+    QString out, err;
+    QCOMPARE(runQubctl(args, db.dir(), &out, &err), 1);
+    QVERIFY2(err.contains(words), qPrintable(err));
+    for (const char* engineText : {"engine instance", "expected backup description", "Exiting before completion"})
+        QVERIFY2(!err.contains(QLatin1String(engineText)), qPrintable(err));
+    if (fault != QLatin1String("held"))
+        QCOMPARE(sha(db.path()), before);
+    QCOMPARE(strayFiles(db.dir()), QStringList());
+}
+
 void TestBackup::windowBackupTargets_data()
 {
     QTest::addColumn<QString>("kind");
@@ -795,42 +852,144 @@ void TestBackup::backupFilesArePrivate()
     ScriptedInteraction ui;
     QVERIFY(!td.ConnectDatabase(db.path()));
     QVERIFY(!td.ExecSql(QStringLiteral("no such statement"), true)); // something in the log
+    // The database a restore puts in place and the copy it keeps of the one it replaced.
+    QVERIFY(td.ExecSql(QStringLiteral("UPDATE CONFIG SET VALUE1='311' WHERE SECTION='db' AND KEYWORD='ver'"), true));
+    QVERIFY(RestoreDatabase(td, DefaultBackupFile(), true));
     ::umask(oldMask);
-    const QStringList files{DefaultBackupFile(), ManifestFileName(DefaultBackupFile()), SchemaSafetyBackupFile(),
-                            ManifestFileName(SchemaSafetyBackupFile()), LogFileName};
+    const QStringList files{DefaultBackupFile(),
+                            ManifestFileName(DefaultBackupFile()),
+                            SchemaSafetyBackupFile(),
+                            ManifestFileName(SchemaSafetyBackupFile()),
+                            LogFileName,
+                            db.path(),
+                            LastReplacedDatabaseCopy()};
     for (const QString& f : files)
         QVERIFY2(fileMode(f) == 0600, qPrintable(QStringLiteral("%1: %2").arg(f).arg(fileMode(f), 0, 8)));
 }
 
-// Files that killed runs left beside the database and the backups go with the next
-// backup and restore; those of a live process stay.
+namespace {
+
+// The child of `parent` (the helper a backup or restore starts); 0 when there is none.
+qint64 childOf(qint64 parent)
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent)
+            return entry.toLongLong();
+    }
+    return 0;
+}
+
+// A process that has ended (a zombie holds no files any more).
+bool ended(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray stat = f.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+} // namespace
+
+void TestBackup::leftoversOfKilledRunsGo_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("backup, kill -9") << "backup" << int(SIGKILL);
+    QTest::newRow("restore, kill -9") << "restore" << int(SIGKILL);
+    QTest::newRow("backup, SIGTERM") << "backup" << int(SIGTERM);
+    QTest::newRow("restore, SIGINT") << "restore" << int(SIGINT);
+}
+
+// A backup and a restore killed outright (kill -9) while their helper works: what they
+// leave goes with the next run; what a run still going has goes nowhere. Asked to end
+// by a signal, they undo their work themselves.
 void TestBackup::leftoversOfKilledRunsGo()
 {
+    QFETCH(QString, command);
+    QFETCH(int, signal);
     TestDb db(true);
     Td& td = db.open();
-    SetMaintenanceFileBase(db.dir() + QStringLiteral("/qub"));
-    // A process id that is surely gone: a child that has ended.
-    QProcess gone;
-    gone.start(QStringLiteral("sleep"), {QStringLiteral("0.1")});
-    QVERIFY(gone.waitForStarted());
-    const qint64 deadPid = gone.processId();
-    QVERIFY(gone.waitForFinished());
-    const QString stem = QFileInfo(db.path()).fileName();
-    const QStringList dead{stem + QStringLiteral(".restore-%1-0123abcd.fdb").arg(deadPid),
-                           QStringLiteral("x.dbk.part-%1-0123abcd").arg(deadPid),
-                           QStringLiteral("x.dbk.part-%1-0123abcd.manifest").arg(deadPid)};
-    const QStringList alive{QStringLiteral("y.dbk.part-%1-0123abcd").arg(QCoreApplication::applicationPid())};
-    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
-    for (const QString& name : dead + alive) {
-        QFile f(db.dir() + QLatin1Char('/') + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("left over");
-        QVERIFY(f.flush());
-        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    const RowCounts saved = rows(td);
+    const QString file = db.dir() + QStringLiteral("/x.dbk");
+    QVERIFY(BackupDatabase(td, file, true)); // leaves the connection closed
+    const QStringList args =
+        command == QLatin1String("backup")
+            ? QStringList{QStringLiteral("backup"), QStringLiteral("--database"), db.path(),
+                          QStringLiteral("--overwrite"), file}
+            : QStringList{QStringLiteral("restore"), QStringLiteral("--database"), db.path(), file};
+    const QByteArray backupBefore = sha(file);
+    QProcess victim;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("FIREBIRD"));
+    env.insert(QStringLiteral("QUB_LOG"), db.dir() + QStringLiteral("/qub.log"));
+    victim.setProcessEnvironment(env);
+    victim.start(ServiceHelperProgram(), args);
+    QVERIFY(victim.waitForStarted());
+    // The helper is let run in small steps until its working file is there, then held still.
+    qint64 helper = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (helper == 0 && clock.elapsed() < 60000) {
+        helper = childOf(victim.processId());
+        if (helper == 0)
+            QThread::msleep(2);
     }
-    QVERIFY(BackupDatabase(td, db.dir() + QStringLiteral("/x.dbk"), true));
-    QVERIFY(RestoreDatabase(td, db.dir() + QStringLiteral("/x.dbk"), true));
-    QCOMPARE(strayFiles(db.dir()), alive);
+    QVERIFY(helper > 0);
+    ::kill(pid_t(helper), SIGSTOP);
+    while (strayFiles(db.dir()).isEmpty() && clock.elapsed() < 60000) {
+        ::kill(pid_t(helper), SIGCONT);
+        QThread::msleep(3);
+        ::kill(pid_t(helper), SIGSTOP);
+    }
+    const QStringList working = strayFiles(db.dir());
+    QCOMPARE(working.size(), 1);
+    QVERIFY2(working.first().contains(QString::number(victim.processId())), qPrintable(working.first()));
+
+    // Another run meanwhile leaves the working file of the live one alone.
+    QString out, err;
+    const QString other = db.dir() + QStringLiteral("/other.dbk");
+    const int otherStatus =
+        runQubctl({QStringLiteral("backup"), QStringLiteral("--database"), db.path(), other}, db.dir(), &out, &err);
+    if (command == QLatin1String("backup")) {
+        // The held helper has the database open: the words say who.
+        QCOMPARE(otherStatus, 1);
+        QVERIFY2(err.contains(QStringLiteral("in use by another program (")) &&
+                     err.contains(QStringLiteral("a backup or restore running now, process %1").arg(helper)),
+                 qPrintable(err));
+    } else {
+        QCOMPARE(otherStatus, 0);
+    }
+    QCOMPARE(strayFiles(db.dir()), working);
+
+    ::kill(pid_t(victim.processId()), signal);
+    QVERIFY(victim.waitForFinished(60000));
+    // The helper ends with the program that started it.
+    QTRY_VERIFY_WITH_TIMEOUT(ended(helper), 10000);
+    if (signal != SIGKILL) {
+        QCOMPARE(victim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(victim.exitCode(), 1);
+        const QString said = QString::fromUtf8(victim.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("stopped by %1").arg(signal == SIGTERM ? "SIGTERM" : "SIGINT")),
+                 qPrintable(said));
+        QCOMPARE(strayFiles(db.dir()), QStringList());
+        QCOMPARE(sha(file), backupBefore);
+        td.db.open(db.path(), td.credentials());
+        QCOMPARE(rows(td), saved);
+        return;
+    }
+    QCOMPARE(strayFiles(db.dir()), working);
+
+    // The next run of the same command cleans up and does its work.
+    QCOMPARE(runQubctl(args, db.dir(), &out, &err), 0);
+    QCOMPARE(strayFiles(db.dir()), QStringList());
+    td.db.open(db.path(), td.credentials());
+    QCOMPARE(rows(td), saved);
 }
 
 void TestBackup::serverFinalStepFailsIsUndone()
@@ -842,6 +1001,10 @@ void TestBackup::serverFinalStepFailsIsUndone()
     qputenv("QUB_SERVER_PASSWORD", s.server.password.toUtf8());
     const QString file = s.dir.filePath(QStringLiteral("server.dbk"));
     QVERIFY2(BackupDatabase(s.td, file, true), qPrintable(LastMaintenanceError()));
+    // A restore that went through keeps a copy of the database it replaced.
+    QVERIFY2(RestoreDatabase(s.td, file, true), qPrintable(LastMaintenanceError()));
+    const QString database = QFileInfo(s.name.section(QLatin1Char(':'), 1)).fileName();
+    QCOMPARE(keptCopies(s.server.dir).filter(database).size(), 1);
     s.td.db.open(s.name, s.td.credentials());
     QVERIFY(s.td.ExecSql(QStringLiteral("DELETE FROM ITEM"), true));
     const RowCounts before = rows(s.td);
@@ -888,6 +1051,167 @@ void TestBackup::serverFinalStepFailsIsUndone()
     QCOMPARE(s.td.QueryValue(QStringLiteral("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE")).toInt(), 0);
     QCOMPARE(strayFiles(s.server.dir), QStringList());
     QVERIFY(s.log().contains(QLatin1String("was put back as it was")));
+    // One kept copy: the one the undo came from.
+    const QStringList kept = keptCopies(s.server.dir).filter(database);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(ui.shown.first().contains(kept.first()), qPrintable(ui.shown.first()));
+}
+
+void TestBackup::restoreOverBrokenDatabase_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("embedded, cut short") << false << "cut";
+    QTest::newRow("embedded, missing") << false << "missing";
+    QTest::newRow("server, cut short") << true << "cut";
+    QTest::newRow("server, missing") << true << "missing";
+}
+
+// A live database left broken (a disk that stayed full, a crash) is no reason to refuse
+// a valid backup: the batch program puts the backup in its place.
+void TestBackup::restoreOverBrokenDatabase()
+{
+    QFETCH(bool, server);
+    QFETCH(QString, damage);
+    std::unique_ptr<TestDb> local;
+    std::unique_ptr<ServerDb> remote;
+    Td* td = nullptr;
+    QString name, path, dir;
+    if (server) {
+        remote = std::make_unique<ServerDb>();
+        if (!remote->server.available())
+            QSKIP("no Firebird server for tests (scripts/test.sh starts one)");
+        QVERIFY2(remote->create(), qPrintable(remote->error));
+        qputenv("QUB_SERVER_PASSWORD", remote->server.password.toUtf8());
+        td = &remote->td;
+        name = remote->name;
+        path = name.section(QLatin1Char(':'), 1);
+        dir = remote->dir.path();
+    } else {
+        local = std::make_unique<TestDb>(true);
+        td = &local->open();
+        name = path = local->path();
+        dir = local->dir();
+        SetMaintenanceFileBase(dir + QStringLiteral("/qub"));
+    }
+    const RowCounts saved = rows(*td);
+    const QString file = dir + QStringLiteral("/good.dbk");
+    QVERIFY2(BackupDatabase(*td, file, true), qPrintable(LastMaintenanceError())); // leaves it closed
+    if (damage == QLatin1String("missing")) {
+        QVERIFY(QFile::remove(path));
+    } else {
+        // The header and a few pages: "cannot find tip page" and the like.
+        QFile live(path);
+        QVERIFY(live.resize(8 * 4096));
+    }
+    QString out, err;
+    QCOMPARE(runQubctl({QStringLiteral("restore"), QStringLiteral("--database"), name, file}, dir, &out, &err), 0);
+    QVERIFY2(out.contains(QLatin1String("Restore database done")), qPrintable(out + err));
+    td->db.open(name, td->credentials());
+    QCOMPARE(rows(*td), saved);
+    td->db.close();
+    if (server)
+        QCOMPARE(strayFiles(remote->server.dir), QStringList());
+    else
+        QCOMPARE(strayFiles(dir), QStringList());
+}
+
+namespace {
+
+// A small file system of its own (tmpfs), where the machine lets this process mount one.
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, qint64 bytes) : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                       QStringLiteral("size=%1").arg(bytes), QStringLiteral("tmpfs"), folder}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+void TestBackup::restoreRefusedForSpace_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("embedded") << false;
+    QTest::newRow("server") << true;
+}
+
+// A restore that the disk cannot hold is refused before anything changes, with the
+// figures: a disk that stays full while a database is replaced can destroy it.
+void TestBackup::restoreRefusedForSpace()
+{
+    QFETCH(bool, server);
+    const TestServer srv = testServer();
+    if (server && !srv.available())
+        QSKIP("no Firebird server for tests (scripts/test.sh starts one)");
+    TestDb db(true);
+    Td& td = db.open();
+    SetMaintenanceFileBase(db.dir() + QStringLiteral("/qub"));
+    const qint64 size = QFileInfo(db.path()).size();
+    // The database on a disk that holds it with half its size to spare.
+    const QString small = db.dir() + QStringLiteral("/small");
+    SmallDisk disk(small, (size + size / 2 + 4095) / 4096 * 4096);
+    QString live = small + QStringLiteral("/shop.fdb");
+    QString name = live;
+    if (server) {
+        if (!disk.mounted())
+            QSKIP("no small file system can be mounted here for the server's database");
+        name = srv.host + QLatin1Char(':') + live;
+        td.db.close();
+        td.setCredentials({QStringLiteral("SYSDBA"), srv.password});
+        CreateDatabase(name, td.credentials(), true, DefaultTemplates());
+        qputenv("QUB_SERVER_PASSWORD", srv.password.toUtf8());
+    } else if (disk.mounted()) {
+        td.db.close();
+        QVERIFY(QFile::copy(db.path(), live));
+    } else {
+        // Where no file system can be mounted, the free space is told instead.
+        name = live = db.path();
+        SetFreeSpaceProbe([size](const QString&) { return size / 2; });
+    }
+    td.db.open(name, td.credentials());
+    const QString file = db.dir() + QStringLiteral("/x.dbk");
+    QVERIFY2(BackupDatabase(td, file, true), qPrintable(LastMaintenanceError()));
+    QString why;
+    const auto manifest = ReadManifest(file, &why);
+    QVERIFY2(manifest && manifest->databaseSize > 0, qPrintable(why));
+    const QString folder = QFileInfo(live).absolutePath();
+    td.db.open(name, td.credentials());
+    const RowCounts before = rows(td);
+    QVERIFY(!RestoreDatabase(td, file, true));
+    SetFreeSpaceProbe({});
+    const QString err = LastMaintenanceError();
+    const QRegularExpression figures(
+        QStringLiteral("not enough free space in %1: the restore needs ([0-9.]+) MB \\(the restored database "
+                       "([0-9.]+) MB( and the copy kept of the database it replaces ([0-9.]+) MB)?\\), ([0-9.]+) MB "
+                       "are free; nothing was changed")
+            .arg(QRegularExpression::escape(folder)));
+    const auto m = figures.match(err);
+    QVERIFY2(m.hasMatch(), qPrintable(err));
+    QCOMPARE(m.captured(2), QString::number(double(manifest->databaseSize) / 1048576.0, 'f', 1));
+    QCOMPARE(m.hasCaptured(4), server);
+    QVERIFY(m.captured(5).toDouble() < m.captured(1).toDouble());
+    td.db.open(name, td.credentials());
+    QCOMPARE(rows(td), before);
+    if (server)
+        td.db.drop();
+    else
+        td.db.close();
+    QCOMPARE(strayFiles(folder), QStringList());
+    QCOMPARE(keptCopies(folder), QStringList());
 }
 
 QTEST_MAIN(TestBackup)

@@ -4,6 +4,7 @@
 #include "testdb.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 // The tree model over the PRICELIST rows and the prices its cells show.
@@ -20,6 +21,8 @@ private slots:
     void customLeftColumnWins();
     void filter_data();
     void filter();
+    void filterChangesInPlace_data();
+    void filterChangesInPlace();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -189,6 +192,54 @@ void TestPriceListModel::filter()
     QCOMPARE(found, shown.size());
     model.setFilter(QString());
     QCOMPARE(shownTexts(model).size(), 7);
+}
+
+void TestPriceListModel::filterChangesInPlace_data()
+{
+    QTest::addColumn<QStringList>("filters");
+    QTest::newRow("typing narrows") << QStringList{"п", "па", "пам", "памет", "памет 64"};
+    QTest::newRow("deleting widens") << QStringList{"ddr5 памет", "ddr5", "dd", "d", ""};
+    QTest::newRow("group to element and back") << QStringList{"процесори", "ryzen", "процесори", "", "кабел"};
+    QTest::newRow("nothing, then everything") << QStringList{"видео", "", "видео", "и"};
+}
+
+// A filter typed over another shows what it shows on a freshly loaded list, and the
+// indexes the view holds follow their rows while they stay shown.
+void TestPriceListModel::filterChangesInPlace()
+{
+    QFETCH(QStringList, filters);
+    const QList<PriceListRow> rows = {
+        row(1, 0, "Лист"),   row(2, 1, "Процесори"),       row(3, 2, "Intel Core i5"),   row(4, 2, "AMD Ryzen 5"),
+        row(5, 1, "Памети"), row(6, 5, "DDR5 памет 32GB"), row(8, 5, "DDR4 памет 16GB"), row(9, 5, "DDR5 памет 64GB"),
+        row(7, 1, "Кабел")};
+    PriceListModel model(1);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setRows(rows);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QList<QPersistentModelIndex> held;
+    for (int id = 1; id <= 9; ++id)
+        held << QPersistentModelIndex(model.indexOfId(id));
+    for (const QString& text : filters) {
+        model.setFilter(text);
+        PriceListModel fresh(1);
+        fresh.setRows(rows);
+        fresh.setFilter(text);
+        QCOMPARE(shownTexts(model), shownTexts(fresh));
+        for (const QPersistentModelIndex& i : held) {
+            if (!i.isValid())
+                continue;
+            // A held index is either gone or still the same row, at its shown place.
+            const QModelIndex now =
+                model.indexOfId(QModelIndex(i).siblingAtColumn(PriceListModel::ColId).data().toInt());
+            QCOMPARE(QModelIndex(i), now);
+        }
+        for (int id = 1; id <= 9; ++id) {
+            const QModelIndex shown = model.indexOfId(id);
+            if (shown.isValid() && !held.at(id - 1).isValid())
+                held[id - 1] = shown;
+        }
+    }
+    QCOMPARE(resets.count(), 0);
 }
 
 void TestPriceListModel::cells_data()

@@ -17,6 +17,8 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <algorithm>
+
 class TestSupplierImport : public QObject {
     Q_OBJECT
 
@@ -441,6 +443,7 @@ void TestSupplierImport::awkwardLists_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QStringList>("expected"); // the version's rows; empty: refused, nothing changed
+    QTest::addColumn<QString>("summary");      // a line the summary must hold
     const QByteArray bom = "\xEF\xBB\xBF";
     const QByteArray good = *cp1251::tryEncode(QStringLiteral("***** Процесори *****\r\nCPU,1,2,\r\n"));
     const QStringList goodRows{QStringLiteral("G:01:Процесори"), QStringLiteral("01:Процесори/CPU|1|2")};
@@ -449,23 +452,36 @@ void TestSupplierImport::awkwardLists_data()
     for (char& c : binary) // a fixed pseudo-random sequence
         c = char((x = x * 1103515245u + 12345u) >> 24);
 
-    QTest::newRow("empty") << QByteArray() << QStringList();
-    QTest::newRow("byte-order mark only") << bom << QStringList();
+    QTest::newRow("empty") << QByteArray() << QStringList() << QString();
+    QTest::newRow("byte-order mark only") << bom << QStringList() << QString();
     QTest::newRow("byte-order mark before a list")
-        << bom + QStringLiteral("***** Процесори *****\r\nCPU,1,2,\r\n").toUtf8() << goodRows;
+        << bom + QStringLiteral("***** Процесори *****\r\nCPU,1,2,\r\n").toUtf8() << goodRows << QString();
     QTest::newRow("semicolons") << *cp1251::tryEncode(QStringLiteral("*****;Процесори;*****\r\nCPU;1;2;\r\n"))
-                                << QStringList();
-    QTest::newRow("CR only") << QByteArray(good).replace("\r\n", "\r") << goodRows;
+                                << QStringList() << QString();
+    QTest::newRow("CR only") << QByteArray(good).replace("\r\n", "\r") << goodRows << QString();
     QTest::newRow("NUL and controls") << *cp1251::tryEncode(QStringLiteral(
                                              "***** Проц\u0000есори\u001b *****\r\nC\u0000P\u0007U,1,2,\r\n"))
-                                      << goodRows;
-    QTest::newRow("UTF-8") << QStringLiteral("***** Процесори *****\nCPU,1,2,\n").toUtf8() << goodRows;
-    QTest::newRow("binary") << binary << QStringList();
+                                      << goodRows << QString();
+    QTest::newRow("UTF-8") << QStringLiteral("***** Процесори *****\nCPU,1,2,\n").toUtf8() << goodRows << QString();
+    QTest::newRow("binary") << binary << QStringList() << QString();
     QTest::newRow("title too long, its elements go with it")
         << QByteArray("***** " + QByteArray(200, 'T') + " *****\r\nLost,1,2,\r\n") + good
-        << QStringList{QStringLiteral("G:02:Процесори"), QStringLiteral("02:Процесори/CPU|1|2")};
+        << QStringList{QStringLiteral("G:02:Процесори"), QStringLiteral("02:Процесори/CPU|1|2")} << QString();
     QTest::newRow("only a title outside Windows-1251")
-        << QStringLiteral("***** CPU 😀 *****\nCPU,1,2,\n").toUtf8() << QStringList();
+        << QStringLiteral("***** CPU 😀 *****\nCPU,1,2,\n").toUtf8() << QStringList() << QString();
+    // One line written as UTF-8 among Windows-1251 ones: each line is read as it was written.
+    QTest::newRow("UTF-8 and Windows-1251 lines in one list")
+        << QStringLiteral("***** Процесори *****\r\n").toUtf8() +
+               *cp1251::tryEncode(QStringLiteral("Ядро,1,2,\r\n***** Дъна *****\r\nДъно,3,4,\r\n"))
+        << QStringList{QStringLiteral("G:01:Процесори"), QStringLiteral("01:Процесори/Ядро|1|2"),
+                       QStringLiteral("G:02:Дъна"), QStringLiteral("02:Дъна/Дъно|3|4")}
+        << QString();
+    QTest::newRow("prices outside 0 to 99 999 999.99")
+        << *cp1251::tryEncode(QStringLiteral("***** Процесори *****\r\nCPU,1,2,\r\nNegative,-5,2,\r\n"
+                                             "Huge,1,100000000000000000000000000000,\r\nTop,99999999.99,0,\r\n"))
+        << QStringList{QStringLiteral("G:01:Процесори"), QStringLiteral("01:Процесори/CPU|1|2"),
+                       QStringLiteral("01:Процесори/Top|%1|0").arg(99999999.99)}
+        << QStringLiteral("  2 цена извън 0 … 99 999 999.99");
 }
 
 // Online and from a file, through the batch program: a list that cannot replace the
@@ -474,6 +490,7 @@ void TestSupplierImport::awkwardLists()
 {
     QFETCH(QByteArray, body);
     QFETCH(QStringList, expected);
+    QFETCH(QString, summary);
     const QString binDir = qEnvironmentVariable("QUB_BIN_DIR");
     if (binDir.isEmpty() || !QFile::exists(binDir + QStringLiteral("/qubctl")))
         QSKIP("QUB_BIN_DIR does not hold qubctl");
@@ -524,7 +541,10 @@ void TestSupplierImport::awkwardLists()
         } else {
             QCOMPARE(status, 0);
             QCOMPARE(rows, expected);
-            QVERIFY2(err.contains(QStringLiteral("Импортирани редове с цена: 1.")), qPrintable(err));
+            const qsizetype priceRows =
+                std::count_if(expected.begin(), expected.end(), [](const QString& r) { return !r.startsWith("G:"); });
+            QVERIFY2(err.contains(QStringLiteral("Импортирани редове с цена: %1.").arg(priceRows)), qPrintable(err));
+            QVERIFY2(err.contains(summary), qPrintable(err));
         }
     }
 }

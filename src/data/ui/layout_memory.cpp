@@ -11,7 +11,9 @@
 #include <QToolTip>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,27 @@ QString columnKey(const QTreeWidget* list, const QString& caption)
 }
 
 constexpr int kNarrowestText = 40;
+
+// The width of a column of figures (numbers, dates): digits are equally wide, so the
+// delegate measures the first row of each shape of text (digits taken alike) instead of
+// every row.
+int widestFigure(QTreeWidget* list, int column)
+{
+    const QAbstractItemModel* model = list->model();
+    std::vector<size_t> shapes;
+    int width = 0;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        const QString text = list->topLevelItem(row)->text(column);
+        size_t shape = size_t(text.size());
+        for (const QChar c : text)
+            shape = shape * 131 + (c.isDigit() ? u'0' : c.unicode());
+        if (std::find(shapes.begin(), shapes.end(), shape) != shapes.end())
+            continue;
+        shapes.push_back(shape);
+        width = std::max(width, list->sizeHintForIndex(model->index(row, column)).width());
+    }
+    return width;
+}
 
 // Keeps one list's columns laid out and remembers the user's drags. Its filter sits on the
 // list's viewports, which still get events while the list is destroyed around them: it
@@ -82,8 +105,7 @@ public:
             // their design width, so an empty list shows where they will stand.
             const int floor =
                 header->data(c, Qt::UserRole).toInt() == ColumnDate ? header->data(c, Qt::UserRole + 2).toInt() : 0;
-            const int width =
-                std::max({static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c), captionWidth, stored, floor});
+            const int width = std::max({widestFigure(list, c), captionWidth, stored, floor});
             list->setColumnWidth(c, width);
             fixed += width;
         }

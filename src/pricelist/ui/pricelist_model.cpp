@@ -92,15 +92,27 @@ void PriceListModel::setFilter(const QString& text)
     const QString folded = text.trimmed().toLower();
     if (folded == m_filter)
         return;
-    beginResetModel();
+    // Only the shown rows change: the view keeps what stays (open groups, the current
+    // row, the selection) instead of starting again as after a reset.
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
     m_filter = folded;
     applyFilter();
-    endResetModel();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before) {
+        const int node = int(i.internalId());
+        after << (isShown(node) ? createIndex(positionOf(node), i.column(), i.internalId()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
 }
 
 void PriceListModel::applyFilter()
 {
     m_shownChildren.clear();
+    m_shownFirst.clear();
+    m_shownCount.clear();
     m_shownTop.clear();
     m_shownPosition.clear();
     m_shown.clear();
@@ -108,12 +120,13 @@ void PriceListModel::applyFilter()
         return;
     const int n = int(m_rows.size());
     // A row shows when it matches, lies under a matching row, or holds one below it.
+    // Parents come before their children in m_order, so one pass down and one up do.
     QList<char>& shown = m_shown;
     shown = QList<char>(n, 0);
     QList<char> underMatch(n, 0);
     for (int i : std::as_const(m_order)) {
         const int p = m_nodes.at(i).parent;
-        underMatch[i] = p >= 0 && (underMatch.at(p) || m_folded.at(p).contains(m_filter));
+        underMatch[i] = p >= 0 && (underMatch.at(p) || shown.at(p));
         shown[i] = underMatch.at(i) || m_folded.at(i).contains(m_filter);
     }
     for (qsizetype k = m_order.size() - 1; k >= 0; --k) {
@@ -121,20 +134,37 @@ void PriceListModel::applyFilter()
         if (const int p = m_nodes.at(i).parent; shown.at(i) && p >= 0)
             shown[p] = 1;
     }
-    m_shownChildren = QList<QList<int>>(n);
     m_shownPosition = QList<int>(n, 0);
-    auto keep = [&](const QList<int>& all, QList<int>& kept) {
-        for (int i : all) {
-            if (shown.at(i)) {
-                m_shownPosition[i] = int(kept.size());
-                kept.append(i);
+    m_shownFirst = QList<int>(n, 0);
+    m_shownCount = QList<int>(n, 0);
+    for (int i : std::as_const(m_top)) {
+        if (shown.at(i)) {
+            m_shownPosition[i] = int(m_shownTop.size());
+            m_shownTop.append(i);
+        }
+    }
+    for (int i : std::as_const(m_order)) {
+        if (!shown.at(i))
+            continue;
+        m_shownFirst[i] = int(m_shownChildren.size());
+        for (int c : m_nodes.at(i).children) {
+            if (shown.at(c)) {
+                m_shownPosition[c] = int(m_shownChildren.size()) - m_shownFirst.at(i);
+                m_shownChildren.append(c);
             }
         }
-    };
-    keep(m_top, m_shownTop);
-    for (int i = 0; i < n; ++i)
-        if (shown.at(i))
-            keep(m_nodes.at(i).children, m_shownChildren[i]);
+        m_shownCount[i] = int(m_shownChildren.size()) - m_shownFirst.at(i);
+    }
+}
+
+QModelIndexList PriceListModel::shownParents() const
+{
+    QModelIndexList parents;
+    for (int i : m_order) {
+        if (isShown(i) && childrenOf(i).count > 0)
+            parents << createIndex(positionOf(i), 0, quintptr(i));
+    }
+    return parents;
 }
 
 void PriceListModel::clear()
@@ -142,11 +172,15 @@ void PriceListModel::clear()
     setRows({});
 }
 
-const QList<int>& PriceListModel::childrenOf(int node) const
+PriceListModel::Children PriceListModel::childrenOf(int node) const
 {
-    if (!m_filter.isEmpty())
-        return node < 0 ? m_shownTop : m_shownChildren.at(node);
-    return node < 0 ? m_top : m_nodes.at(node).children;
+    if (!m_filter.isEmpty()) {
+        if (node < 0)
+            return {m_shownTop.constData(), m_shownTop.size()};
+        return {m_shownChildren.constData() + m_shownFirst.at(node), m_shownCount.at(node)};
+    }
+    const QList<int>& all = node < 0 ? m_top : m_nodes.at(node).children;
+    return {all.constData(), all.size()};
 }
 
 int PriceListModel::positionOf(int node) const
@@ -171,7 +205,7 @@ int PriceListModel::level(const QModelIndex& index) const
 QModelIndex PriceListModel::indexOfId(int id) const
 {
     const int node = m_byId.value(id, -1);
-    if (node < 0 || (!m_filter.isEmpty() && !m_shown.at(node)))
+    if (node < 0 || !isShown(node))
         return {};
     return createIndex(positionOf(node), 0, quintptr(node));
 }
@@ -182,10 +216,10 @@ QModelIndex PriceListModel::index(int row, int column, const QModelIndex& parent
         return {};
     if (parent.isValid() && parent.column() != 0)
         return {};
-    const QList<int>& list = childrenOf(parent.isValid() ? int(parent.internalId()) : -1);
-    if (row >= list.size())
+    const Children list = childrenOf(parent.isValid() ? int(parent.internalId()) : -1);
+    if (row >= list.count)
         return {};
-    return createIndex(row, column, quintptr(list.at(row)));
+    return createIndex(row, column, quintptr(list.first[row]));
 }
 
 QModelIndex PriceListModel::parent(const QModelIndex& child) const
@@ -202,7 +236,7 @@ int PriceListModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() && parent.column() != 0)
         return 0;
-    return int(childrenOf(parent.isValid() ? int(parent.internalId()) : -1).size());
+    return int(childrenOf(parent.isValid() ? int(parent.internalId()) : -1).count);
 }
 
 int PriceListModel::columnCount(const QModelIndex&) const
@@ -292,5 +326,8 @@ Qt::ItemFlags PriceListModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    // Saves the view asking every element whether it has children as it lays them out.
+    if (m_nodes.at(int(index.internalId())).children.isEmpty())
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }

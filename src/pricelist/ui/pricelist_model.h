@@ -23,9 +23,12 @@ public:
     void setHomeCurrencySign(const QString& sign);
     // Shows only the rows whose text holds the given text (ignoring case), with their
     // groups and, under a matching group, its elements; empty text shows every row.
-    // The filter stays for later loads.
+    // The filter stays for later loads. A change of filter is a layout change: indexes
+    // of rows still shown stay valid (and open), those of hidden rows become invalid.
     void setFilter(const QString& text);
     const QString& filter() const { return m_filter; }
+    // The shown rows that have shown rows under them, parents before their children.
+    QModelIndexList shownParents() const;
     // The row behind an index, nullptr for an invalid one.
     const PriceListRow* rowAt(const QModelIndex& index) const;
     // 0 top rows, 1 groups, 2 elements; -1 for an invalid index.
@@ -48,8 +51,14 @@ private:
         int level = 0;
         QList<int> children;
     };
-    const QList<int>& childrenOf(int node) const;
+    // The shown children of a node (-1: the top rows).
+    struct Children {
+        const int* first;
+        qsizetype count;
+    };
+    Children childrenOf(int node) const;
     int positionOf(int node) const;
+    bool isShown(int node) const { return m_filter.isEmpty() || m_shown.at(node); }
     void applyFilter();
     QIcon iconFor(int level) const;
 
@@ -61,8 +70,11 @@ private:
     QList<int> m_order;      // parents before their children
     QList<QString> m_folded; // texts in lower case, for the filter
     QString m_filter;
-    // The visible tree while a filter is set.
-    QList<QList<int>> m_shownChildren;
+    // The visible tree while a filter is set: each shown node's shown children lie in
+    // m_shownChildren from m_shownFirst on, m_shownCount of them.
+    QList<int> m_shownChildren;
+    QList<int> m_shownFirst;
+    QList<int> m_shownCount;
     QList<int> m_shownTop;
     QList<int> m_shownPosition;
     QList<char> m_shown;

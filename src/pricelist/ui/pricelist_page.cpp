@@ -176,7 +176,9 @@ void PriceListPage::restoreView(int index)
     m_restoring = true;
     const QModelIndex first = model->index(0, PriceListModel::ColText);
     if (!model->filter().isEmpty()) {
-        tree->expandAll();
+        // Only the shown groups open; those already open stay as they are.
+        for (const QModelIndex& node : model->shownParents())
+            tree->expand(node);
     } else if (!m_seen[index]) {
         // The first node shows its children, as when the list first opens.
         if (first.isValid())
@@ -207,8 +209,16 @@ void PriceListPage::searchChanged(int index)
 {
     QTreeView* tree = m_trees[index];
     m_currentId[index] = tree->currentIndex().siblingAtColumn(PriceListModel::ColId).data().toInt();
+    PriceListModel* model = m_models[index];
+    const bool wasFiltering = !model->filter().isEmpty();
     tree->setUpdatesEnabled(false);
-    m_models[index]->setFilter(m_search[index]->text());
+    model->setFilter(m_search[index]->text());
+    if (wasFiltering && model->filter().isEmpty()) {
+        // Back to the whole list: only the groups the user opened stay open.
+        m_restoring = true;
+        tree->collapseAll();
+        m_restoring = false;
+    }
     restoreView(index);
     tree->setUpdatesEnabled(true);
 }

@@ -33,7 +33,7 @@ signals:
 private:
     void treeDoubleClicked(int index);
     void searchChanged(int index);
-    // Opens the remembered groups (every group while filtering) and focuses the
+    // Opens the remembered groups (every shown group while filtering) and focuses the
     // remembered node, else the first one.
     void restoreView(int index);
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -51,6 +52,80 @@ QString neuterUnits(QString words, qulonglong whole)
     return words;
 }
 
+// The words of a group of three digits (not all zero) with its scale word, without any
+// joining to the other groups.
+QString groupWords(int hundreds, int tens, int units, int group)
+{
+    // In a higher group, units 1 and 2 are said by the scale word with the right gender.
+    const bool unitsInScale = group > 0 && (units == 1 || units == 2);
+
+    QString words;
+    if (hundreds > 0 && tens == 0 && units == 0) {
+        words += HUNDREDS[hundreds];
+        if (group > 0) {
+            words += u' ';
+            words += SCALE[group][3];
+        }
+    } else {
+        if (hundreds > 0) {
+            words += HUNDREDS[hundreds];
+            // Bulgarian puts "и" before the last word only: "сто и пет", "сто двадесет и пет".
+            words += (tens > 1 && units > 0) ? u" " : u" и ";
+        }
+
+        if (tens == 0) {
+            if (group == 0 || units > 2)
+                words += UNITS[units];
+        } else if (tens == 1) {
+            words += TEENS[units];
+        } else {
+            words += TENS[tens];
+            if (units > 0) {
+                words += u" и ";
+                if (!unitsInScale)
+                    words += UNITS[units];
+            }
+        }
+
+        if (group > 0) {
+            if (unitsInScale && tens != 1) {
+                const bool alone = hundreds == 0 && tens == 0;
+                words += SCALE[group][alone || units == 2 ? units : 0];
+            } else {
+                words += u' ';
+                words += SCALE[group][3];
+            }
+        }
+    }
+    return words;
+}
+
+// Whole euros as Bulgarian writes them: between groups "и" stands before the lowest spoken
+// group only when its numeral is one word ("хиляда и сто", "два милиона и две"), never
+// before a numeral of several words ("две хиляди седемдесет и шест").
+QString euroIntegerWords(qulonglong whole)
+{
+    if (whole == 0)
+        return UNITS[0].toString();
+    QString words;
+    bool lowest = true;
+    for (int group = 0; whole > 0; ++group, whole /= 1000) {
+        const int value = int(whole % 1000);
+        if (value == 0)
+            continue;
+        const int h = value / 100, t = value / 10 % 10, u = value % 10;
+        QString part = groupWords(h, t, u, group);
+        if (lowest && whole >= 1000) {
+            const bool oneWord = (t == 0 && u == 0) || (h == 0 && (t <= 1 || u == 0));
+            if (oneWord)
+                part.prepend(u"и ");
+        }
+        words = words.isEmpty() ? part : part + u' ' + words;
+        lowest = false;
+    }
+    return words;
+}
+
 QString amountWords(double amount, bool euro)
 {
     if (std::isnan(amount))
@@ -72,9 +147,9 @@ QString amountWords(double amount, bool euro)
     }
 
     const qulonglong whole = static_cast<qulonglong>(leva);
-    QString words = IntegerInWords(QString::number(whole));
+    QString words = euro ? euroIntegerWords(whole) : IntegerInWords(QString::number(whole));
     if (euro) {
-        words = neuterUnits(words, whole);
+        words = neuterUnits(std::move(words), whole);
         words += u" евро";
         if (stotinki > 0)
             words += QStringLiteral(" и %1 %2")
@@ -146,48 +221,7 @@ QString TriadInWords(int hundreds, int tens, int units, int group, const QString
     if (hundreds == 0 && tens == 0 && units == 0)
         return {};
 
-    // In a higher group, units 1 and 2 are said by the scale word with the right gender.
-    const bool unitsInScale = group > 0 && (units == 1 || units == 2);
-
-    QString words;
-    if (hundreds > 0 && tens == 0 && units == 0) {
-        words += HUNDREDS[hundreds];
-        if (group > 0) {
-            words += u' ';
-            words += SCALE[group][3];
-        }
-    } else {
-        if (hundreds > 0) {
-            words += HUNDREDS[hundreds];
-            // Bulgarian puts "и" before the last word only: "сто и пет", "сто двадесет и пет".
-            words += (tens > 1 && units > 0) ? u" " : u" и ";
-        }
-
-        if (tens == 0) {
-            if (group == 0 || units > 2)
-                words += UNITS[units];
-        } else if (tens == 1) {
-            words += TEENS[units];
-        } else {
-            words += TENS[tens];
-            if (units > 0) {
-                words += u" и ";
-                if (!unitsInScale)
-                    words += UNITS[units];
-            }
-        }
-
-        if (group > 0) {
-            if (unitsInScale && tens != 1) {
-                const bool alone = hundreds == 0 && tens == 0;
-                words += SCALE[group][alone || units == 2 ? units : 0];
-            } else {
-                words += u' ';
-                words += SCALE[group][3];
-            }
-        }
-    }
-
+    QString words = groupWords(hundreds, tens, units, group);
     if (!lower.isEmpty()) {
         words += u' ';
     } else if (group < topGroup) {

@@ -14,7 +14,10 @@
 // worded as its absolute value preceded by "минус ".
 QString AmountInWords(double amount);
 // The same for euro: the whole euros with the neuter numerals ("едно евро", "две евро",
-// "хиляда и две евро"), then " и NN цента" (" и 01 цент") when there are cents.
+// "хиляда и две евро"), then " и NN цента" (" и 01 цент") when there are cents. Between
+// groups "и" stands only before a lowest group said in one word ("хиляда и сто евро",
+// "две хиляди седемдесет и шест евро"), as Bulgarian writes it; the leva wording keeps the
+// invoices' old joining.
 QString AmountInWordsEuro(double amount);
 
 // The words of the whole part of a decimal number given as text ("1200" -> "хиляда и двеста").

@@ -48,9 +48,54 @@ bool HasEuroDocuments(Td& td)
     }
 }
 
+QString EuroSinceLock(Td& td, const QDate& to)
+{
+    const QDate since = EuroSince(td);
+    const QDate rates = to.isValid() && to < since ? to : since;
+    const QString head = QStringLiteral("Денят на преминаване към еврото (%1) не може да се променя: ")
+                             .arg(since.toString(QStringLiteral("dd.MM.yyyy")));
+    const auto day = [](const QVariant& v) { return v.toDate().toString(QStringLiteral("dd.MM.yyyy")); };
+    try {
+        {
+            fb::Cursor c = td.db.query(
+                QStringLiteral("SELECT FIRST 1 DOCNUM, DOCDATE, CURR FROM DOC WHERE CURR='EUR' OR DOCDATE>=? OR "
+                               "CAST(DINV AS DATE)>=? OR CAST(DCCB1 AS DATE)>=? OR CAST(DCCB2 AS DATE)>=? "
+                               "ORDER BY DOCDATE, ID"),
+                {since, since, since, since});
+            if (c.next())
+                return head + (CurrencyFromCode(c.value(2)) == Currency::Euro
+                                   ? QStringLiteral("има документ в евро № %1 от %2.")
+                                   : QStringLiteral("има документ № %1 от %2 с дата или фактура от този ден "
+                                                    "нататък."))
+                                  .arg(c.value(0).toInt())
+                                  .arg(day(c.value(1)));
+        }
+        {
+            fb::Cursor c =
+                td.db.query(QStringLiteral("SELECT FIRST 1 RDATE FROM RATIO WHERE RDATE>=? ORDER BY RDATE"), {rates});
+            if (c.next())
+                return head + QStringLiteral("има валутен курс от %1, а записаните курсове означават долари за "
+                                             "евро от този ден нататък и лева за долар преди него.")
+                                  .arg(day(c.value(0)));
+        }
+        {
+            fb::Cursor c = td.db.query(
+                QStringLiteral("SELECT FIRST 1 NUM, D1 FROM SERVICE WHERE CAST(D1 AS DATE)>=? ORDER BY D1, ID"),
+                {since});
+            if (c.next())
+                return head + QStringLiteral("има сервизен протокол № %1 от %2.")
+                                  .arg(c.value(0).toInt())
+                                  .arg(day(c.value(1).toDateTime().date()));
+        }
+    } catch (const std::exception& e) {
+        return head + QString::fromUtf8(e.what()); // unsure: the day stays
+    }
+    return {};
+}
+
 bool SetEuroSince(Td& td, const QDate& since)
 {
-    if (!since.isValid() || HasEuroDocuments(td))
+    if (!since.isValid() || !EuroSinceLock(td, since).isEmpty())
         return false;
     td.ConfigSet(kSection, kSince, since.toString(Qt::ISODate));
     td.commitRetaining();
@@ -103,7 +148,70 @@ QString RateCaption(Currency c)
 
 double LevaToEuro(long double leva)
 {
-    return RoundMoney(leva / kLevaPerEuro);
+    return ConvertMoney(static_cast<double>(leva), Currency::Leva, Currency::Euro);
+}
+
+double RoundIn(Currency c, double amount)
+{
+    return c == Currency::Euro ? FromCents(CentsHalfUp(amount)) : RoundMoney(amount);
+}
+
+TaxedAmount WithVatIn(Currency c, long double base, int taxPercent)
+{
+    if (c == Currency::Leva)
+        return WithVat(base, taxPercent);
+    const long long cents = CentsHalfUp(static_cast<double>(base));
+    const long long vat = PercentCents(cents, taxPercent);
+    return {FromCents(cents), FromCents(vat), FromCents(cents + vat)};
+}
+
+double ShareIn(Currency c, double base, int percent)
+{
+    // percent / 100.0L is the very factor the leva papers were computed with (0.2L for 20).
+    if (c == Currency::Leva)
+        return RoundMoney(base * (percent / 100.0L));
+    return FromCents(PercentCents(CentsHalfUp(base), percent));
+}
+
+double ConvertMoney(double amount, Currency from, Currency to)
+{
+    if (from == to)
+        return RoundIn(to, amount);
+    // Exact in decimal: 1 € = 1.95583 лв.
+    const double rate = 1.95583; // kLevaPerEuro as the decimal it is
+    return FromCents(to == Currency::Euro ? QuotientCents(amount, rate) : ProductCents(amount, rate));
+}
+
+LineMoney PricedLine(Currency c, double quantity, double dollarPrice, double rate)
+{
+    LineMoney line;
+    if (c == Currency::Leva) {
+        line.amount = LineAmount(quantity, dollarPrice, rate);
+        line.unit = PrintedUnitPrice(line.amount, quantity, &line.unitDecimals);
+        return line;
+    }
+    const long long unit = ProductCents(dollarPrice, rate);
+    line.unit = FromCents(unit);
+    line.amount = FromCents(ProductCents(quantity, line.unit));
+    return line;
+}
+
+LineMoney StoredLine(Currency c, double quantity, double dollarPrice, double rate, double storedAmount)
+{
+    if (c == Currency::Leva) {
+        LineMoney line;
+        line.amount = RoundMoney(storedAmount);
+        line.unit = PrintedUnitPrice(line.amount, quantity, &line.unitDecimals);
+        return line;
+    }
+    if (quantity == 0)
+        return {0, RoundIn(c, storedAmount), 2};
+    if (dollarPrice != 0 && rate != 0)
+        return PricedLine(c, quantity, dollarPrice, rate);
+    LineMoney line;
+    line.unit = FromCents(QuotientCents(storedAmount, quantity));
+    line.amount = FromCents(ProductCents(quantity, line.unit));
+    return line;
 }
 
 QString AmountInWordsFor(Currency c, double amount)

@@ -29,3 +29,18 @@ TaxedAmount WithVat(long double base, int taxPercent);
 // lies closer than half a stotinka to the line amount, so that it rounds back to it;
 // 4 when none does. 0 without quantity.
 double PrintedUnitPrice(double amount, double quantity, int* decimals = nullptr);
+
+// Euro money is decimal: amounts in whole cents, each double read as the shortest decimal
+// that gives it back ("8.2305", not the binary fraction below it), products and quotients
+// exact, and an exact half rounded up (away from zero). Values of 10^15 and more, and
+// non-finite ones, give 0.
+long long CentsHalfUp(double amount);
+// a x b, and a / b (0 when b is 0), to the cent.
+long long ProductCents(double a, double b);
+long long QuotientCents(double a, double b);
+// cents x percent / 100, to the cent.
+long long PercentCents(long long cents, long long percent);
+// cents x numerator / denominator, to the cent (denominator not 0).
+long long ScaledCents(long long cents, long long numerator, long long denominator);
+// The nearest double to cents / 100.
+double FromCents(long long cents);

@@ -21,6 +21,12 @@ void recordDocumentCurrency(fb::Connection& db)
         WriteLog(QStringLiteral("DB currency of documents recorded."));
 }
 
+void recordServiceCurrency(fb::Connection& db)
+{
+    if (RecordServiceCurrency(db))
+        WriteLog(QStringLiteral("DB currency of service protocols recorded."));
+}
+
 // Every upgrade of an opened database, in the order they run. A new one goes here.
 const UpgradeStep kUpgradeSteps[] = {
     {"DB upgrade failed", recordDocumentCurrency, true},
@@ -28,6 +34,8 @@ const UpgradeStep kUpgradeSteps[] = {
     {"Cannot widen CAT.GRP", WidenColumns, false},
     // In use by another workstation, say: the old text serves until the next opening.
     {"DOC_ITEMS not updated", UpdateStoredProcedures, false},
+    // The service list, panel and papers read the column.
+    {"DB upgrade of SERVICE failed", recordServiceCurrency, true},
 };
 
 } // namespace

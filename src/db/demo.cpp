@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 // A small believable shop: its own list, one supplier version, rates, categories,
@@ -23,6 +24,13 @@ struct Group {
 int insertText(fb::Statement& st, int nn, int lvl, const QString& text)
 {
     return st.execute({nn, lvl, text}).value(0).toInt();
+}
+
+// To the cent, a half away from zero. The demo's figures are chosen clear of halves, so
+// this gives what the program's own money rules give for them.
+double cents(long double value)
+{
+    return static_cast<double>(std::round(value * 100.0L) / 100.0L);
 }
 
 } // namespace
@@ -193,10 +201,11 @@ void InsertDemoData(fb::Connection& db, const QDate& euroSince)
     };
     for (const Repair& r : repairs) {
         const QDateTime received(today.addDays(-r.daysAgo), QTime(10, 30));
-        db.execute(QStringLiteral("INSERT INTO SERVICE (NUM, D1, D2, CUST, COMP, FAIL, SERN, NOTE, PRC) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        db.execute(QStringLiteral("INSERT INTO SERVICE (NUM, D1, D2, CUST, COMP, FAIL, SERN, NOTE, PRC, CURR) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                    {r.num, received, received.addDays(2), QString::fromUtf8(r.cust), QString::fromUtf8(r.comp),
-                    QString::fromUtf8(r.fail), QString::fromUtf8(r.serial), QString::fromUtf8(r.note), r.price});
+                    QString::fromUtf8(r.fail), QString::fromUtf8(r.serial), QString::fromUtf8(r.note), r.price,
+                    received.date() >= euroSince ? QStringLiteral("EUR") : QStringLiteral("BGN")});
     }
 
     // Documents with items priced at the rate of their day.
@@ -215,7 +224,6 @@ void InsertDemoData(fb::Connection& db, const QDate& euroSince)
         bool sold;
         QList<Line> lines;
         QDate on = {}; // a fixed day instead of daysAgo
-        int invoice = 1;
     };
     const QList<Document> documents = {
         {0,
@@ -266,14 +274,25 @@ void InsertDemoData(fb::Connection& db, const QDate& euroSince)
          {{"CPU Intel Core i5-14400F LGA1700 BOX", 1, 205.10, ""},
           {"SSD 500GB Kingston NV2 NVMe", 1, 41.30, ""},
           {"Инсталиране на операционна система", 1, 23.76, ""}},
-         QDate(2025, 11, 18),
-         2},
+         QDate(2025, 11, 18)},
         {0, 5, 0, "Монитор за склада", 2, false, {{"LCD 24\" Dell P2422H IPS", 1, 189.90, ""}}, QDate(2025, 12, 9)},
     };
+    const auto dateOf = [&today](const Document& doc) {
+        return doc.on.isValid() ? doc.on : today.addDays(-doc.daysAgo);
+    };
+    const auto present = [&](const Document& doc) {
+        return !doc.on.isValid() || (euroInForce && doc.on < euroSince && doc.on < today.addDays(-60));
+    };
+    // Invoices are numbered in the order of their days, from 1, without gaps.
+    QList<QDate> invoiceDays;
+    for (const Document& doc : documents)
+        if (present(doc) && doc.sold)
+            invoiceDays << dateOf(doc);
+    std::sort(invoiceDays.begin(), invoiceDays.end());
     for (const Document& doc : documents) {
-        if (doc.on.isValid() && !(euroInForce && doc.on < euroSince && doc.on < today.addDays(-60)))
+        if (!present(doc))
             continue;
-        const QDate date = doc.on.isValid() ? doc.on : today.addDays(-doc.daysAgo);
+        const QDate date = dateOf(doc);
         const int r = std::min(4, (60 - doc.daysAgo) / 15);
         const bool euro = date >= euroSince;
         // Items keep the home currency for a dollar.
@@ -290,21 +309,25 @@ void InsertDemoData(fb::Connection& db, const QDate& euroSince)
                         doc.type == 0 ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant(), currency})
                 .value(0)
                 .toInt();
-        double total = 0;
+        // A euro line is quantity x its unit price to the cent; a leva line quantity x price x
+        // rate to the stotinka. The sale sum is the tax base, as a sale in the program stores it.
+        double net = 0;
         for (const Line& l : doc.lines) {
-            const double bgl = l.qty * l.price * rate;
-            total += bgl;
+            const double line =
+                euro ? cents(l.qty * static_cast<long double>(cents(l.price * static_cast<long double>(rate))))
+                     : cents(l.qty * static_cast<long double>(l.price) * rate);
+            net = cents(static_cast<long double>(net) + line);
             db.execute(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, SERIAL, WR1, WR2) "
                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {id, elementText.value(QString::fromUtf8(l.element)), l.qty, l.price, rate,
-                        std::round(bgl * 100) / 100, QString::fromUtf8(l.serial), QStringLiteral("24 месеца"),
-                        QStringLiteral("12 месеца")});
+                       {id, elementText.value(QString::fromUtf8(l.element)), l.qty, l.price, rate, line,
+                        QString::fromUtf8(l.serial), QStringLiteral("24 месеца"), QStringLiteral("12 месеца")});
         }
         if (doc.sold) {
             const QDateTime when(date, QTime(0, 0));
+            const int invoice = int(invoiceDays.indexOf(date)) + 1;
             db.execute(QStringLiteral("UPDATE DOC SET FSALE = 1, PAYCURR = ?, PAYSUM = ?, NINV = ?, DINV = ?, "
                                       "NWAR = ?, DWAR = ?, PAYWAY = 'bank' WHERE ID = ?"),
-                       {currency, std::round(total * 1.2 * 100) / 100, doc.invoice, when, doc.invoice, when, id});
+                       {currency, net, invoice, when, invoice, when, id});
         }
     }
 }

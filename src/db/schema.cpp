@@ -121,7 +121,8 @@ const char* const kTables[] = {
   FAIL VARCHAR(64),
   SERN VARCHAR(64),
   NOTE VARCHAR(64),
-  PRC DOUBLE PRECISION))sql",
+  PRC DOUBLE PRECISION,
+  CURR VARCHAR(3) DEFAULT 'BGN' NOT NULL))sql",
     R"sql(CREATE TABLE CONFIG (
   ID INTEGER NOT NULL PRIMARY KEY,
   SECTION VARCHAR(64),
@@ -371,6 +372,23 @@ bool UpgradeSchema(fb::Connection& db)
     db.execute(QStringLiteral("ALTER TABLE DOC ADD ADVNET DOUBLE PRECISION"));
     for (const QString& sql : CurrencyConfigStatements())
         db.execute(sql);
+    work.commit();
+    return true;
+}
+
+bool RecordServiceCurrency(fb::Connection& db)
+{
+    {
+        fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS "
+                                               "WHERE RDB$RELATION_NAME='SERVICE' AND RDB$FIELD_NAME='CURR'"));
+        if (c.next() && c.value(0).toInt() > 0)
+            return false;
+    }
+    if (db.inTransaction())
+        db.commit();
+    // The protocols already there read the column's default: their prices were typed in leva.
+    fb::TransactionGuard work(db);
+    db.execute(QStringLiteral("ALTER TABLE SERVICE ADD CURR VARCHAR(3) DEFAULT 'BGN' NOT NULL"));
     work.commit();
     return true;
 }

@@ -34,6 +34,10 @@ QStringList CurrencyConfigStatements(const QDate& euroSince = {});
 // has changed and fb::Error says why. False when there was nothing to add.
 bool UpgradeSchema(fb::Connection& db);
 
+// Adds the currency of each service protocol (leva for those already there). False when
+// it was there; on failure nothing has changed and fb::Error says why.
+bool RecordServiceCurrency(fb::Connection& db);
+
 // Fills a freshly made database with the demo shop (in db/demo.cpp): documents dated
 // before euroSince are leva documents, the others euro ones.
 void InsertDemoData(fb::Connection& db, const QDate& euroSince);

@@ -234,6 +234,7 @@ bool RecalculateWithRate(Td& td, int docId, long double rate)
     fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
     try {
         td.commitRetaining();
+        const Currency currency = DocumentCurrency(td, docId);
         QList<QVariantList> rows;
         {
             fb::Cursor c = td.db.query(select);
@@ -243,7 +244,9 @@ bool RecalculateWithRate(Td& td, int docId, long double rate)
         for (const QVariantList& row : rows)
             td.db.execute(
                 QStringLiteral("UPDATE ITEM SET KTRAT=?, KTBGL=? WHERE ID=?"),
-                {static_cast<double>(rate), LineAmount(row.at(1).toDouble(), row.at(2).toDouble(), rate), row.at(0)});
+                {static_cast<double>(rate),
+                 PricedLine(currency, row.at(1).toDouble(), row.at(2).toDouble(), static_cast<double>(rate)).amount,
+                 row.at(0)});
         work.commit();
         return true;
     } catch (const std::exception&) {
@@ -264,8 +267,11 @@ bool ConvertDocument(Td& td, int docId, Currency to, bool commit)
         td.commitRetaining();
         // An advance already invoiced keeps the amount its invoice stated, for the final
         // invoice to deduct.
-        fb::Cursor doc = td.db.query(QStringLiteral("SELECT NCCB1, ADVCURR FROM DOC WHERE ID=") + id);
-        const bool hasAdvance = doc.next() && doc.value(0).toInt() != 0 && doc.value(1).isNull();
+        fb::Cursor doc = td.db.query(QStringLiteral("SELECT NCCB1, ADVCURR, FSALE FROM DOC WHERE ID=") + id);
+        const bool found = doc.next();
+        const bool hasAdvance = found && doc.value(0).toInt() != 0 && doc.value(1).isNull();
+        // A sold document's price was agreed in its currency: it is converted, not repriced.
+        const bool agreed = found && doc.value(2).toInt() != 0;
         doc.close();
         if (hasAdvance) {
             const DocTotals t = CalcDocTotals(DocNetAmount(td, docId), td.pricePolicy.taxRatio);
@@ -282,11 +288,15 @@ bool ConvertDocument(Td& td, int docId, Currency to, bool commit)
         for (const QVariantList& it : items) {
             const long double qty = it.at(1).toDouble(), price = it.at(2).toDouble(), oldRate = it.at(3).toDouble();
             long double newRate = ConvertFixed(oldRate, from, to);
-            double amount = RoundMoney(ConvertFixed(it.at(4).toDouble(), from, to));
-            // Priced afresh from the dollar price at today's rate, as a recalculation does.
-            if (rate > 0 && oldRate != 0 && qty != 0) {
-                newRate = rate;
-                amount = RoundMoney(qty * rate * price);
+            double amount = ConvertMoney(it.at(4).toDouble(), from, to);
+            // Priced afresh from the dollar price at today's rate, as a recalculation does,
+            // or at the converted rate when the price was agreed.
+            if ((agreed || rate > 0) && oldRate != 0 && qty != 0 && price != 0) {
+                if (!agreed)
+                    newRate = rate;
+                amount =
+                    PricedLine(to, static_cast<double>(qty), static_cast<double>(price), static_cast<double>(newRate))
+                        .amount;
             }
             td.db.execute(QStringLiteral("UPDATE ITEM SET KTRAT=?, KTBGL=? WHERE ID=?"),
                           {static_cast<double>(newRate), amount, it.at(0)});

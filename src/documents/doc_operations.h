@@ -46,9 +46,11 @@ bool RecalculateWithRate(Td& td, int docId, long double rate);
 // currency lookup reach the caller.
 bool RecalculateToday(Td& td, int docId);
 
-// Makes the document one of currency `to`: items with a quantity and a rate are priced
-// afresh from their dollar prices at today's rate (at the fixed rate when there is no
-// rate today), other line amounts converted at the fixed rate, each rounded to the cent;
+// Makes the document one of currency `to`. An unsold document's items with a quantity and
+// a rate are priced afresh from their dollar prices at today's rate (at the fixed rate
+// when there is no rate today); a sold document's price was agreed, so its rates are
+// converted at the fixed rate and each line priced from them; other line amounts are
+// converted at the fixed rate, each to the cent;
 // an advance invoice already issued keeps its net amount and currency for the final
 // invoice. False when the document already is in `to` or the change failed (then
 // nothing changed). Without commit the caller commits or rolls back.

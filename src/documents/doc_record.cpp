@@ -56,21 +56,21 @@ std::optional<ForeignAdvance> ForeignAdvanceOf(const QVariant& advCurrency, cons
 DocTotals CalcDocTotals(long double net, int taxRatio, Currency currency, const std::optional<ForeignAdvance>& advance)
 {
     DocTotals t;
-    const TaxedAmount whole = WithVat(net, taxRatio);
+    const TaxedAmount whole = WithVatIn(currency, net, taxRatio);
     t.bgl = whole.base;
     t.dds = whole.vat;
     t.all = whole.total;
     t.slovom = AmountInWordsFor(currency, t.all);
     // A foreign advance is deducted as its invoice stated it, at the fixed rate.
-    const TaxedAmount first = WithVat(advance ? RoundMoney(ConvertFixed(advance->net, advance->currency, currency))
-                                              : RoundMoney(t.bgl * 0.2L),
-                                      taxRatio);
+    const TaxedAmount first = WithVatIn(
+        currency, advance ? ConvertMoney(advance->net, advance->currency, currency) : ShareIn(currency, t.bgl, 20),
+        taxRatio);
     t.bgl20 = first.base;
     t.dds20 = first.vat;
     t.all20 = first.total;
     t.slovom20 = AmountInWordsFor(currency, t.all20);
     // The rest of the base, so the two bases add up to the whole.
-    const TaxedAmount rest = WithVat(static_cast<long double>(t.bgl) - t.bgl20, taxRatio);
+    const TaxedAmount rest = WithVatIn(currency, static_cast<long double>(t.bgl) - t.bgl20, taxRatio);
     t.bgl80 = rest.base;
     t.dds80 = rest.vat;
     t.all80 = rest.total;
@@ -114,11 +114,17 @@ QList<QPair<QString, QVariant>> DocTotalsFields(const DocTotals& t)
 long double DocNetAmount(Td& td, int docId)
 {
     // Each line as it is printed, so the lines of a paper add up to its base.
+    const Currency currency = DocumentCurrency(td, docId);
     long double sum = 0;
-    fb::Cursor c = td.db.query(QStringLiteral("SELECT KTBGL FROM ITEM WHERE DOCID=?"), {docId});
-    while (c.next())
-        sum += RoundMoney(c.value(0).toDouble());
-    return RoundMoney(sum);
+    long long cents = 0;
+    fb::Cursor c = td.db.query(QStringLiteral("SELECT KTQTY, KTPRC, KTRAT, KTBGL FROM ITEM WHERE DOCID=?"), {docId});
+    while (c.next()) {
+        const LineMoney line = StoredLine(currency, c.value(0).toDouble(), c.value(1).toDouble(), c.value(2).toDouble(),
+                                          c.value(3).toDouble());
+        sum += line.amount;
+        cents += CentsHalfUp(line.amount);
+    }
+    return currency == Currency::Euro ? FromCents(cents) : RoundMoney(sum);
 }
 
 std::optional<DocRecord> ReadDocRecord(Td& td, int docId)

@@ -103,7 +103,7 @@ StatusBarTotals ComputeDocumentTotals(Td& td, int docId)
     double withVat = 0;
     try {
         // The base and total the papers print.
-        const TaxedAmount t = WithVat(DocNetAmount(td, docId), td.pricePolicy.taxRatio);
+        const TaxedAmount t = WithVatIn(DocumentCurrency(td, docId), DocNetAmount(td, docId), td.pricePolicy.taxRatio);
         const double sum = t.base;
         withVat = t.total;
         totals.net = QStringLiteral("цена ") + FormatFloat(QStringLiteral("0.00"), sum);
@@ -124,11 +124,11 @@ StatusBarTotals ComputeDocumentTotals(Td& td, int docId)
         while (c.next()) {
             const double qty = numberOr0(c.value(0));
             const bool repriced = qty != 0 && numberOr0(c.value(2)) != 0;
-            base += repriced ? LineAmount(qty, numberOr0(c.value(1)), rate)
-                             : RoundMoney(ConvertFixed(numberOr0(c.value(3)), own, today));
+            base += repriced ? PricedLine(today, qty, numberOr0(c.value(1)), static_cast<double>(rate)).amount
+                             : ConvertMoney(numberOr0(c.value(3)), own, today);
         }
-        const double atToday = WithVat(base, td.pricePolicy.taxRatio).total;
-        const double change = RoundMoney(ConvertFixed(withVat, own, today) - atToday);
+        const double atToday = WithVatIn(today, base, td.pricePolicy.taxRatio).total;
+        const double change = RoundIn(today, ConvertMoney(withVat, own, today) - atToday);
         totals.change = FormatFloat(QStringLiteral(" 0.00"), change);
     } catch (const std::exception&) {
         totals.change = QStringLiteral("<err>");
@@ -155,7 +155,10 @@ int AddElementItem(Td& td, int docId, int plId)
     const Currency own = DocumentCurrency(td, docId);
     const long double rate = ConvertFixed(priced->rate, today, own);
     const double price = priced->usd;
-    const double amount = own == today ? priced->leva : LineAmount(1, price, rate);
+    // A euro line is its unit price to the cent, as its papers print it.
+    const double amount = own == Currency::Euro ? PricedLine(own, 1, price, static_cast<double>(rate)).amount
+                          : own == today        ? priced->leva
+                                                : LineAmount(1, price, rate);
     const QString sql = QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, WR1, WR2) VALUES "
                                        "(%1, %2, 1, %3, %4, %5, %6, %7)")
                             .arg(docId)

@@ -1,5 +1,6 @@
 #include "documents/items.h"
 
+#include "data/currency.h"
 #include "data/format.h"
 #include "data/money.h"
 #include "data/td.h"
@@ -29,6 +30,11 @@ std::optional<ItemRow> ReadItem(Td& td, int itemId)
 
 void SaveItem(Td& td, const ItemRow& item)
 {
+    // A euro line is always quantity x its unit price to the cent, however it was typed.
+    const Currency currency = DocumentCurrency(td, item.value(QStringLiteral("DOCID")).toInt());
+    const LineMoney line = StoredLine(
+        currency, item.value(QStringLiteral("KTQTY")).toDouble(), item.value(QStringLiteral("KTPRC")).toDouble(),
+        item.value(QStringLiteral("KTRAT")).toDouble(), item.value(QStringLiteral("KTBGL")).toDouble());
     QStringList sets;
     QVariantList params;
     for (const QString& c : ItemColumns()) {
@@ -37,7 +43,10 @@ void SaveItem(Td& td, const ItemRow& item)
         sets << c + QStringLiteral("=?");
         const QVariant v = item.value(c);
         // A line amount is kept to the stotinka, however it was typed.
-        params << (c == QLatin1String("KTBGL") && !v.isNull() ? QVariant(RoundMoney(v.toDouble())) : v);
+        if (c == QLatin1String("KTBGL") && (!v.isNull() || currency == Currency::Euro))
+            params << (currency == Currency::Euro ? line.amount : RoundMoney(v.toDouble()));
+        else
+            params << v;
     }
     params << item.value(QStringLiteral("ID"));
     td.db.execute(QStringLiteral("UPDATE ITEM SET %1 WHERE ID=?").arg(sets.join(QStringLiteral(", "))), params);

@@ -15,8 +15,8 @@ const QStringList& ItemColumns();
 
 // Nothing when no item has that id; database errors reach the caller.
 std::optional<ItemRow> ReadItem(Td& td, int itemId);
-// Updates every column of the row by its ID, the line amount KTBGL rounded to 0.01;
-// errors reach the caller.
+// Updates every column of the row by its ID, the line amount KTBGL rounded to 0.01 (on a
+// euro document, quantity x the unit price to the cent); errors reach the caller.
 void SaveItem(Td& td, const ItemRow& item);
 
 // The element's category and display name; empty when unknown or on failure.

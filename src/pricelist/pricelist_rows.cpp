@@ -43,11 +43,14 @@ std::optional<double> customLeva(const PriceListRow& row, const PriceListRates& 
     const double p2 = numberOf(row.p2);
     const double p3 = numberOf(row.p3);
     if (p3 != 0)
-        return rates.usdToday == 0 ? std::nullopt
-                                   : std::optional<double>(LineAmount(1, RoundMoney(p3), rates.usdToday));
+        return rates.usdToday == 0
+                   ? std::nullopt
+                   : std::optional<double>(PricedLine(rates.home, 1, RoundMoney(p3), rates.usdToday).amount);
     if (p2 != 0)
         return rates.eurToday == 0 ? std::nullopt
                                    : std::optional<double>(RoundMoney(p2 * static_cast<long double>(rates.eurToday)));
+    if (rates.home == Currency::Euro)
+        return ConvertMoney(p1, Currency::Leva, Currency::Euro);
     return RoundMoney(p1 * static_cast<long double>(rates.levaToday));
 }
 
@@ -98,7 +101,7 @@ std::optional<ItemPrice> SupplierRowItemPrice(const PriceListRow& row, const Pri
     ItemPrice item;
     item.usd = RoundMoney(p);
     item.rate = rates.todayUsdRate;
-    item.leva = LineAmount(1, item.usd, item.rate);
+    item.leva = PricedLine(rates.home, 1, item.usd, static_cast<double>(item.rate)).amount;
     return item;
 }
 
@@ -116,7 +119,7 @@ void CustomRowPrices(PriceListRow& row, const PriceListRates& rates)
     else if (p1 != 0)
         row.price1 = {&kLeva, p1};
     const std::optional<double> leva = customLeva(row, rates);
-    row.price2 = {&kPlain, leva ? WithVat(*leva, rates.taxRatio).total : 0.0};
+    row.price2 = {&kPlain, leva ? WithVatIn(rates.home, *leva, rates.taxRatio).total : 0.0};
 }
 
 void SupplierRowPrices(PriceListRow& row, const PriceListRates& rates)
@@ -126,11 +129,14 @@ void SupplierRowPrices(PriceListRow& row, const PriceListRates& rates)
     if (row.p1.isNull())
         return;
     row.outsideCategories = row.proc.isNull();
-    PriceListRates dollars = rates;
-    dollars.todayUsdRate = 1; // the dollar price is shown even without a rate
-    row.price1 = {&kDollars, SupplierRowItemPrice(row, dollars)->usd};
-    const std::optional<ItemPrice> item = SupplierRowItemPrice(row, rates);
-    row.price2 = {&kPlain, item ? WithVat(item->leva, rates.taxRatio).total : 0.0};
+    // The dollar price does not depend on the rate and is shown even without one; the
+    // leva cell then stays blank.
+    PriceListRates priced = rates;
+    if (priced.todayUsdRate == 0)
+        priced.todayUsdRate = 1;
+    const std::optional<ItemPrice> item = SupplierRowItemPrice(row, priced);
+    row.price1 = {&kDollars, item->usd};
+    row.price2 = {&kPlain, rates.todayUsdRate != 0 ? WithVatIn(rates.home, item->leva, rates.taxRatio).total : 0.0};
 }
 
 PriceListRates CurrentPriceListRates(Td& td, int listNn)
@@ -141,6 +147,7 @@ PriceListRates CurrentPriceListRates(Td& td, int listNn)
     rates.supplierInterest = td.pricePolicy.interest[1];
     // The home-currency column is in the currency in force today.
     const Currency home = TodayCurrency(td);
+    rates.home = home;
     rates.todayUsdRate = TodayDollarRate(td, home);
     if (listNn == 0) {
         // Looked up once per load: every row of one load is priced at the same moment.

@@ -7,6 +7,7 @@
 #include <optional>
 
 class Td;
+enum class Currency;
 
 // A calculated price: its value and the number format it is shown in. The value is
 // calculated when the row is fetched; the text is made when the cell is shown.
@@ -29,6 +30,8 @@ struct PriceListRow {
     // A supplier element whose group is in no category: priced with markup 0.
     bool outsideCategories = false;
 };
+// Moved as plain bytes when a list of them grows (a load holds up to 100,000).
+Q_DECLARE_TYPEINFO(PriceListRow, Q_RELOCATABLE_TYPE);
 
 // The rates and settings the calculated prices of one load are made with.
 struct PriceListRates {
@@ -38,6 +41,7 @@ struct PriceListRates {
     double levaToday = 1;         // home currency for one lev, custom list
     long double todayUsdRate = 0; // Td::TodayUsdRate, supplier list
     int taxRatio = 0;
+    Currency home{}; // how the home-currency amounts are rounded
     int supplierColumn = 0;
     int supplierInterest = 0;
 };

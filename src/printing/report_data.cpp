@@ -1,5 +1,6 @@
 #include "printing/report_data.h"
 
+#include "data/currency.h"
 #include "data/money.h"
 #include "data/sqltext.h"
 #include "data/td.h"
@@ -116,6 +117,7 @@ bool LoadDocumentData(Td& td, int docId, ReportData* data)
     for (const QString& way : {QStringLiteral("PAYWAY"), QStringLiteral("PAYWAY1"), QStringLiteral("PAYWAY2")})
         m.set(QLatin1Char('_') + way, paywayText(m.value(way)));
 
+    const Currency currency = CurrencyFromCode(m.value(QStringLiteral("CURR")));
     const QString items = ReplacePlaceholder(QStringLiteral("SELECT * FROM DOC_ITEMS(:PAR) ORDER BY category, name"),
                                              QStringLiteral(":par"), id);
     fb::Cursor cursor = td.db.query(items);
@@ -128,14 +130,17 @@ bool LoadDocumentData(Td& td, int docId, ReportData* data)
         for (const char* f : kBlankZeroFields)
             row.formats.insert(QString::fromLatin1(f), QStringLiteral("0.00;; "));
         row.set(QStringLiteral("_LINE"), ++line);
-        // The line amount as it counts in the base; the unit price derived from it,
-        // with the decimals (up to 4) that make quantity x price give the line back.
+        // The line amount as it counts in the base and the unit price it is quantity times:
+        // in euro the price to the cent; in leva derived from the stored line, with the
+        // decimals (up to 4) that make quantity x price give it back.
         const QVariant stored = row.value(QStringLiteral("KTBGL"));
-        const double amount = RoundMoney(stored.toDouble());
-        if (!stored.isNull())
-            row.set(QStringLiteral("KTBGL"), amount);
-        row.set(QStringLiteral("_PRICE"), PrintedUnitPrice(amount, row.value(QStringLiteral("KTQTY")).toDouble()),
-                QStringLiteral("0.00##"));
+        const LineMoney line = StoredLine(currency, row.value(QStringLiteral("KTQTY")).toDouble(),
+                                          row.value(QStringLiteral("KTPRC")).toDouble(),
+                                          row.value(QStringLiteral("KTRAT")).toDouble(), stored.toDouble());
+        if (!stored.isNull() || line.amount != 0)
+            row.set(QStringLiteral("KTBGL"), line.amount);
+        row.set(QStringLiteral("_PRICE"), line.unit,
+                currency == Currency::Euro ? QStringLiteral("0.00") : QStringLiteral("0.00##"));
         data->detail << row;
     }
     data->who = LoadWhoAmI(td);

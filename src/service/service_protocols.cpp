@@ -1,5 +1,6 @@
 #include "service/service_protocols.h"
 
+#include "data/currency.h"
 #include "data/format.h"
 #include "data/log.h"
 #include "data/sqltext.h"
@@ -8,13 +9,15 @@
 namespace {
 
 const char* const kListSql = "SELECT ID, NUM AS \"#\", CAST(D1 AS DATE) AS \"ДАТА\", CUST AS \"КЛИЕНТ\", "
-                             "COMP AS \"КОМПОНЕНТ\" FROM SERVICE";
+                             "COMP AS \"КОМПОНЕНТ\", CASE CURR WHEN 'EUR' THEN '€' ELSE 'лв.' END AS \"ВАЛУТА\" "
+                             "FROM SERVICE";
 
 // The panel's statements, each followed by the id.
 const char* const kInfoSql[] = {
     "SELECT NUM  FROM SERVICE WHERE ID=", "SELECT D1   FROM SERVICE WHERE ID=", "SELECT D2   FROM SERVICE WHERE ID=",
     "SELECT CUST FROM SERVICE WHERE ID=", "SELECT COMP FROM SERVICE WHERE ID=", "SELECT FAIL FROM SERVICE WHERE ID=",
     "SELECT SERN FROM SERVICE WHERE ID=", "SELECT NOTE FROM SERVICE WHERE ID=", "SELECT PRC  FROM SERVICE WHERE ID=",
+    "SELECT CURR FROM SERVICE WHERE ID=",
 };
 
 // Empty texts are stored as null, as the columns of a new protocol are.
@@ -65,10 +68,12 @@ NewServiceProtocol AddServiceProtocol(Td& td, const QDateTime& now)
     NewServiceProtocol created;
     created.num = NextServiceNumber(td);
     // RETURNING hands back the id the trigger drew, right even on a shared server.
-    const QString sql = QStringLiteral("INSERT INTO SERVICE (NUM,D1,D2) VALUES (%1,%2,%3) RETURNING ID")
-                            .arg(created.num)
-                            .arg(SqlTimestamp(now), SqlTimestamp(now.addDays(2)));
+    QString sql;
     try {
+        sql = QStringLiteral("INSERT INTO SERVICE (NUM,D1,D2,CURR) VALUES (%1,%2,%3,%4) RETURNING ID")
+                  .arg(created.num)
+                  .arg(SqlTimestamp(now), SqlTimestamp(now.addDays(2)),
+                       SqlQuote(CurrencyCode(HomeCurrencyAt(td, now.date()))));
         td.commitRetaining();
         created.id = td.db.execute(sql).value(0).toInt();
         td.commitRetaining();
@@ -92,6 +97,8 @@ QStringList ReadServiceInfo(Td& td, int id)
                 texts << FormatDateTimePattern(QStringLiteral("dd.mm.yyyy hh:nn"), value.toDateTime());
             else if (texts.size() == 8)
                 texts << FormatFloat(QStringLiteral("0.00"), value.toDouble());
+            else if (texts.size() == 9)
+                texts << CurrencySign(CurrencyFromCode(value));
             else
                 texts << VariantText(value);
         }
@@ -130,17 +137,30 @@ ServiceProtocol LoadServiceProtocol(Td& td, int id)
             p.note = v.toString();
         else if (name == QLatin1String("PRC"))
             p.prc = v;
+        else if (name == QLatin1String("CURR"))
+            p.curr = CurrencyCode(CurrencyFromCode(v));
     }
     return p;
 }
 
 void SaveServiceProtocol(Td& td, const ServiceProtocol& p)
 {
-    td.db.execute(QStringLiteral("UPDATE SERVICE SET COMP=?, CUST=?, D1=?, D2=?, FAIL=?, NOTE=?, NUM=?, PRC=?, SERN=? "
-                                 "WHERE ID=?"),
+    QString currency = p.curr;
+    {
+        fb::Cursor c = td.db.query(QStringLiteral("SELECT D1, CURR FROM SERVICE WHERE ID=?"), {p.id});
+        if (c.next()) {
+            currency = CurrencyCode(CurrencyFromCode(c.value(1)));
+            const QDateTime before = c.value(0).toDateTime();
+            if (before.isValid() && p.d1.isValid() &&
+                HomeCurrencyAt(td, before.date()) != HomeCurrencyAt(td, p.d1.date()))
+                currency = CurrencyCode(HomeCurrencyAt(td, p.d1.date()));
+        }
+    }
+    td.db.execute(QStringLiteral("UPDATE SERVICE SET COMP=?, CUST=?, D1=?, D2=?, FAIL=?, NOTE=?, NUM=?, PRC=?, SERN=?, "
+                                 "CURR=? WHERE ID=?"),
                   {textOrNull(p.comp), textOrNull(p.cust), dateOrNull(p.d1), dateOrNull(p.d2), textOrNull(p.fail),
                    textOrNull(p.note), p.num, p.prc.isNull() ? QVariant() : QVariant(p.prc.toDouble()),
-                   textOrNull(p.sern), p.id});
+                   textOrNull(p.sern), currency, p.id});
 }
 
 void FinishServiceEdit(Td& td)

@@ -20,6 +20,7 @@ struct ServiceProtocol {
     QString sern;
     QString note;
     QVariant prc;
+    QString curr = QStringLiteral("BGN"); // the price's currency: "BGN" or "EUR"
 };
 
 // What the filter bar of the service tab asks for; empty parts drop out.
@@ -37,7 +38,7 @@ QString ServiceListSql(const ServiceFilter& filter = {});
 int NextServiceNumber(Td& td);
 
 // Inserts a protocol with the next number, received at `now` and promised two days
-// later, and commits. Returns the new ID, 0 when the insert failed (logged).
+// later, priced in the home currency of that day, and commits. Returns the new ID, 0 when the insert failed (logged).
 struct NewServiceProtocol {
     int id = 0;
     int num = 0;
@@ -45,13 +46,15 @@ struct NewServiceProtocol {
 NewServiceProtocol AddServiceProtocol(Td& td, const QDateTime& now);
 
 // The texts of the detail panel in the order NUM, D1, D2, CUST, COMP, FAIL, SERN,
-// NOTE, PRC, each read by its own statement. Reading stops silently at the first
-// error, so the list can be shorter than nine.
+// NOTE, PRC and the price's currency sign, each read by its own statement. Reading stops
+// silently at the first error, so the list can be shorter than ten.
 QStringList ReadServiceInfo(Td& td, int id);
 
 // The editor's row. Throws fb::Error; an unknown id gives a protocol with id 0.
 ServiceProtocol LoadServiceProtocol(Td& td, int id);
-// Writes the nine columns of the row back. Throws fb::Error; the caller ends the
+// Writes the nine columns of the row back, and the currency: the protocol's own, unless
+// its received date moved across the switch to the euro, when the price is taken to be
+// in the home currency of the new date. Throws fb::Error; the caller ends the
 // transaction step (see FinishServiceEdit).
 void SaveServiceProtocol(Td& td, const ServiceProtocol& protocol);
 // Commit-retaining after an edit; on failure the work is rolled back instead.

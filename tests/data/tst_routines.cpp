@@ -1,5 +1,6 @@
 // The shared data-access routines, SQL literals, log, formats and the configuration store.
 
+#include "data/currency.h"
 #include "data/format.h"
 #include "data/log.h"
 #include "data/money.h"
@@ -28,6 +29,10 @@ private slots:
     void longDayNames();
     void roundMoney_data();
     void roundMoney();
+    void euroMoney_data();
+    void euroMoney();
+    void documentMoney_data();
+    void documentMoney();
     void execSqlLogsFailedStatement();
     void unwritableLogNeverDisturbs();
     void timedLogLines();
@@ -36,6 +41,7 @@ private slots:
     void configSurvivesProgramEnd();
     void pricePolicyRoundTrip();
     void fillListView();
+    void fittedListTornDownWithFocus();
     void splashShownAndHidden();
 };
 
@@ -119,6 +125,86 @@ void TestRoutines::roundMoney()
     QFETCH(double, value);
     QFETCH(double, rounded);
     QCOMPARE(RoundMoney(value), rounded);
+}
+
+// Euro money in decimal cents: each value read as the decimal it is written as, an exact half up.
+void TestRoutines::euroMoney_data()
+{
+    QTest::addColumn<long long>("cents");
+    QTest::addColumn<long long>("expected");
+    QTest::newRow("1.125 half up, not to even") << CentsHalfUp(1.125) << 113LL;
+    QTest::newRow("2.675 half up although its double is below") << CentsHalfUp(2.675) << 268LL;
+    QTest::newRow("1.005") << CentsHalfUp(1.005) << 101LL;
+    QTest::newRow("1.0049 down") << CentsHalfUp(1.0049) << 100LL;
+    QTest::newRow("-1.125 away from zero") << CentsHalfUp(-1.125) << -113LL;
+    QTest::newRow("binary noise of a sum") << CentsHalfUp(0.1 + 0.2) << 30LL;
+    QTest::newRow("150 x 8.23") << ProductCents(150, 8.23) << 123450LL;
+    QTest::newRow("1000 x 0.12") << ProductCents(1000, 0.12) << 12000LL;
+    QTest::newRow("0.333 x 4.50 = 1.4985") << ProductCents(0.333, 4.50) << 150LL;
+    QTest::newRow("0.5 x 2.25 = 1.125") << ProductCents(0.5, 2.25) << 113LL;
+    QTest::newRow("8.2305 x 1") << ProductCents(8.2305, 1) << 823LL;
+    QTest::newRow("0.1235 x 1") << ProductCents(0.1235, 1) << 12LL;
+    QTest::newRow("100 / 3") << QuotientCents(100, 3) << 3333LL;
+    QTest::newRow("2 / 3") << QuotientCents(2, 3) << 67LL;
+    QTest::newRow("1 / 0") << QuotientCents(1, 0) << 0LL;
+    QTest::newRow("9 % of 10.50 = 0.945") << PercentCents(1050, 9) << 95LL;
+    QTest::newRow("9 % of 0.50 = 0.045") << PercentCents(50, 9) << 5LL;
+    QTest::newRow("20 % of 2.50") << PercentCents(250, 20) << 50LL;
+    QTest::newRow("1955.83 leva are 1000 euro") << ScaledCents(195583, 100000, 195583) << 100000LL;
+    QTest::newRow("332.00 leva") << ScaledCents(33200, 100000, 195583) << 16975LL;
+    QTest::newRow("out of range") << CentsHalfUp(1e300) << 0LL;
+}
+
+void TestRoutines::euroMoney()
+{
+    QFETCH(long long, cents);
+    QFETCH(long long, expected);
+    QCOMPARE(cents, expected);
+}
+
+// The same amounts on leva and euro documents: leva keeps the rule its papers were printed
+// by, euro rounds an exact half up.
+void TestRoutines::documentMoney_data()
+{
+    QTest::addColumn<int>("currency");
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<int>("tax");
+    QTest::addColumn<double>("unit");
+    QTest::addColumn<double>("line");
+    QTest::addColumn<double>("vat");
+    const int leva = int(Currency::Leva), euro = int(Currency::Euro);
+    QTest::newRow("bulk 150 x 8.2305, euro") << euro << 150.0 << 8.2305 << 1.0 << 20 << 8.23 << 1234.50 << 246.90;
+    QTest::newRow("bulk 150 x 8.2305, leva") << leva << 150.0 << 8.2305 << 1.0 << 20 << 8.2305 << 1234.57 << 246.91;
+    QTest::newRow("bulk 1000 x 0.1235, euro") << euro << 1000.0 << 0.1235 << 1.0 << 20 << 0.12 << 120.00 << 24.00;
+    QTest::newRow("0.333 x 4.50, euro") << euro << 0.333 << 4.5 << 1.0 << 20 << 4.50 << 1.50 << 0.30;
+    QTest::newRow("dollar price x rate, euro") << euro << 3.0 << 10.05 << 0.8 << 20 << 8.04 << 24.12 << 4.82;
+    QTest::newRow("half cent line at 20 %, euro") << euro << 0.5 << 2.25 << 1.0 << 20 << 2.25 << 1.13 << 0.23;
+    QTest::newRow("half cent VAT at 9 %, euro") << euro << 1.0 << 10.50 << 1.0 << 9 << 10.50 << 10.50 << 0.95;
+    QTest::newRow("half cent VAT at 9 %, leva") << leva << 1.0 << 10.50 << 1.0 << 9 << 10.50 << 10.50 << 0.94;
+}
+
+void TestRoutines::documentMoney()
+{
+    QFETCH(int, currency);
+    QFETCH(double, qty);
+    QFETCH(double, price);
+    QFETCH(double, rate);
+    QFETCH(int, tax);
+    QFETCH(double, unit);
+    QFETCH(double, line);
+    QFETCH(double, vat);
+    const Currency c = Currency(currency);
+    const LineMoney m = PricedLine(c, qty, price, rate);
+    QCOMPARE(m.unit, unit);
+    QCOMPARE(m.amount, line);
+    // A printed euro line multiplies out.
+    if (c == Currency::Euro)
+        QCOMPARE(FromCents(ProductCents(qty, m.unit)), m.amount);
+    const TaxedAmount t = WithVatIn(c, m.amount, tax);
+    QCOMPARE(t.vat, vat);
+    QCOMPARE(t.total, RoundIn(c, m.amount + vat));
 }
 
 void TestRoutines::execSqlLogsFailedStatement()
@@ -264,6 +350,24 @@ void TestRoutines::fillListView()
     QCOMPARE(list.topLevelItemCount(), 1);
     QVERIFY_THROWS_EXCEPTION(fb::Error, FillListView(td, &list, "SELECT NOSUCH FROM DOC"));
     QVERIFY(list.updatesEnabled());
+}
+
+// A list whose columns are fitted may go with the focus in it: the filter on its viewports
+// must not ask the half-destroyed list which viewport an event is for.
+void TestRoutines::fittedListTornDownWithFocus()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    QWidget window;
+    auto* list = new QTreeWidget(&window);
+    SetupListView(list);
+    QVERIFY(FillListView(td, list, "SELECT ID, DOCNUM AS \"#\", DOCTEXT AS \"ОПИСАНИЕ\" FROM DOC"));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    list->setFocus();
+    QVERIFY(list->hasFocus());
+    delete list;
 }
 
 void TestRoutines::splashShownAndHidden()

@@ -5,6 +5,7 @@
 #include "data/td.h"
 #include "db/schema.h"
 #include "documents/doc_operations.h"
+#include "documents/doc_record.h"
 #include "documents/document_lists.h"
 #include "pdf_text.h"
 #include "printing/default_templates.h"
@@ -12,6 +13,7 @@
 #include "printing/report_engine.h"
 #include "rates/ui/rate_commands.h"
 #include "scripted_interaction.h"
+#include "service/service_protocols.h"
 #include "testdb.h"
 
 #include <QFile>
@@ -20,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+
+#include <cmath>
 
 // The shop's leva past and its euro present side by side: a database made before
 // documents recorded their currency, its papers, euro papers and the switch between.
@@ -35,6 +39,11 @@ private slots:
     void levaAdvanceDeductedInEuro();
     void todayRateInEuro();
     void newDocumentsTakeTheirDaysCurrency();
+    void bulkLinesMultiplyOut();
+    void serviceProtocolsKnowTheirCurrency();
+    void switchDayHeld_data();
+    void switchDayHeld();
+    void demoShopRecomputes();
 
 private:
     int print(const QString& db, int code, int id, QString* text);
@@ -379,6 +388,222 @@ void TestEuroPapers::newDocumentsTakeTheirDaysCurrency()
     const int copy = CopyDocument(td, leva, QStringLiteral("1"));
     QVERIFY(copy > 0);
     QCOMPARE(DocumentCurrency(td, copy), Currency::Euro);
+}
+
+void TestEuroPapers::bulkLinesMultiplyOut()
+{
+    const QString path = m_dir.filePath(QStringLiteral("bulk.fdb"));
+    CreateDatabase(path, kUser, false, DefaultTemplates());
+    {
+        fb::Connection db;
+        db.open(path, kUser);
+        for (const char* sql : kLegacyDocument)
+            db.execute(QString::fromUtf8(sql));
+        db.execute(QStringLiteral("INSERT INTO TXT (ID, NN, LVL, TEXT) VALUES (504, 0, 3, 'Кабел UTP Cat.6')"));
+        db.execute(QStringLiteral(
+            "INSERT INTO DOC (ID, DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, CUSTID, FSALE, PAYCURR, PAYSUM, NINV, DINV, "
+            "PAYWAY, CURR) VALUES (43, 0, 43, '2026-03-10', 'Консумативи', 7, 1, 'EUR', 0, 123, '2026-03-10', "
+            "'bank', 'EUR')"));
+        // Unit prices of four decimals, bulk quantities, a fraction, a dollar price at a
+        // rate of 1.1734 dollars for a euro; the stored amounts as an older program wrote them.
+        const double rate = static_cast<double>(1.0L / 1.1734L);
+        const struct {
+            int tid;
+            double qty, usd, rate;
+        } lines[] = {{501, 150, 8.2305, 1}, {502, 1000, 0.1235, 1}, {503, 0.333, 4.5, 1}, {504, 7, 13.37, rate}};
+        for (const auto& l : lines)
+            db.execute(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL) VALUES (43, ?, ?, "
+                                      "?, ?, ?)"),
+                       {l.tid, l.qty, l.usd, l.rate, RoundMoney(l.qty * l.usd * l.rate)});
+        db.commit();
+    }
+    QString text;
+    QCOMPARE(print(path, 102, 43, &text), 0);
+
+    // Every row: quantity x the printed unit price (two decimals) is the printed amount.
+    const QRegularExpression row(QStringLiteral("бр\\. (\\d+(?:\\.\\d+)?) (\\d+\\.\\d+) (\\d+\\.\\d\\d)"));
+    long long lines = 0;
+    QStringList seen;
+    for (auto it = row.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QCOMPARE(m.captured(2).section(QLatin1Char('.'), 1).size(), 2);
+        const long long amount = CentsHalfUp(number(m.captured(3)));
+        QCOMPARE(ProductCents(number(m.captured(1)), number(m.captured(2))), amount);
+        lines += amount;
+        seen << m.captured(0);
+    }
+    QCOMPARE(seen, (QStringList{QStringLiteral("бр. 0.333 4.50 1.50"), QStringLiteral("бр. 7 11.39 79.73"),
+                                QStringLiteral("бр. 150 8.23 1234.50"), QStringLiteral("бр. 1000 0.12 120.00")}));
+    const double base = amountAfter(text, QStringLiteral("Данъчна основа"), QStringLiteral("€"));
+    QCOMPARE(CentsHalfUp(base), lines);
+    QCOMPARE(amountAfter(text, QStringLiteral("Начислен ДДС"), QStringLiteral("€")),
+             FromCents(PercentCents(lines, 20)));
+}
+
+void TestEuroPapers::serviceProtocolsKnowTheirCurrency()
+{
+    // A database of before: its protocol, received after the switch, was priced in leva.
+    const QString old = m_dir.filePath(QStringLiteral("oldservice.fdb"));
+    makeOldDatabase(old);
+    {
+        fb::Connection db;
+        db.open(old, kUser);
+        db.execute(QStringLiteral("ALTER TABLE SERVICE DROP CURR"));
+        db.commit();
+        db.execute(QStringLiteral("INSERT INTO SERVICE (NUM, D1, D2, CUST, PRC) VALUES (1, '2026-12-04 10:00', "
+                                  "'2026-12-06 10:00', 'Иван', 45)"));
+        db.commit();
+    }
+    {
+        ScriptedInteraction ui;
+        Td td;
+        td.setCredentials(kUser);
+        QVERIFY(td.ConnectDatabase(old));
+        QCOMPARE(td.QueryValue(QStringLiteral("SELECT CURR FROM SERVICE WHERE NUM=1")).toString(),
+                 QStringLiteral("BGN"));
+    }
+
+    TestDb testDb(false, DefaultEuroSince());
+    Td& td = testDb.open();
+    ScriptedInteraction ui;
+    const auto received = [](int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(10, 0)); };
+    const NewServiceProtocol leva = AddServiceProtocol(td, received(2025, 12, 10));
+    const NewServiceProtocol euro = AddServiceProtocol(td, received(2026, 12, 4));
+    for (const NewServiceProtocol& n : {leva, euro}) {
+        ServiceProtocol p = LoadServiceProtocol(td, n.id);
+        p.prc = 45.0;
+        SaveServiceProtocol(td, p);
+    }
+    FinishServiceEdit(td);
+    QCOMPARE(LoadServiceProtocol(td, leva.id).curr, QStringLiteral("BGN"));
+    QCOMPARE(LoadServiceProtocol(td, euro.id).curr, QStringLiteral("EUR"));
+    QCOMPARE(ReadServiceInfo(td, leva.id).mid(8), (QStringList{QStringLiteral("45.00"), QStringLiteral("лв.")}));
+    QCOMPARE(ReadServiceInfo(td, euro.id).mid(8), (QStringList{QStringLiteral("45.00"), QStringLiteral("€")}));
+    QStringList listed;
+    {
+        fb::Cursor list = td.db.query(ServiceListSql());
+        while (list.next())
+            listed << list.value(list.columnCount() - 1).toString().trimmed();
+    }
+    QCOMPARE(listed, (QStringList{QStringLiteral("лв."), QStringLiteral("€")}));
+
+    const auto paper = [&td](int id) {
+        ReportData data;
+        LoadQueryData(td, ServicePrintSql(id), &data);
+        ReportEngine engine;
+        engine.loadTemplate(td.QueryValue(QStringLiteral("SELECT REPORT FROM FILES WHERE CODE=31")).toByteArray());
+        engine.setData(data);
+        engine.prepare();
+        return engine.document().toPlainText().simplified();
+    };
+    QVERIFY2(paper(leva.id).contains(QStringLiteral("Цена 45.00 лв.")), qPrintable(paper(leva.id)));
+    QVERIFY2(paper(euro.id).contains(QStringLiteral("Цена 45.00 €")), qPrintable(paper(euro.id)));
+
+    // Received on another day across the switch: the price is taken in that day's currency.
+    ServiceProtocol moved = LoadServiceProtocol(td, euro.id);
+    moved.d1 = received(2025, 12, 30);
+    SaveServiceProtocol(td, moved);
+    FinishServiceEdit(td);
+    QCOMPARE(LoadServiceProtocol(td, euro.id).curr, QStringLiteral("BGN"));
+}
+
+void TestEuroPapers::switchDayHeld_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("reason");
+    const QDate later(2026, 3, 1);
+    QTest::newRow("nothing after it") << QString() << later << QString();
+    QTest::newRow("a rate after it") << "INSERT INTO RATIO (RDATE, RUSD) VALUES ('2026-02-01', 1.17)" << later
+                                     << "има валутен курс от 01.02.2026";
+    QTest::newRow("a leva rate after the earlier day") << "INSERT INTO RATIO (RDATE, RUSD) VALUES ('2025-12-15', 1.67)"
+                                                       << QDate(2025, 12, 1) << "има валутен курс от 15.12.2025";
+    QTest::newRow("a leva rate before both")
+        << "INSERT INTO RATIO (RDATE, RUSD) VALUES ('2025-11-15', 1.67)" << QDate(2025, 12, 1) << QString();
+    QTest::newRow("a leva document after it")
+        << "INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, CURR) VALUES (0, 7, '2026-01-05', 'x', 'BGN')" << later
+        << "има документ № 7 от 05.01.2026";
+    QTest::newRow("a leva invoice issued after it")
+        << "INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, CURR, NINV, DINV) VALUES (0, 8, '2025-12-05', 'x', "
+           "'BGN', 1, '2026-01-03')"
+        << later << "има документ № 8 от 05.12.2025";
+    QTest::newRow("a service protocol after it")
+        << "INSERT INTO SERVICE (NUM, D1, CURR) VALUES (3, '2026-01-10 10:00', 'EUR')" << later
+        << "има сервизен протокол № 3 от 10.01.2026";
+}
+
+void TestEuroPapers::switchDayHeld()
+{
+    QFETCH(QString, sql);
+    QFETCH(QDate, to);
+    QFETCH(QString, reason);
+    TestDb testDb(false, DefaultEuroSince());
+    Td& td = testDb.open();
+    if (!sql.isEmpty())
+        td.db.execute(sql);
+    td.commitRetaining();
+    const QString lock = EuroSinceLock(td, to);
+    QVERIFY2(reason.isEmpty() ? lock.isEmpty() : lock.contains(reason), qPrintable(lock));
+    QCOMPARE(SetEuroSince(td, to), reason.isEmpty());
+    QCOMPARE(EuroSince(td), reason.isEmpty() ? to : DefaultEuroSince());
+}
+
+void TestEuroPapers::demoShopRecomputes()
+{
+    TestDb testDb(true, DefaultEuroSince());
+    Td& td = testDb.open();
+    td.LoadPricePolicy();
+    QCOMPARE(td.pricePolicy.taxRatio, 20);
+
+    // Invoices numbered 1, 2, ... in the order of their days.
+    QList<int> sold;
+    {
+        fb::Cursor c = td.db.query(QStringLiteral("SELECT ID, NINV FROM DOC WHERE FSALE=1 ORDER BY DINV, NINV"));
+        for (int expected = 1; c.next(); ++expected) {
+            QCOMPARE(c.value(1).toInt(), expected);
+            sold << c.value(0).toInt();
+        }
+    }
+    QVERIFY(sold.size() >= 2);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE CURR='BGN' AND FSALE=1")).toInt(), 1);
+
+    // The sale sum is what a sale in the program stores: the tax base.
+    for (int id : sold)
+        QCOMPARE(td.QueryValue(QStringLiteral("SELECT PAYSUM FROM DOC WHERE ID=%1").arg(id)).toDouble(),
+                 static_cast<double>(DocNetAmount(td, id)));
+
+    // Every paper's lines multiply out and add up to its base; every stored line is the printed one.
+    QList<std::pair<int, Currency>> all;
+    {
+        fb::Cursor docs = td.db.query(QStringLiteral("SELECT ID, CURR FROM DOC WHERE DOCTYPE=0"));
+        while (docs.next())
+            all << std::pair{docs.value(0).toInt(), CurrencyFromCode(docs.value(1))};
+    }
+    QVERIFY(all.size() >= 4);
+    for (const auto& [id, currency] : all) {
+        ReportData data;
+        QVERIFY(LoadDocumentData(td, id, &data));
+        long long lines = 0;
+        for (const ReportRecord& row : data.detail) {
+            const double qty = row.value(QStringLiteral("KTQTY")).toDouble();
+            const double price = row.value(QStringLiteral("_PRICE")).toDouble();
+            const double amount = row.value(QStringLiteral("KTBGL")).toDouble();
+            if (currency == Currency::Euro)
+                QCOMPARE(ProductCents(qty, price), CentsHalfUp(amount));
+            else
+                QVERIFY(std::fabs(qty * price - amount) < 0.005);
+            lines += CentsHalfUp(amount);
+            QCOMPARE(
+                td.QueryValue(
+                      QStringLiteral("SELECT KTBGL FROM ITEM WHERE ID=%1").arg(row.value(QStringLiteral("ID")).toInt()))
+                    .toDouble(),
+                amount);
+        }
+        const ReportRecord& m = data.master;
+        QCOMPARE(CentsHalfUp(m.value(QStringLiteral("_BGL")).toDouble()), lines);
+        QCOMPARE(CentsHalfUp(m.value(QStringLiteral("_DDS")).toDouble()), PercentCents(lines, 20));
+        QCOMPARE(CentsHalfUp(m.value(QStringLiteral("_ALL")).toDouble()), lines + PercentCents(lines, 20));
+    }
 }
 
 QTEST_MAIN(TestEuroPapers)

@@ -383,10 +383,10 @@ void TestService::printCodeAndPanelClick()
     QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(3, 3));
     QCOMPARE(printed.size(), 2);
 
-    // The report's master record holds every column of the protocol.
+    // The report's master record holds every column of the protocol, its currency too.
     fb::Cursor master = td.db.query(ServicePrintSql(id));
     QVERIFY(master.next());
-    QCOMPARE(master.columnCount(), 10);
+    QCOMPARE(master.columnCount(), 11);
     QCOMPARE(master.value(0).toInt(), id);
 
     child<QTreeWidget>(&page, "lvService")->clearSelection();

@@ -166,13 +166,14 @@ void TformItem::fill()
     m_rate->setValue(row.value(QStringLiteral("KTRAT")));
     m_usd->setValue(row.value(QStringLiteral("KTPRC")));
     m_bgn->setValue(row.value(QStringLiteral("KTBGL")));
+    m_currency = Currency::Leva;
+    try {
+        if (m_row)
+            m_currency = DocumentCurrency(m_td, row.value(QStringLiteral("DOCID")).toInt());
+    } catch (const std::exception&) {
+    }
     if (auto* caption = qobject_cast<QPushButton*>(m_bgnCaption)) {
-        Currency currency = Currency::Leva;
-        try {
-            currency = DocumentCurrency(m_td, row.value(QStringLiteral("DOCID")).toInt());
-        } catch (const std::exception&) {
-        }
-        caption->setText(QStringLiteral(" Цена в ") + CurrencyCode(currency));
+        caption->setText(QStringLiteral(" Цена в ") + CurrencyCode(m_currency));
     }
     m_serial->clear();
     if (m_row)
@@ -219,7 +220,11 @@ void TformItem::boxChange(NumberBox* source)
         m_usd->setValue(price);
         m_row->insert(QStringLiteral("KTPRC"), price);
     } else {
-        const double amount = RoundMoney(qty * rate * usd);
+        const double amount =
+            m_currency == Currency::Euro
+                ? PricedLine(m_currency, static_cast<double>(qty), static_cast<double>(usd), static_cast<double>(rate))
+                      .amount
+                : RoundMoney(qty * rate * usd);
         m_bgn->setValue(amount);
         m_row->insert(QStringLiteral("KTBGL"), amount);
     }

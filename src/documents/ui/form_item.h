@@ -6,6 +6,8 @@
 
 #include <optional>
 
+enum class Currency;
+
 class NumberBox;
 class QComboBox;
 class QLabel;
@@ -55,6 +57,7 @@ private:
     NumberBox* m_usd = nullptr;
     NumberBox* m_bgn = nullptr;
     QWidget* m_bgnCaption = nullptr; // says the document's currency
+    Currency m_currency{};           // of the item's document: how its line amount is rounded
     QComboBox* m_serial = nullptr;
     QComboBox* m_wr1 = nullptr;
     QComboBox* m_wr2 = nullptr;

@@ -231,9 +231,12 @@ void TformTemplate::FormCreate()
     if (QAbstractButton* b = m_payCurrency->button(td.pricePolicy.payCurrency))
         b->setChecked(true);
     m_boxEuroSince->setDate(EuroSince(td));
-    if (HasEuroDocuments(td)) {
+    // Held by what is dated from it on; a rate stored before it may still hold a move to
+    // an earlier day, which saving says.
+    const QString lock = EuroSinceLock(td);
+    if (!lock.isEmpty()) {
         m_boxEuroSince->setEnabled(false);
-        m_boxEuroSince->setToolTip(QStringLiteral("Има документи в евро; денят на преминаване не може да се променя."));
+        m_boxEuroSince->setToolTip(lock);
     }
 
     SeedCategories(td);
@@ -276,8 +279,13 @@ void TformTemplate::FormDestroy()
         *values[i] = v;
     }
     m_td.SavePricePolicy();
-    if (m_boxEuroSince->isEnabled() && m_boxEuroSince->date() != EuroSince(m_td))
-        SetEuroSince(m_td, m_boxEuroSince->date());
+    if (m_boxEuroSince->isEnabled() && m_boxEuroSince->date() != EuroSince(m_td)) {
+        const QString lock = EuroSinceLock(m_td, m_boxEuroSince->date());
+        if (!lock.isEmpty())
+            ui().error(lock);
+        else
+            SetEuroSince(m_td, m_boxEuroSince->date());
+    }
 }
 
 int TformTemplate::rowId(int row) const

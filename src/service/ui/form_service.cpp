@@ -1,5 +1,6 @@
 #include "service/ui/form_service.h"
 
+#include "data/currency.h"
 #include "data/format.h"
 #include "data/input_check.h"
 #include "data/interaction.h"
@@ -10,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -103,7 +105,13 @@ TformService::TformService(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
     addRow(QStringLiteral("ПОВРЕДА"), boxFail);
     addRow(QStringLiteral("СЕРИЕН #"), boxSerN);
     addRow(QStringLiteral("ЗАБЕЛЕЖКА"), nullptr, note);
-    addRow(QStringLiteral("ЦЕНА"), boxPrc);
+    // The price is in the protocol's currency, which the sign beside it says.
+    lblCurr = new QLabel(this);
+    lblCurr->setObjectName(QStringLiteral("lblCurr"));
+    auto* price = new QHBoxLayout;
+    price->addWidget(boxPrc);
+    price->addWidget(lblCurr);
+    addRow(QStringLiteral("ЦЕНА"), nullptr, price);
     grid->setColumnStretch(1, 1);
 
     btnOK = new QPushButton(QStringLiteral("ОК"), this);
@@ -158,6 +166,8 @@ void TformService::setProtocol(const ServiceProtocol& p)
     boxSerN->setText(p.sern);
     boxNote->setText(p.note);
     boxPrc->setText(VariantText(p.prc));
+    m_currency = p.curr;
+    lblCurr->setText(CurrencySign(CurrencyFromCode(p.curr)));
 }
 
 ServiceProtocol TformService::protocol() const
@@ -174,6 +184,7 @@ ServiceProtocol TformService::protocol() const
     p.fail = boxFail->text();
     p.sern = boxSerN->text();
     p.note = boxNote->text();
+    p.curr = m_currency;
     double price = 0;
     if (ParseNumber(boxPrc->text(), &price))
         p.prc = price;

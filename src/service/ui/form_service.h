@@ -6,6 +6,7 @@
 #include <QTime>
 
 class DateBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -50,6 +51,8 @@ private:
     QToolButton* btnNote;
     QMenu* PopupMenu1;
     QLineEdit* boxPrc;
+    QLabel* lblCurr;
+    QString m_currency;
     QPushButton* btnOK;
     QPushButton* btnCancel;
 };

@@ -1,5 +1,6 @@
 #include "service/ui/service_page.h"
 
+#include "data/currency.h"
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/td.h"
@@ -21,8 +22,9 @@
 
 namespace {
 
-// Columns of lvService: the hidden caption and ID, then "#", "ДАТА", "КЛИЕНТ", "КОМПОНЕНТ".
-enum { colCaption = 0, colId = 1, colNum = 2, colDate = 3, colCust = 4, colComp = 5 };
+// Columns of lvService: the hidden caption and ID, then "#", "ДАТА", "КЛИЕНТ", "КОМПОНЕНТ",
+// "ВАЛУТА" (of the price).
+enum { colCaption = 0, colId = 1, colNum = 2, colDate = 3, colCust = 4, colComp = 5, colCurr = 6 };
 
 const QColor kMoneyGreen(192, 220, 192);
 
@@ -105,12 +107,13 @@ ServicePage::ServicePage(Td& td, PrintHandler print, QWidget* parent)
     QLineEdit* svcInfoSerN = infoBox(QStringLiteral("svcInfoSerN"), panelService);
     QLineEdit* svcInfoNote = infoBox(QStringLiteral("svcInfoNote"), panelService);
     QLineEdit* svcInfoPrc = infoBox(QStringLiteral("svcInfoPrc"), panelService);
+    svcInfoCurr = infoBox(QStringLiteral("svcInfoCurr"), panelService);
     svcInfoNum->setMaximumWidth(80);
     // Wide enough for the whole date and time at the window's first size.
     for (QLineEdit* box : {svcInfoD1, svcInfoD2})
         box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 16);
     m_infoBoxes = {svcInfoNum,  svcInfoD1,   svcInfoD2,   svcInfoCust, svcInfoComp,
-                   svcInfoFail, svcInfoSerN, svcInfoNote, svcInfoPrc};
+                   svcInfoFail, svcInfoSerN, svcInfoNote, svcInfoPrc,  svcInfoCurr};
 
     auto* numDates = new QHBoxLayout;
     numDates->addWidget(svcInfoNum);
@@ -133,8 +136,13 @@ ServicePage::ServicePage(Td& td, PrintHandler print, QWidget* parent)
     info->addWidget(rightLabel(QStringLiteral("Забележка"), panelService), 5, 0);
     info->addWidget(svcInfoNote, 5, 1);
     info->addWidget(rightLabel(QStringLiteral("Цена"), panelService), 6, 0);
-    info->addWidget(svcInfoPrc, 6, 1, Qt::AlignLeft);
+    auto* price = new QHBoxLayout;
+    price->addWidget(svcInfoPrc);
+    price->addWidget(svcInfoCurr);
+    price->addStretch();
+    info->addLayout(price, 6, 1);
     svcInfoPrc->setMinimumWidth(svcInfoPrc->fontMetrics().horizontalAdvance(QStringLiteral("000000.00")) + 16);
+    svcInfoCurr->setMaximumWidth(svcInfoCurr->fontMetrics().horizontalAdvance(QStringLiteral("лв.")) + 16);
     info->setColumnStretch(1, 1);
 
     popService = new QMenu(this);
@@ -292,6 +300,7 @@ void ServicePage::popSvcEditClick()
     row->setText(colDate, svcInfoD1->text().left(10));
     row->setText(colCust, svcInfoCust->text());
     row->setText(colComp, svcInfoComp->text());
+    row->setText(colCurr, svcInfoCurr->text());
 }
 
 void ServicePage::popSvcAddClick()
@@ -308,6 +317,7 @@ void ServicePage::popSvcAddClick()
     row->setText(colDate, FormatDate(now.date()));
     row->setText(colCust, QString());
     row->setText(colComp, QString());
+    row->setText(colCurr, CurrencySign(HomeCurrencyAt(m_td, now.date())));
     lvService->addTopLevelItem(row);
     SelectListRow(lvService, row);
     popSvcEditClick();

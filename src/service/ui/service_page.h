@@ -65,6 +65,7 @@ private:
     QLineEdit* svcInfoD1;
     QLineEdit* svcInfoCust;
     QLineEdit* svcInfoComp;
+    QLineEdit* svcInfoCurr; // the price's currency sign
     QMenu* popService;
     QAction* popSvcEdit;
     QAction* popSvcAdd;

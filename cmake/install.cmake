@@ -23,6 +23,22 @@ add_custom_command(OUTPUT ${qub_changelog}
 add_custom_target(qub_changelog ALL DEPENDS ${qub_changelog})
 install(FILES ${PROJECT_SOURCE_DIR}/dist/copyright ${qub_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The manual pages, compressed as Debian wants them.
+set(qub_manpages)
+foreach(page qub qubctl)
+  set(gz ${PROJECT_BINARY_DIR}/${page}.1.gz)
+  add_custom_command(OUTPUT ${gz}
+                     COMMAND sh -c "gzip -9n -c '${PROJECT_SOURCE_DIR}/dist/man/${page}.1' > '${gz}'"
+                     DEPENDS ${PROJECT_SOURCE_DIR}/dist/man/${page}.1 VERBATIM)
+  list(APPEND qub_manpages ${gz})
+endforeach()
+add_custom_target(qub_manpages ALL DEPENDS ${qub_manpages})
+install(FILES ${qub_manpages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# What lintian is told to accept, each with its reason.
+install(FILES ${PROJECT_SOURCE_DIR}/dist/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME qub)
+
 # Installing and packaging take the programs as built; they do not build the tests first.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 
@@ -53,6 +69,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libfbclient2 (>= 3.0), firebird3.0-server-core (>= 3.0), qt6-qpa-plugins, fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "firebird3.0-server")
 include(CPack)

@@ -16,14 +16,21 @@ fi
 as_root() {
   if [[ $EUID -eq 0 ]]; then "$@"; else sudo "$@"; fi
 }
-if ! command -v lintian >/dev/null 2>&1; then
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends lintian
+missing=()
+command -v lintian >/dev/null 2>&1 || missing+=(lintian)
+command -v desktop-file-validate >/dev/null 2>&1 || missing+=(desktop-file-utils)
+if ((${#missing[@]})); then
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-cmake --build "$build" --target qub qubctl qub_changelog
+# The menu entry as the desktop reads it.
+desktop-file-validate "$repo/dist/qub.desktop"
+
+cmake --build "$build" --target qub qubctl qub_changelog qub_manpages
 rm -rf "$build/package"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$build/package"
 deb=$(ls "$build"/package/qub_*.deb)
-# Errors fail the script; warnings are shown for a look.
-lintian --fail-on error "$deb"
+# Errors and warnings fail the script; what is intended is overridden in
+# dist/lintian-overrides, each with its reason.
+lintian --fail-on error,warning --display-info "$deb"
 echo "package.sh: $deb"

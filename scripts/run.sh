@@ -15,10 +15,6 @@ MSG
   exit 1
 fi
 
-# The program checks the regional settings at start: dates as dd.mm.yyyy (de_CH)
-# and a point as the decimal separator (C). LC_ALL would override both, so it goes.
-unset LC_ALL
-export LANG=C.UTF-8 LC_TIME=de_CH.UTF-8 LC_NUMERIC=C.UTF-8
 # The default database is made with a demo shop the first time.
 if [[ $# -eq 0 && ! -e $repo/build/bin/qub.dba ]]; then
   "$repo/build/bin/qubctl" create-database "$repo/build/bin/qub.dba" --demo

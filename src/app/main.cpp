@@ -1,3 +1,4 @@
+#include "app/first_start.h"
 #include "app/regional.h"
 #include "app/ui/main_shell.h"
 #include "data/log.h"
@@ -8,12 +9,9 @@
 #include "data/ui/form_login.h"
 #include "data/ui/qt_interaction.h"
 #include "db/fb.h"
-#include "db/schema.h"
 #include "maintenance/backup.h"
-#include "printing/default_templates.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -42,12 +40,15 @@ int main(int argc, char** argv)
         QCoreApplication::exit(0);
     });
 
+    PinRegionalFormats();
     const QString gate = RegionalGateMessage();
     if (!gate.isEmpty()) {
         std::fprintf(stderr, "%s\n", DisplayText(gate).toUtf8().constData());
         interaction.message(gate);
         return 1;
     }
+
+    WriteLog(QStringLiteral("Started on ") + CurrentDatabase);
 
     const QString clientError = fb::loadClient();
     if (!clientError.isEmpty()) {
@@ -57,23 +58,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Installed, there is no set-up script: the default database is made with the demo
-    // shop on the first start, so the login has something to open. It is made under a
-    // second name first, so an interrupted start leaves no half-made database behind.
+    // Installed, there is no set-up script: the first start asks for a new, empty shop
+    // or the demo shop, which lives in a file of its own.
     if (app.arguments().value(1).isEmpty() && SideFilesInUserFolder() && !QFileInfo::exists(CurrentDatabase)) {
-        const QString fresh = CurrentDatabase + QStringLiteral(".new");
-        try {
-            QFile::remove(fresh);
-            CreateDatabase(fresh, {}, true, DefaultTemplates());
-            if (!QFile::rename(fresh, CurrentDatabase))
-                throw fb::Error(QStringLiteral("не мога да преименувам ") + fresh);
-        } catch (const fb::Error& e) {
-            const QString text =
-                QStringLiteral("Не мога да създам базата данни %1:\r\n%2").arg(CurrentDatabase, e.message());
-            std::fprintf(stderr, "%s\n", DisplayText(text).toUtf8().constData());
-            interaction.error(text);
+        const QString chosen = ChooseFirstShop(CurrentDatabase, DemoDatabaseFile());
+        if (chosen.isEmpty())
             return 1;
-        }
+        CurrentDatabase = chosen;
     }
 
     // What backups and restores killed with an earlier run left behind.

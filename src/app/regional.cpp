@@ -1,5 +1,7 @@
 #include "app/regional.h"
 
+#include "data/format.h"
+
 #include <QStringList>
 
 #include <clocale>
@@ -103,10 +105,18 @@ QString RegionalGateMessage(const QString& shortDateFormat, QChar dateSeparator,
     return QString();
 }
 
+void PinRegionalFormats()
+{
+    // A language named in the environment but not generated leaves the C locale; Qt then
+    // wants UTF-8 for file names, which C.UTF-8 (always present) gives.
+    if (!std::setlocale(LC_ALL, ""))
+        std::setlocale(LC_ALL, "C.UTF-8");
+    std::setlocale(LC_NUMERIC, "C");
+}
+
 QString RegionalGateMessage()
 {
-    std::setlocale(LC_ALL, "");
-    const QString format = ShortDateFormat(QString::fromLocal8Bit(nl_langinfo(D_FMT)));
+    const QString format = ShortDatePattern();
     const QString radix = QString::fromLocal8Bit(nl_langinfo(RADIXCHAR));
     return RegionalGateMessage(format, DateSeparator(format), radix.isEmpty() ? QChar() : radix.at(0));
 }

@@ -1,13 +1,17 @@
 // qubctl: the shop's routine jobs without windows, for scripts and nightly runs.
 
+#include "app/regional.h"
 #include "cli/commands.h"
 #include "data/process.h"
 #include "data/side_files.h"
 #include "maintenance/backup.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -16,10 +20,22 @@ int main(int argc, char** argv)
 {
     // Commands that lay out text (printing) get the GUI application object, drawing offscreen.
     const bool gui = argc > 1 && CommandNeedsGui(QString::fromLocal8Bit(argv[1]));
-    if (gui)
+    // Cron and scripts run without a login session: the GUI application object wants a
+    // runtime folder then, and warns on every run when it has to pick one itself. A
+    // private one of this run serves it quietly.
+    std::unique_ptr<QTemporaryDir> runtimeDir;
+    if (gui) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            runtimeDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qubctl-runtime-XXXXXX"));
+            if (runtimeDir->isValid())
+                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir->path()));
+        }
+    }
     const std::unique_ptr<QCoreApplication> app(gui ? new QGuiApplication(argc, argv)
                                                     : new QCoreApplication(argc, argv));
+    // The embedded engine formats numbers in this process too.
+    PinRegionalFormats();
     // The batch program shares the desktop program's files: qub.dba, qub.log.
     InitProcessValues({});
     InstallSchemaSafetyBackup();

@@ -111,9 +111,14 @@ QString FormatFloat(const QString& pattern, double value)
     return formatSection(sections.at(0), std::fabs(value), value < 0);
 }
 
+QString ShortDatePattern()
+{
+    return QStringLiteral("dd.MM.yyyy");
+}
+
 QString FormatDate(const QDate& date)
 {
-    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    return date.isValid() ? date.toString(ShortDatePattern()) : QString();
 }
 
 QString FormatTime(const QTime& time)
@@ -209,5 +214,5 @@ bool ParseNumber(const QString& text, double* value)
 
 QDate ParseDate(const QString& text)
 {
-    return QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    return QDate::fromString(text.trimmed(), ShortDatePattern());
 }

@@ -11,6 +11,8 @@
 // takes the positive one with a minus sign. Halves round away from zero.
 QString FormatFloat(const QString& pattern, double value);
 
+// The one date pattern of every conversion: "dd.MM.yyyy" (Qt's letters).
+QString ShortDatePattern();
 QString FormatDate(const QDate& date);          // dd.mm.yyyy
 QString FormatDateTime(const QDateTime& value); // dd.mm.yyyy hh:nn:ss
 QString FormatTime(const QTime& time);          // hh:nn:ss

@@ -4,6 +4,7 @@
 #include "data/format.h"
 #include "data/log.h"
 #include "data/process.h"
+#include "db/seller_rights.h"
 
 Td::Td() = default;
 
@@ -41,6 +42,17 @@ QString openFailureText(const QString& name, const fb::Error& e)
 
 } // namespace
 
+QString SellerRightsMessage(const QString& user, const QString& database, const QStringList& missing)
+{
+    constexpr int kShown = 5;
+    QString objects = missing.mid(0, kShown).join(QStringLiteral(", "));
+    if (missing.size() > kShown)
+        objects += QStringLiteral(" и още %1").arg(missing.size() - kShown);
+    return QStringLiteral("Потребителят %1 няма права за работа с базата данни %2: %3.\r\n"
+                          "Администраторът на сървъра ги дава с командата\r\nqubctl grant-seller %1 --database %2")
+        .arg(user.toUpper(), database, objects);
+}
+
 Outcome Td::ConnectDatabase(const QString& name)
 {
     try {
@@ -60,6 +72,12 @@ Outcome Td::ConnectDatabase(const QString& name)
             if (!IsDatabaseInUseError(e.message()) || WaitForOrphanedHelpers(name))
                 throw;
             db.open(name, m_credentials);
+        }
+        // A login without a seller's rights could read nothing, not even the version.
+        const QStringList missing = MissingSellerRights(db);
+        if (!missing.isEmpty()) {
+            db.close();
+            return Outcome::refused(SellerRightsMessage(m_credentials.user, name, missing));
         }
         Outcome result = CheckSchemaVersion();
         if (result.ok) {

@@ -28,6 +28,10 @@ struct TextList {
 
 // The data module: the one connection and transaction, the shared data-access
 // routines, the configuration store and the state several windows share.
+// The refusal of a login that lacks rights on the objects named in `missing`, with the
+// command that gives them.
+QString SellerRightsMessage(const QString& user, const QString& database, const QStringList& missing);
+
 class Td {
 public:
     Td();
@@ -46,8 +50,9 @@ public:
     void setCredentials(const fb::Credentials& credentials) { m_credentials = credentials; }
     const fb::Credentials& credentials() const { return m_credentials; }
 
-    // Opens the database and runs the schema gate and the upgrade steps; the outcome
-    // carries what the user is to be told when it failed. Never throws.
+    // Opens the database, refuses a login that lacks a seller's rights (naming what it
+    // lacks), runs the schema gate and the upgrade steps; the outcome carries what the
+    // user is to be told. Never throws.
     Outcome ConnectDatabase(const QString& name);
     // The schema gate: version 311 and later pass. A version-310 database is first
     // handed to saveOldSchema, then refused like any older one.

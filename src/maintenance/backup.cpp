@@ -290,6 +290,26 @@ void dropScratch(const DatabaseLocation& loc, const QString& scratch, const Serv
     }
 }
 
+// Replacing a server's database under another workstation fails, or worse: refused
+// while any attachment but the one asking is open. The service login counts them (a
+// seller's login would see only its own); this program's own has closed before.
+QString otherWorkstationsCheck(const DatabaseLocation& loc, const ServiceCredentials& creds)
+{
+    try {
+        fb::Connection db;
+        db.open(loc.connectionName(loc.database), login(creds));
+        fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                                               "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"));
+        const int others = c.next() ? c.value(0).toInt() : 0;
+        return others > 0 ? OtherWorkstationsRefusal(others) : QString();
+    } catch (const fb::Error& e) {
+        // A database that cannot be opened (shut down by a broken restore, damaged) has no
+        // one else working in it; the restore's own steps deal with it.
+        WriteLog(QStringLiteral("Cannot count the attachments of %1: %2").arg(loc.database, e.message()));
+        return {};
+    }
+}
+
 // Brings back the live database from the backup taken just before it was replaced. A
 // restore that broke off leaves its database shut down: online first, so that it can
 // be replaced, and online again after.
@@ -417,6 +437,14 @@ QString restoreOnServer(const DatabaseLocation& loc, const QString& name, const 
         return QStringLiteral("the restore over the unreadable database failed (%1); restore a backup in its place "
                               "with: %2BACKUP_FILE")
             .arg(why, command);
+    // A restore refused at its start (someone opened the database meanwhile) has left it
+    // as it was: it is not replaced by its own copy then.
+    if (unreadable.isEmpty() &&
+        CheckRestoredDatabase(loc.connectionName(loc.database), login(creds), &liveCounts).isEmpty()) {
+        if (visible)
+            RemoveOlderKeptCopies(serverPath, saved);
+        return QStringLiteral("the restore over the database failed (%1); the database was not changed").arg(why);
+    }
     const QString undo = undoOnServer(loc, saved, liveCounts, creds);
     if (undo.isEmpty()) {
         if (visible)
@@ -457,6 +485,14 @@ QString serverFilePath(Td& td, const DatabaseLocation& loc, const QString& name,
 }
 
 } // namespace
+
+QString OtherWorkstationsRefusal(int others)
+{
+    const QString count = others == 1 ? QStringLiteral("1 връзка") : QStringLiteral("%1 връзки").arg(others);
+    return QStringLiteral("Възстановяването е отказано: базата данни е отворена още на други работни места (%1). "
+                          "Затворете програмата на тях и опитайте отново; базата данни не е променяна.")
+        .arg(count);
+}
 
 QString LastMaintenanceError()
 {
@@ -556,6 +592,8 @@ bool RestoreDatabase(Td& td, const QString& fileName, bool quiet, const WindowHo
     }
     commitTransaction(td);
     closeConnection(td);
+    if (why.isEmpty() && loc.remote)
+        why = otherWorkstationsCheck(loc, creds);
     if (why.isEmpty())
         why = loc.remote ? restoreOnServer(loc, name, serverPath, file, manifest, creds)
                          : restoreLocal(loc, file, manifest, creds);

@@ -38,6 +38,10 @@ void InstallSchemaSafetyBackup();
 // through ConnectDatabase (the schema gate runs again). True on success.
 bool RestoreDatabase(Td& td, const QString& file, bool quiet, const WindowHooks* hooks = nullptr);
 
+// The refusal of a restore on a server while `others` other attachments have the
+// database open; nothing has been touched then.
+QString OtherWorkstationsRefusal(int others);
+
 // Why the last backup or restore failed (also written to the log); empty after a success.
 QString LastMaintenanceError();
 

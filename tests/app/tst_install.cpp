@@ -7,6 +7,7 @@
 #include "pdf_text.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,7 +23,9 @@ private slots:
     void installedFiles_data();
     void installedFiles();
     void batchJobsWriteToDataFolder();
-    void firstStartMakesDemoDatabase();
+    void startsUnderDesktopLanguages_data();
+    void startsUnderDesktopLanguages();
+    void firstStartAsksBeforeMakingAnything();
 
 private:
     QProcessEnvironment userEnvironment(const QString& home) const;
@@ -67,7 +70,9 @@ QProcessEnvironment TestInstall::userEnvironment(const QString& home) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QUB_BIN_DIR", "FIREBIRD"})
+    // As cron starts a job: no login session, so no runtime folder either.
+    for (const char* name :
+         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "QUB_BIN_DIR", "FIREBIRD"})
         env.remove(QString::fromLatin1(name));
     return env;
 }
@@ -114,6 +119,9 @@ void TestInstall::installedFiles_data()
     QTest::newRow("menu entry") << "usr/share/applications/qub.desktop" << false;
     QTest::newRow("icon") << "usr/share/icons/hicolor/scalable/apps/qub.svg" << false;
     QTest::newRow("copyright") << "usr/share/doc/qub/copyright" << false;
+    QTest::newRow("qub manual") << "usr/share/man/man1/qub.1.gz" << false;
+    QTest::newRow("qubctl manual") << "usr/share/man/man1/qubctl.1.gz" << false;
+    QTest::newRow("lintian overrides") << "usr/share/lintian/overrides/qub" << false;
 }
 
 void TestInstall::installedFiles()
@@ -156,38 +164,92 @@ void TestInstall::batchJobsWriteToDataFolder()
                  env, &err),
              0);
     QVERIFY2(PdfText(pdf).contains(QStringLiteral("ОФЕРТА"), Qt::CaseInsensitive), qPrintable(err));
+    // Nothing on standard error for a job that went well: cron would mail every word.
+    QCOMPARE(err, QString());
     // The first print writes the template file that the designer edits.
     QVERIFY(QFileInfo(data + QStringLiteral("/00000101.frx")).isFile());
 
     QCOMPARE(installTree(), m_installed);
 }
 
-void TestInstall::firstStartMakesDemoDatabase()
+void TestInstall::startsUnderDesktopLanguages_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("Bulgarian") << "bg_BG.UTF-8";
+    QTest::newRow("English") << "en_US.UTF-8";
+    QTest::newRow("German") << "de_DE.UTF-8";
+    QTest::newRow("C") << "C.UTF-8";
+}
+
+// Started as the menu entry starts it, with the desktop's language and nothing else: the
+// batch program makes the shop's database without a word on standard error, and the
+// desktop program passes the regional check and waits in the login dialog.
+void TestInstall::startsUnderDesktopLanguages()
+{
+    QFETCH(QString, lang);
+    const QString home = m_dir.filePath(QStringLiteral("home-") + lang);
+    QVERIFY(QDir().mkpath(home));
+    QProcessEnvironment env = userEnvironment(home);
+    for (const char* name : {"LC_ALL", "LC_TIME", "LC_NUMERIC", "LANGUAGE", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LANG"), lang);
+    const QString data = home + QStringLiteral("/.local/share/qub");
+
+    QString err;
+    QCOMPARE(run(bin(QStringLiteral("qubctl")), {QStringLiteral("create-database")}, env, &err), 0);
+    QCOMPARE(err, QString());
+    QVERIFY(QFileInfo(data + QStringLiteral("/qub.dba")).isFile());
+    // The shop's data (customers' names, identity cards) is the user's alone.
+    QCOMPARE(fileMode(data), 0700);
+    QCOMPARE(fileMode(data + QStringLiteral("/qub.dba")), 0600);
+
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess qub;
+    qub.setProcessEnvironment(env);
+    qub.start(bin(QStringLiteral("qub")));
+    QVERIFY(qub.waitForStarted());
+    const QString log = data + QStringLiteral("/qub.log");
+    const auto started = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Started on");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(started() || qub.state() == QProcess::NotRunning, 60000);
+    // The login dialog keeps it running; a refusal would have ended it.
+    QTest::qWait(500);
+    const QString qubErr = QString::fromUtf8(qub.readAllStandardError());
+    QVERIFY2(qub.state() == QProcess::Running, qPrintable(qubErr));
+    QVERIFY2(!qubErr.contains(QStringLiteral("регионални")), qPrintable(qubErr));
+    qub.kill();
+    qub.waitForFinished();
+    QCOMPARE(installTree(), m_installed);
+}
+
+// The first start asks for a new shop or the demo (the question is answered in the
+// start-up test); until it is answered, no database exists.
+void TestInstall::firstStartAsksBeforeMakingAnything()
 {
     const QString home = m_dir.filePath(QStringLiteral("home2"));
     QVERIFY(QDir().mkpath(home));
     QProcessEnvironment env = userEnvironment(home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const QString database = home + QStringLiteral("/.local/share/qub/qub.dba");
+    const QString data = home + QStringLiteral("/.local/share/qub");
 
-    // The program makes the database, then waits in the login dialog; that is far enough.
     QProcess qub;
     qub.setProcessEnvironment(env);
     qub.start(bin(QStringLiteral("qub")));
     QVERIFY(qub.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(database) || qub.state() == QProcess::NotRunning, 120000);
+    const auto started = [&] {
+        QFile f(data + QStringLiteral("/qub.log"));
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Started on");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(started() || qub.state() == QProcess::NotRunning, 60000);
+    QTest::qWait(1000);
     const QString err = QString::fromUtf8(qub.readAllStandardError());
     QVERIFY2(qub.state() == QProcess::Running, qPrintable(err));
     qub.kill();
     qub.waitForFinished();
-    // The shop's data (customers' names, identity cards) is the user's alone.
-    QCOMPARE(fileMode(home + QStringLiteral("/.local/share/qub")), 0700);
-    QCOMPARE(fileMode(database), 0600);
-
-    fb::Connection db;
-    db.open(database, {QStringLiteral("SYSDBA"), QString()});
-    QVERIFY(firstValue(db, QStringLiteral("SELECT COUNT(*) FROM DOC")).toInt() > 0);
-    db.close();
+    QVERIFY(!QFileInfo::exists(data + QStringLiteral("/qub.dba")));
+    QVERIFY(!QFileInfo::exists(data + QStringLiteral("/demo.dba")));
     QCOMPARE(installTree(), m_installed);
 }
 

@@ -10,11 +10,15 @@
 #include "testdb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -27,6 +31,7 @@ private slots:
     void backupRebuildsTheWindow();
     void closingEndsTheRun();
     void newRateShowsAtOnce();
+    void newShopAsksCompanyDataAndRate();
 };
 
 void TestMainShell::menusAndPopupsAreWired()
@@ -133,6 +138,44 @@ void TestMainShell::newRateShowsAtOnce()
     w->PagePriceListChange();
     QCOMPARE(levaPrice(), after);
     QVERIFY(ui.errors.isEmpty());
+}
+
+// A new shop's first window asks for the company data and today's rate, through the
+// real dialog and input box; a shop that has them is not asked again.
+void TestMainShell::newShopAsksCompanyDataAndRate()
+{
+    ScriptedInteraction ui;
+    ui.inputAnswers << QStringLiteral("1,7512");
+    TestDb db;
+    Td& td = db.open();
+    bool dialogSeen = false;
+    const auto fillCompany = [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != QLatin1String("formWhoAmI"))
+            return;
+        dialogSeen = true;
+        dialog->findChild<QLineEdit*>(QStringLiteral("box01"))->setText(QStringLiteral("Компютри ООД"));
+        dialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, fillCompany);
+    poll.start(50);
+    {
+        MainShell shell(td);
+        shell.start();
+        poll.stop();
+        QVERIFY(dialogSeen);
+        QCOMPARE(ui.messages.size(), 1);
+        QVERIFY2(ui.messages.first().contains(QStringLiteral("данни за фирмата")), qPrintable(ui.messages.first()));
+        QCOMPARE(ui.inputs.size(), 1);
+        QCOMPARE(td.ConfigGet(QStringLiteral("whoami"), QStringLiteral("01")), QStringLiteral("Компютри ООД"));
+        QCOMPARE(static_cast<double>(td.TodayUsdRate), 1.7512);
+        QVERIFY(ui.errors.isEmpty());
+    }
+    MainShell again(td);
+    again.start();
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.inputs.size(), 1);
 }
 
 QTEST_MAIN(TestMainShell)

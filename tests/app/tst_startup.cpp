@@ -1,5 +1,6 @@
 // Start-up: process values, the regional gate, the login dialog and the schema gate.
 
+#include "app/first_start.h"
 #include "app/regional.h"
 #include "data/process.h"
 #include "data/td.h"
@@ -14,7 +15,12 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <clocale>
+#include <cstdio>
+#include <langinfo.h>
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -24,6 +30,10 @@ private slots:
     void shortDateFormat();
     void regionalGate_data();
     void regionalGate();
+    void pinnedFormats_data();
+    void pinnedFormats();
+    void firstStart_data();
+    void firstStart();
     void processValues();
     void loginOpensDatabase();
     void loginMissingFile();
@@ -96,6 +106,89 @@ void TestStartup::regionalGate()
     QCOMPARE(lines.at(3), QString());
     QCOMPARE(lines.at(4), QStringLiteral("Хайде сега да ги замениш ето така: "));
     QCOMPARE(lines.at(5), lastLine);
+}
+
+void TestStartup::pinnedFormats_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("Bulgarian") << "bg_BG.UTF-8";
+    QTest::newRow("German") << "de_DE.UTF-8";
+    QTest::newRow("English") << "en_US.UTF-8";
+    QTest::newRow("C") << "C.UTF-8";
+    QTest::newRow("not generated") << "xx_YY.UTF-8";
+}
+
+// Whatever the desktop's language, and whether or not its locale is generated, the
+// program's numbers take a decimal point and the gate lets it start.
+void TestStartup::pinnedFormats()
+{
+    QFETCH(QString, lang);
+    const QByteArray saved = qgetenv("LC_ALL");
+    qputenv("LC_ALL", lang.toLatin1());
+    PinRegionalFormats();
+    const QString radix = QString::fromLocal8Bit(nl_langinfo(RADIXCHAR));
+    const QString gate = RegionalGateMessage();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", 1.5);
+    qputenv("LC_ALL", saved);
+    PinRegionalFormats();
+    QCOMPARE(radix, QStringLiteral("."));
+    QCOMPARE(QString::fromLatin1(text), QStringLiteral("1.50"));
+    QCOMPARE(gate, QString());
+}
+
+void TestStartup::firstStart_data()
+{
+    QTest::addColumn<bool>("newShop");
+    QTest::newRow("new shop") << true;
+    QTest::newRow("demo shop") << false;
+}
+
+// The first start makes either an empty shop in the shop's file or the demo shop in a
+// file of its own; never the demo in the shop's file.
+void TestStartup::firstStart()
+{
+    QFETCH(bool, newShop);
+    QTemporaryDir dir;
+    LogFileName = dir.filePath("qub.log");
+    const QString shop = dir.filePath("qub.dba");
+    const QString demo = dir.filePath("demo.dba");
+    ScriptedInteraction ui;
+    ui.answers << newShop;
+    const QString opened = ChooseFirstShop(shop, demo);
+    QCOMPARE(ui.questions.size(), 1);
+    QVERIFY(ui.errors.isEmpty());
+    QCOMPARE(opened, newShop ? shop : demo);
+    QCOMPARE(QFileInfo::exists(shop), newShop);
+    QCOMPARE(QFileInfo::exists(demo), !newShop);
+    QVERIFY(!QFileInfo::exists(opened + ".new"));
+
+    fb::Connection db;
+    db.open(opened, {"SYSDBA", {}});
+    const auto count = [&](const char* sql) {
+        fb::Cursor c = db.query(QString::fromLatin1(sql));
+        return c.next() ? c.value(0).toInt() : -1;
+    };
+    const int documents = count("SELECT COUNT(*) FROM DOC");
+    const int customers = count("SELECT COUNT(*) FROM CUST");
+    const int invoices =
+        count("SELECT COUNT(*) FROM DOC WHERE NINV IS NOT NULL OR NCCB1 IS NOT NULL OR NCCB2 IS NOT NULL");
+    const int company = count("SELECT COUNT(*) FROM CONFIG WHERE SECTION = 'whoami' AND VALUE1 > ''");
+    db.close();
+    if (newShop) {
+        QCOMPARE(documents, 0);
+        QCOMPARE(customers, 0);
+        QCOMPARE(invoices, 0);
+        QCOMPARE(company, 0);
+    } else {
+        QVERIFY(documents > 0 && customers > 0 && invoices > 0 && company > 0);
+    }
+
+    // The demo is opened again later from the menu: made once, then reused.
+    const QString again = PrepareDemoShop(demo);
+    QCOMPARE(again, demo);
+    QVERIFY(QFileInfo::exists(demo));
+    QVERIFY(ui.errors.isEmpty());
 }
 
 void TestStartup::processValues()

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@ private slots:
     void refused_data();
     void refused();
     void demoSwitchAccepted();
+    void grantSellerRefusesOddName();
 
 private:
     int run(const QStringList& args, QString* err = nullptr);
@@ -85,6 +87,8 @@ void TestQubctl::refused_data()
     QTest::newRow("ledger stray word") << QStringList{"ledger", "--month", "12.2026", "march"}
                                        << "unexpected argument \"march\""
                                        << "ledger [--database DB] --month mm.yyyy";
+    QTest::newRow("grant two logins") << QStringList{"grant-seller", "anna", "boris"} << "unexpected argument \"boris\""
+                                      << "grant-seller [--database DB] USER";
     QTest::newRow("unknown command") << QStringList{"create-databse", "new.fdb"} << "unknown command \"create-databse\""
                                      << "COMMAND [OPTIONS]";
 }
@@ -100,6 +104,19 @@ void TestQubctl::refused()
     QVERIFY2(err.contains(QStringLiteral("usage: qubctl ") + usage), qPrintable(err));
     // Nothing was made or written: the folder holds the program alone.
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("qubctl")});
+}
+
+// A login name goes into a GRANT statement: anything but a plain name is refused before
+// the database is opened.
+void TestQubctl::grantSellerRefusesOddName()
+{
+    QString err;
+    QCOMPARE(run({QStringLiteral("grant-seller"), QStringLiteral("--database"), m_dir.filePath("none.fdb"),
+                  QStringLiteral("anna; DROP TABLE DOC")},
+                 &err),
+             1);
+    QVERIFY2(err.contains(QStringLiteral("is not a login name")), qPrintable(err));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath("none.fdb")));
 }
 
 void TestQubctl::demoSwitchAccepted()

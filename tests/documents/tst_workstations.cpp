@@ -1,15 +1,21 @@
 // Two workstations on one Firebird server, each with its own attachment, as two counters
 // of a shop would be: invoice numbers taken at the same moment are each taken once, the
-// counter that came second is told to try again, and no write is lost.
+// counter that came second is told to try again, and no write is lost. A seller's own
+// login works once it has been given a seller's rights, and is told what it lacks before.
 
 #include "data/process.h"
 #include "data/td.h"
 #include "db/schema.h"
+#include "documents/doc_operations.h"
 #include "documents/sequences.h"
 #include "printing/default_templates.h"
+#include "rates/rates.h"
+#include "scripted_interaction.h"
 #include "testdb.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +28,7 @@ private slots:
     void cleanup();
     void invoiceNumbersTakenOnce();
     void documentSavedWhileAnotherNumbersIt();
+    void sellerLoginNeedsGrant();
 
 private:
     int newSaleDocument(const QString& text);
@@ -147,6 +154,72 @@ void TestWorkstations::documentSavedWhileAnotherNumbersIt()
     QCOMPARE(committedValue(QStringLiteral("SELECT DOCTEXT FROM DOC WHERE ID=%1").arg(doc)).toString(),
              QStringLiteral("продажба на каса 1"));
     QCOMPARE(committedValue(QStringLiteral("SELECT NINV FROM DOC WHERE ID=%1").arg(doc)).toInt(), 1);
+}
+
+// A seller's login made on the server: refused with what it lacks, then, after
+// "qubctl grant-seller", it saves a document and a rate and takes an invoice number.
+void TestWorkstations::sellerLoginNeedsGrant()
+{
+    const QString seller =
+        QStringLiteral("SELLER%1").arg(QRandomGenerator::global()->generate() % 1000000, 6, 10, QLatin1Char('0'));
+    const fb::Credentials sellerLogin{seller, QStringLiteral("seller1")};
+    fb::Connection admin;
+    admin.open(m_name, {QStringLiteral("SYSDBA"), m_server.password});
+    admin.execute(QStringLiteral("CREATE USER %1 PASSWORD 'seller1'").arg(seller));
+    admin.commit();
+    // The login goes whatever happens below.
+    const auto dropUser = qScopeGuard([&] {
+        try {
+            admin.execute(QStringLiteral("DROP USER %1").arg(seller));
+            admin.commit();
+        } catch (const fb::Error&) {
+        }
+    });
+
+    {
+        ScriptedInteraction ui;
+        Td td;
+        td.setCredentials(sellerLogin);
+        QVERIFY(!td.ConnectDatabase(m_name));
+        QVERIFY(!td.db.isOpen());
+        QCOMPARE(ui.shown.size(), 1);
+        const QString text = ui.shown.first();
+        QVERIFY2(text.contains(QStringLiteral("Потребителят %1 няма права").arg(seller)) &&
+                     text.contains(QStringLiteral("таблица CONFIG")) &&
+                     text.contains(QStringLiteral("qubctl grant-seller %1").arg(seller)) &&
+                     !text.contains(QStringLiteral("версия")),
+                 qPrintable(text));
+    }
+
+    QTemporaryDir bin;
+    const QString qubctl = CopyQubctlInto(bin.path());
+    QVERIFY(!qubctl.isEmpty());
+    QProcess grant;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    env.insert(QStringLiteral("ISC_PASSWORD"), m_server.password);
+    env.insert(QStringLiteral("QUB_LOG"), m_dir.filePath(QStringLiteral("qubctl.log")));
+    grant.setProcessEnvironment(env);
+    grant.start(qubctl, {QStringLiteral("grant-seller"), QStringLiteral("--database"), m_name, seller.toLower()});
+    QVERIFY(grant.waitForFinished(120000));
+    QVERIFY2(grant.exitCode() == 0, grant.readAllStandardError().constData());
+
+    ScriptedInteraction ui;
+    Td td;
+    td.setCredentials(sellerLogin);
+    QVERIFY2(td.ConnectDatabase(m_name), qPrintable(ui.shown.join('\n')));
+    QVERIFY(InsertNewDocument(td, 0));
+    const int doc = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC")).toInt();
+    QVERIFY(doc > 0);
+    QCOMPARE(ReplaceRatesFrom(td, QDate::currentDate(), QStringLiteral("1.75")), TodayRateResult::Stored);
+    // The price list runs through a procedure.
+    td.QueryList(QStringLiteral("SELECT * FROM PRICELIST(0)"), true, false);
+    const InvoiceNumbering given = AssignInvoiceNumber(td, doc, QStringLiteral("NINV"));
+    QCOMPARE(given.refusal, QString());
+    QVERIFY(given.number > 0);
+    td.commitRetaining();
+    QCOMPARE(committedValue(QStringLiteral("SELECT NINV FROM DOC WHERE ID=%1").arg(doc)).toInt(), given.number);
+    QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.shown.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestWorkstations)

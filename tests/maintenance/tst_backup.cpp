@@ -50,6 +50,7 @@ private slots:
     void serverRoundTrip();
     void serverWrongPassword();
     void serverFinalStepFailsIsUndone();
+    void serverRestoreRefusedWhileOthersConnected();
     void restoreOverBrokenDatabase_data();
     void restoreOverBrokenDatabase();
     void restoreRefusedForSpace_data();
@@ -1062,6 +1063,48 @@ void TestBackup::serverFinalStepFailsIsUndone()
     const QStringList kept = keptCopies(s.server.dir).filter(database);
     QCOMPARE(kept.size(), 1);
     QVERIFY2(ui.shown.first().contains(kept.first()), qPrintable(ui.shown.first()));
+}
+
+// Another counter has the database open: the restore is refused before anything is
+// done, naming how many, and that counter goes on working.
+void TestBackup::serverRestoreRefusedWhileOthersConnected()
+{
+    ServerDb s;
+    if (!s.server.available())
+        QSKIP("no Firebird server for tests (scripts/test.sh starts one)");
+    QVERIFY2(s.create(), qPrintable(s.error));
+    qputenv("QUB_SERVER_PASSWORD", s.server.password.toUtf8());
+    const QString file = s.dir.filePath(QStringLiteral("server.dbk"));
+    QVERIFY2(BackupDatabase(s.td, file, true), qPrintable(LastMaintenanceError()));
+    s.td.db.open(s.name, s.td.credentials());
+    QVERIFY(s.td.ExecSql(QStringLiteral("DELETE FROM ITEM"), true));
+    const RowCounts before = rows(s.td);
+
+    fb::Connection counter2;
+    counter2.open(s.name, {QStringLiteral("SYSDBA"), s.server.password});
+    MainWindowProbe window{&s.td, {}};
+    ScriptedInteraction ui;
+    ui.fileAnswers << file;
+    RestoreDatabaseCommand(*window.td, window.takeDown(), window.rebuild());
+    QCOMPARE(firstLines(ui.shown), QStringList{QStringLiteral("Restore database failed")});
+    QCOMPARE(ui.shown.first().section(QLatin1Char('\n'), 1), OtherWorkstationsRefusal(1));
+    QVERIFY(OtherWorkstationsRefusal(1).contains(QStringLiteral("1 връзка")));
+    QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
+    QCOMPARE(rows(s.td), before);
+    // No copy was saved, no trial database made.
+    QCOMPARE(keptCopies(s.server.dir).filter(QFileInfo(s.name).fileName()), QStringList());
+    QCOMPARE(strayFiles(s.server.dir), QStringList());
+    fb::Cursor c = counter2.query(QStringLiteral("SELECT COUNT(*) FROM ITEM"));
+    QVERIFY(c.next());
+    QCOMPARE(c.value(0).toInt(), 0);
+    c.close();
+    counter2.close();
+
+    // With the other counter gone, the same restore goes through.
+    ui.fileAnswers << file;
+    RestoreDatabaseCommand(*window.td, window.takeDown(), window.rebuild());
+    QCOMPARE(firstLines(ui.shown).value(1), QStringLiteral("Restore database done"));
+    QVERIFY(rows(s.td) != before);
 }
 
 void TestBackup::restoreOverBrokenDatabase_data()

@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -34,6 +36,9 @@ private slots:
     void cancelledPrintPrintsNothing();
     void exports();
     void failingMasterQuery();
+    void emailPaper_data();
+    void emailPaper();
+    void emailWithoutMailProgram();
     void hiddenDesigner_data();
     void hiddenDesigner();
     void rightClickWithoutKeysDoesNothing();
@@ -179,6 +184,105 @@ void TestFormText::exports()
     button(form, "btnPdf")->click();
     QCOMPARE(m_ui->errors.size(), 1);
     QCOMPARE(opened.size(), 2);
+}
+
+void TestFormText::emailPaper_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("stored");  // the customer's e-mail field
+    QTest::addColumn<QString>("address"); // what the mail program gets; empty: none
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("numberColumn");
+    QTest::newRow("invoice to the customer") << 102 << " anna@example.com "
+                                             << "anna@example.com"
+                                             << "Фактура"
+                                             << "NINV";
+    QTest::newRow("offer, no address") << 101 << ""
+                                       << ""
+                                       << "Оферта"
+                                       << "NOFF";
+    QTest::newRow("field that is no address") << 102 << "--cc=x@example.com"
+                                              << ""
+                                              << "Фактура"
+                                              << "NINV";
+}
+
+// A stand-in xdg-email on PATH records the command line the window starts.
+void TestFormText::emailPaper()
+{
+    Td& td = m_db->td();
+    QFETCH(int, code);
+    QFETCH(QString, stored);
+    QFETCH(QString, address);
+    QFETCH(QString, paper);
+    QFETCH(QString, numberColumn);
+    const int custId = td.QueryValue(QStringLiteral("SELECT CUSTID FROM DOC WHERE ID=%1").arg(m_docId)).toInt();
+    QVERIFY(custId > 0);
+    td.db.execute(QStringLiteral("UPDATE CUST SET EMAIL=? WHERE ID=?"), {stored, custId});
+    const QString saved = td.QueryValue(QStringLiteral("SELECT EMAIL FROM CUST WHERE ID=%1").arg(custId)).toString();
+    const auto restore = qScopeGuard([&] {
+        td.db.execute(QStringLiteral("UPDATE CUST SET EMAIL=? WHERE ID=?"), {saved, custId});
+        td.commitRetaining();
+    });
+    const QString number =
+        td.QueryValue(QStringLiteral("SELECT %1 FROM DOC WHERE ID=%2").arg(numberColumn).arg(m_docId)).toString();
+    QVERIFY(!number.isEmpty());
+    const QString company = td.ConfigGet(QStringLiteral("whoami"), QStringLiteral("01"));
+    QVERIFY(!company.isEmpty());
+
+    const QString bin = m_dir->filePath(QStringLiteral("bin"));
+    const QString record = m_dir->filePath(QStringLiteral("xdg-email.args"));
+    QVERIFY(QDir().mkpath(bin));
+    QFile script(bin + QStringLiteral("/xdg-email"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(
+        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n").arg(record).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+
+    TformText form(td);
+    form.setTemplateDir(m_dir->path());
+    form.setMailDir(m_dir->filePath(QStringLiteral("data")));
+    QVERIFY(form.prepareReport(code, {m_docId, {}}));
+    button(form, "btnEmail")->click();
+    qputenv("PATH", path);
+    QVERIFY2(m_ui->errors.isEmpty(), qPrintable(m_ui->errors.join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+
+    QFile f(record);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList args = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(args.value(0), QStringLiteral("--utf8"));
+    QCOMPARE(args.value(1), QStringLiteral("--subject"));
+    QCOMPARE(args.value(2), paper + QStringLiteral(" № ") + number + QStringLiteral(" от ") + company);
+    QCOMPARE(args.value(3), QStringLiteral("--attach"));
+    const QString pdf = args.value(4);
+    QCOMPARE(QFileInfo(pdf).absolutePath(), m_dir->filePath(QStringLiteral("data")));
+    QCOMPARE(QFileInfo(pdf).fileName(), paper + QLatin1Char('-') + number + QStringLiteral(".pdf"));
+    QCOMPARE(QFile::permissions(pdf) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QVERIFY(pdfText(pdf).contains(paper.toUpper()));
+    QCOMPARE(args.value(5), address);
+    QCOMPARE(args.size(), address.isEmpty() ? 5 : 6);
+}
+
+// Without a mail program the paper is still saved, and the user is told where.
+void TestFormText::emailWithoutMailProgram()
+{
+    Td& td = m_db->td();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_dir->path()));
+    TformText form(td);
+    form.setTemplateDir(m_dir->path());
+    form.setMailDir(m_dir->filePath(QStringLiteral("data")));
+    QVERIFY(form.prepareReport(101, {m_docId, {}}));
+    button(form, "btnEmail")->click();
+    qputenv("PATH", path);
+    QCOMPARE(m_ui->errors.size(), 1);
+    QVERIFY2(m_ui->errors.first().contains(QStringLiteral("xdg-email")) &&
+                 m_ui->errors.first().contains(m_dir->filePath(QStringLiteral("data/Оферта-"))),
+             qPrintable(m_ui->errors.first()));
 }
 
 void TestFormText::failingMasterQuery()

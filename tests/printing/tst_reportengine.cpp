@@ -381,7 +381,8 @@ void TestReportEngine::queryMasterIsTheFirstRow()
                   {QDateTime(QDate(2025, 1, 30), QTime(9, 0))});
     ReportData data;
     QVERIFY(LoadQueryData(td, QStringLiteral("SELECT * FROM SERVICE ORDER BY NUM"), &data));
-    QCOMPARE(data.master.names, (QStringList{"ID", "NUM", "D1", "D2", "CUST", "COMP", "FAIL", "SERN", "NOTE", "PRC"}));
+    QCOMPARE(data.master.names,
+             (QStringList{"ID", "NUM", "D1", "D2", "CUST", "COMP", "FAIL", "SERN", "NOTE", "PRC", "CURR"}));
     QCOMPARE(data.master.value(QStringLiteral("CUST")).toString(), QStringLiteral("Първи"));
     QVERIFY(data.detail.isEmpty());
 
@@ -395,7 +396,7 @@ void TestReportEngine::queryMasterIsTheFirstRow()
     QVERIFY(text.contains(QStringLiteral("45.50 лв.")));
 
     QVERIFY(!LoadQueryData(td, QStringLiteral("SELECT * FROM SERVICE WHERE ID=-1"), &data));
-    QCOMPARE(data.master.names.size(), 10);
+    QCOMPARE(data.master.names.size(), 11);
     QVERIFY_THROWS_EXCEPTION(fb::Error, LoadQueryData(td, QStringLiteral("SELECT * FROM NO_SUCH_TABLE"), &data));
 }
 

@@ -76,8 +76,8 @@ void TmainForm::saveLayout() const
 
 void TmainForm::createMenus()
 {
-    auto item = [this](QMenu* menu, const QString& caption, const char* name, const QKeySequence& shortcut = {},
-                       bool enabled = true) {
+    auto item = [](QMenu* menu, const QString& caption, const char* name, const QKeySequence& shortcut = {},
+                   bool enabled = true) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(QLatin1String(name));
         a->setShortcut(shortcut);
@@ -129,6 +129,8 @@ void TmainForm::createMenus()
     Backupdatabase1 = item(system, QStringLiteral("Архивиране на базата"), "Backupdatabase1");
     Restoredatabase1 = item(system, QStringLiteral("Възстановяване на базата"), "Restoredatabase1");
     Cleanupdatabase1 = item(system, QStringLiteral("Оптимизиране на базата"), "Cleanupdatabase1");
+    system->addSeparator();
+    mnuDemoShop = item(system, QStringLiteral("Демонстрационен магазин"), "mnuDemoShop");
     system->addSeparator();
     // The calculator has no function of its own.
     Calculator1 = item(system, QStringLiteral("Калкулатор"), "Calculator1", QKeySequence(Qt::Key_F12), false);

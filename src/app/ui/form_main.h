@@ -80,6 +80,8 @@ public:
     QAction* Backupdatabase1;
     QAction* Restoredatabase1;
     QAction* Cleanupdatabase1;
+    // Opens the demo shop in a program of its own, beside this one.
+    QAction* mnuDemoShop;
     QAction* Calculator1;
     QAction* Documentation1;
     QAction* About1;

@@ -1,5 +1,6 @@
 #include "app/ui/main_shell.h"
 
+#include "app/first_start.h"
 #include "app/ui/form_main.h"
 #include "data/interaction.h"
 #include "data/td.h"
@@ -25,7 +26,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
@@ -137,6 +141,29 @@ MainShell::~MainShell()
 void MainShell::start()
 {
     build();
+    askNewShopDetails();
+}
+
+// A new shop's papers need the company's data and its prices a rate: both are asked for
+// before the first paper, through the menu commands that edit them.
+void MainShell::askNewShopDetails()
+{
+    if (!m_window || !m_td.ConfigGet(QStringLiteral("whoami"), QStringLiteral("01")).trimmed().isEmpty())
+        return;
+    ui().message(QStringLiteral("Новият магазин още няма данни за фирмата. Въведете ги сега: те се печатат на "
+                                "всеки документ. След тях програмата ще поиска валутния курс за деня."));
+    m_window->WhoAmI1->trigger();
+    if (m_window && m_td.TodayUsdRate == 0)
+        m_window->USDratioForToday->trigger();
+}
+
+void MainShell::openDemoShop()
+{
+    const QString demo = PrepareDemoShop(DemoDatabaseFile());
+    if (demo.isEmpty())
+        return;
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {demo}))
+        ui().error(QStringLiteral("Не мога да стартирам програмата за демонстрационния магазин ") + demo);
 }
 
 void MainShell::build()
@@ -283,4 +310,7 @@ void MainShell::wireMenus()
     on(w->Backupdatabase1, [this] { runMaintenance(&BackupDatabaseCommand); });
     on(w->Restoredatabase1, [this] { runMaintenance(&RestoreDatabaseCommand); });
     on(w->Cleanupdatabase1, [this] { runMaintenance(&CleanupDatabaseCommand); });
+    // The demo shop opened here already: a second program could not open its file.
+    w->mnuDemoShop->setEnabled(QFileInfo(m_td.db.databaseName()) != QFileInfo(DemoDatabaseFile()));
+    on(w->mnuDemoShop, [this] { openDemoShop(); });
 }

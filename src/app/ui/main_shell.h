@@ -36,6 +36,8 @@ private:
     void discardRetired();
     void wireMenus();
     void runMaintenance(MaintenanceCommand command);
+    void askNewShopDetails();
+    void openDemoShop();
 
     struct Adapters;
     Td& m_td;

@@ -4,11 +4,14 @@
 #include "data/process.h"
 #include "data/side_files.h"
 #include "data/td.h"
+#include "printing/paper_mail.h"
 #include "printing/template_store.h"
 #include "printing/ui/form_design.h"
+#include "printing/ui/form_whoami.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -16,6 +19,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -45,6 +49,7 @@ TformText::TformText(Td& td, QWidget* parent)
     , m_td(td)
     , m_templateDir(SideFileFolder())
     , m_pictureFile(ExecutableSibling(QStringLiteral(".jpg")))
+    , m_mailDir(SideFileFolder())
 {
     setObjectName(QStringLiteral("formText"));
     setWindowTitle(QStringLiteral("Печат"));
@@ -68,6 +73,7 @@ TformText::TformText(Td& td, QWidget* parent)
     addButton(QStringLiteral("btnWord"), QStringLiteral("Word"), &TformText::btnWordClick);
     addButton(QStringLiteral("btnPdf"), QStringLiteral("PDF"), &TformText::btnPdfClick);
     addButton(QStringLiteral("btnJpg"), QStringLiteral("JPG"), &TformText::btnJpgClick);
+    addButton(QStringLiteral("btnEmail"), QStringLiteral("Изпрати по e-mail"), &TformText::btnEmailClick);
     m_toolBar->addSeparator();
     addButton(QStringLiteral("btnExit"), QStringLiteral("Изход"), &TformText::btnExitClick);
 
@@ -242,6 +248,28 @@ void TformText::btnJpgClick()
     exportDone(!pages.isEmpty(), error, pages, false);
 }
 
+// The paper goes as a PDF kept in the data folder, so that the mail program can still
+// read it after this window has closed; the desktop's mail program is opened the
+// freedesktop way, with the customer's address where the paper has one.
+void TformText::btnEmailClick()
+{
+    const PaperMail mail = MailForPaper(m_reportCode, m_engine.data());
+    QDir().mkpath(m_mailDir);
+    const QString path = QDir(m_mailDir).filePath(mail.fileName);
+    QString error;
+    if (!m_engine.exportPdf(path, &error)) {
+        ui().error(error);
+    } else {
+        // A paper holds the customer's data: for the owner only.
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        if (!QProcess::startDetached(QStringLiteral("xdg-email"), XdgEmailArguments(mail, path)))
+            ui().error(QStringLiteral("Не мога да отворя програмата за поща (xdg-email от пакета xdg-utils).\r\n"
+                                      "Документът е записан в ") +
+                       QDir::toNativeSeparators(path));
+    }
+    prepareAndShow();
+}
+
 void TformText::btnExitClick()
 {
     accept();
@@ -295,6 +323,12 @@ namespace {
 
 bool runReport(Td& td, int code, const ReportSource& source, QWidget* parent)
 {
+    // A shop that has not given its company data yet is asked before its first paper.
+    if (td.ConfigGet(QStringLiteral("whoami"), QStringLiteral("01")).trimmed().isEmpty()) {
+        ui().message(QStringLiteral("Данните за фирмата още не са въведени; те се печатат на всеки документ."));
+        TformWhoAmI whoAmI(td, parent);
+        whoAmI.exec();
+    }
     TformText form(td, parent);
     if (!form.prepareReport(code, source))
         return false;

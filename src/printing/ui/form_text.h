@@ -24,7 +24,8 @@ struct ReportSource {
 
 // The report window "Печат": the filled template of one print code in a preview fitted to
 // the page width, printed plainly or marked ОРИГИНАЛ or КОПИЕ, exported to RTF, PDF and
-// JPEG. Ctrl+Alt+Shift with the right mouse button on the toolbar opens the template designer.
+// JPEG, or sent by e-mail as PDF. Ctrl+Alt+Shift with the right mouse button on the toolbar opens the template
+// designer.
 class TformText : public QDialog {
     Q_OBJECT
 public:
@@ -49,6 +50,8 @@ public:
     // Opens an exported file (the desktop's application for it by default); false when
     // nothing could open it.
     void setFileOpener(std::function<bool(const QString&)> opener) { m_openFile = std::move(opener); }
+    // Where a paper sent by e-mail is saved as PDF; the program's data folder by default.
+    void setMailDir(const QString& dir) { m_mailDir = dir; }
 
 public slots:
     void btnPrintClick();
@@ -57,6 +60,7 @@ public slots:
     void btnWordClick();
     void btnPdfClick();
     void btnJpgClick();
+    void btnEmailClick();
     void btnExitClick();
     void openDesigner();
 
@@ -78,6 +82,7 @@ private:
     int m_reportCode = 0;
     QString m_templateDir;
     QString m_pictureFile;
+    QString m_mailDir;
     QToolBar* m_toolBar = nullptr;
     QPrinter* m_previewPrinter = nullptr;
     QPrintPreviewWidget* m_preview = nullptr;

@@ -172,7 +172,8 @@ void TestWorkstations::sellerLoginNeedsGrant()
         try {
             admin.execute(QStringLiteral("DROP USER %1").arg(seller));
             admin.commit();
-        } catch (const fb::Error&) {
+        } catch (const fb::Error& e) {
+            qWarning("login %s not dropped: %s", qPrintable(seller), qPrintable(e.message()));
         }
     });
 

@@ -93,6 +93,20 @@ void convertDocumentItems(Td& td, int docId, Currency from, Currency to, long do
     td.db.execute(QStringLiteral("UPDATE DOC SET CURR=? WHERE ID=") + id, {CurrencyCode(to)});
 }
 
+// A new document reads its id back from its own insert, right even when another
+// workstation adds one at the same time. 0 when it was not made (logged).
+int insertDocument(Td& td, const QString& sql)
+{
+    try {
+        const QVariantList r = td.db.execute(sql + QStringLiteral(" RETURNING ID"));
+        td.commitRetaining();
+        return r.isEmpty() ? 0 : r.first().toInt();
+    } catch (const std::exception& e) {
+        LogError(sql, e);
+        return 0;
+    }
+}
+
 // The new document, its items and its currency are one unit of work: a copy is whole or
 // absent. A copy is a document of today, in today's currency: an older leva source's
 // items are repriced in euro.

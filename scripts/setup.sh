@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # Installs what QUB needs to build, run and test on Debian 12, then configures and builds it.
 # Safe to run again: it installs only missing packages and rebuilds only what changed.
+# With --sanitize it builds the Debug configuration with the address and undefined-behaviour
+# sanitizers in build-sanitize/ instead of the program's own in build/.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$repo/build"
+configuration=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [[ ${1:-} == --sanitize ]]; then
+  # A Debug build also turns Qt's own checks on (an object's type in a slot call, say).
+  build="$repo/build-sanitize"
+  configuration=(-DCMAKE_BUILD_TYPE=Debug -DQUB_SANITIZE=ON)
+fi
 
 packages=(
   build-essential cmake pkg-config clang-format lld
@@ -12,6 +21,7 @@ packages=(
   libkainjow-mustache-dev
   xvfb xauth openbox xdotool poppler-utils unrtf
   locales fonts-dejavu-core adwaita-icon-theme
+  libasan8 libubsan1
 )
 
 as_root() {
@@ -55,8 +65,8 @@ fi
 
 # Configure once; later builds re-run CMake by themselves when a CMakeLists changes.
 # A cache without build files (an interrupted first configure) is configured again.
-if [[ ! -f $repo/build/CMakeCache.txt ]] ||
-   [[ ! -f $repo/build/Makefile && ! -f $repo/build/build.ninja ]]; then
-  cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [[ ! -f $build/CMakeCache.txt ]] ||
+   [[ ! -f $build/Makefile && ! -f $build/build.ninja ]]; then
+  cmake -S "$repo" -B "$build" "${configuration[@]}"
 fi
-cmake --build "$repo/build" -j2
+cmake --build "$build" -j2

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test. A private Firebird server on 127.0.0.1 serves the
 # tests that need one (login failures, services over TCP); it is always stopped at the end.
-# Arguments go to ctest (e.g. -R name, -L label).
+# Arguments go to ctest (e.g. -R name, -L label). With --sanitize first, the tests are
+# those of the Debug build with the address and undefined-behaviour sanitizers
+# (build-sanitize/), where any report the suppressions in tests/sanitizers/ do not
+# silence fails its test.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$repo/scripts/setup.sh"
+build="$repo/build"
+setup=()
+if [[ ${1:-} == --sanitize ]]; then
+  shift
+  build="$repo/build-sanitize"
+  setup=(--sanitize)
+fi
+"$repo/scripts/setup.sh" "${setup[@]}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/qub-test.XXXXXX")"
 xvfb_pid=""
@@ -58,7 +68,7 @@ export QT_QPA_PLATFORM=offscreen
 
 # ctest runs in the background so that a signal to this script reaches it at once
 # (bash would otherwise run the traps only after ctest ended).
-ctest --test-dir "$repo/build" --output-on-failure -j2 "$@" &
+ctest --test-dir "$build" --output-on-failure -j2 "$@" &
 ctest_pid=$!
 # ctest leaves its running tests behind when signalled, so they are stopped first.
 stop_ctest() {

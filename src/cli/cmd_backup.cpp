@@ -4,12 +4,10 @@
 #include "data/process.h"
 #include "data/stop_signals.h"
 #include "data/td.h"
-#include "db/fbroot.h"
 #include "maintenance/backup.h"
 #include "maintenance/credentials.h"
 #include "maintenance/service.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <csignal>
@@ -64,9 +62,8 @@ int restore(const CommandLine& cl)
 }
 
 // The helper that backup and restore start: one service run with this process's
-// engine. It ends with _exit, since the embedded engine can crash while unloading
-// when its service thread has not quite finished; its work is done by then and the
-// caller checks the result anyway.
+// engine. The engine is shut down before the helper returns, since it can crash while
+// unloading when its service thread has not quite finished.
 int service(const CommandLine& cl)
 {
     const QString action = cl.positional.value(0);
@@ -106,11 +103,8 @@ int service(const CommandLine& cl)
         std::fprintf(stderr, "%s\n", ErrorText(e).toUtf8().constData());
         status = 1;
     }
-    std::fflush(nullptr);
-    // _exit skips the clean-up of a private Firebird root this process made itself.
-    if (!fbroot::folder().isEmpty())
-        QDir(fbroot::folder()).removeRecursively();
-    ::_exit(status);
+    ShutDownServiceEngine();
+    return status;
 }
 
 const bool registered = [] {

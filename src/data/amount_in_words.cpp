@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -74,7 +75,7 @@ QString amountWords(double amount, bool euro)
     const qulonglong whole = static_cast<qulonglong>(leva);
     QString words = IntegerInWords(QString::number(whole));
     if (euro) {
-        words = neuterUnits(words, whole);
+        words = neuterUnits(std::move(words), whole);
         words += u" евро";
         if (stotinki > 0)
             words += QStringLiteral(" и %1 %2")

@@ -8,9 +8,12 @@
 #include "db/fb_interface.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 using namespace Firebird;
 using fb::Owned;
@@ -49,6 +52,20 @@ void readOutput(IService* svc, const std::function<void(const QString&)>& line)
     }
 }
 
+// The engine runs a service in a thread of its own that ends a moment after the service
+// reports its end; the process's thread count tells when it is gone.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+void waitForThreads(int count)
+{
+    QDeadlineTimer deadline(10000);
+    while (threadCount() > count && !deadline.hasExpired())
+        QThread::msleep(10);
+}
+
 } // namespace
 
 void RunServiceHere(const ServiceJob& job, const ServiceCredentials& credentials,
@@ -70,6 +87,7 @@ void RunServiceHere(const ServiceJob& job, const ServiceCredentials& credentials
         &st, manager.constData(), attachSpb->getBufferLength(&st), attachSpb->getBuffer(&st));
     st.check();
 
+    int threadsBefore = 0;
     try {
         Owned<IXpbBuilder> spb(util->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0));
         st.check();
@@ -96,6 +114,7 @@ void RunServiceHere(const ServiceJob& job, const ServiceCredentials& credentials
             spb->insertInt(&st, isc_spb_res_page_size, kPageSize);
         }
         st.check();
+        threadsBefore = threadCount();
         svc->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
         st.check();
         readOutput(svc, line);
@@ -104,10 +123,21 @@ void RunServiceHere(const ServiceJob& job, const ServiceCredentials& credentials
         svc->detach(&detachStatus);
         if (detachStatus.failed())
             svc->release();
+        if (threadsBefore > 0)
+            waitForThreads(threadsBefore);
         throw;
     }
     svc->detach(&st);
     st.check();
+    waitForThreads(threadsBefore);
+}
+
+void ShutDownServiceEngine()
+{
+    IProvider* dispatcher = fb::master()->getDispatcher();
+    Status st;
+    dispatcher->shutdown(&st, 0, fb_shutrsn_app_stopped);
+    dispatcher->release();
 }
 
 QString ServiceHelperProgram()

@@ -19,10 +19,14 @@ struct ServiceJob {
 
 // Runs the job with this process's client library, each output line handed to
 // `line`. Throws fb::Error with the service's own text. The embedded engine must not
-// unload while the service thread still ends, so a process that ran this leaves with
-// _exit (see the qubctl "service" command).
+// unload while its service thread still ends: this returns once that thread is gone
+// (ten seconds at most), and a process that ran it calls ShutDownServiceEngine before
+// it exits (see the qubctl "service" command).
 void RunServiceHere(const ServiceJob& job, const ServiceCredentials& credentials,
                     const std::function<void(const QString&)>& line);
+// Waits for the engine's threads to end and closes it; never throws. Afterwards the
+// process exits normally, its clean-up and the leak check included.
+void ShutDownServiceEngine();
 
 // Runs the job in a helper process ("qubctl service ..."), where a crash of the engine
 // cannot take this program down; the output lines go to the log and the user

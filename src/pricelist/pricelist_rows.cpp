@@ -126,11 +126,14 @@ void SupplierRowPrices(PriceListRow& row, const PriceListRates& rates)
     if (row.p1.isNull())
         return;
     row.outsideCategories = row.proc.isNull();
-    PriceListRates dollars = rates;
-    dollars.todayUsdRate = 1; // the dollar price is shown even without a rate
-    row.price1 = {&kDollars, SupplierRowItemPrice(row, dollars)->usd};
-    const std::optional<ItemPrice> item = SupplierRowItemPrice(row, rates);
-    row.price2 = {&kPlain, item ? WithVat(item->leva, rates.taxRatio).total : 0.0};
+    // The dollar price does not depend on the rate and is shown even without one; the
+    // leva cell then stays blank.
+    PriceListRates priced = rates;
+    if (priced.todayUsdRate == 0)
+        priced.todayUsdRate = 1;
+    const std::optional<ItemPrice> item = SupplierRowItemPrice(row, priced);
+    row.price1 = {&kDollars, item->usd};
+    row.price2 = {&kPlain, rates.todayUsdRate != 0 ? WithVat(item->leva, rates.taxRatio).total : 0.0};
 }
 
 PriceListRates CurrentPriceListRates(Td& td, int listNn)

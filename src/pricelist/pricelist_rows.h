@@ -29,6 +29,8 @@ struct PriceListRow {
     // A supplier element whose group is in no category: priced with markup 0.
     bool outsideCategories = false;
 };
+// Moved as plain bytes when a list of them grows (a load holds up to 100,000).
+Q_DECLARE_TYPEINFO(PriceListRow, Q_RELOCATABLE_TYPE);
 
 // The rates and settings the calculated prices of one load are made with.
 struct PriceListRates {

@@ -148,7 +148,8 @@ QStringList SupplierFileLines(const QByteArray& bytes)
 QString DecodeSupplierLine(QByteArrayView line)
 {
     const bool highBytes = std::any_of(line.begin(), line.end(), [](char c) { return uchar(c) >= 0x80; });
-    if (highBytes) {
+    // Checked before decoding: most lines of a Windows-1251 list are not UTF-8.
+    if (highBytes && line.isValidUtf8()) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = utf8.decode(line);
         if (!utf8.hasError())
@@ -185,7 +186,8 @@ SupplierVerdict SupplierListWalker::next(const QString& rawLine)
         if (v.line.title.isEmpty())
             return v; // the previous group goes on
         v.groupText = NumberedGroupText(++m_counter, v.line.title);
-        v.detail = SupplierTextFault(SupplierStoredText(v.groupText));
+        v.storedText = SupplierStoredText(v.groupText);
+        v.detail = SupplierTextFault(v.storedText);
         if (!v.detail.isEmpty()) {
             m_group = RefusedGroup;
             v.kind = SupplierVerdict::Skipped;
@@ -204,25 +206,30 @@ SupplierVerdict SupplierListWalker::next(const QString& rawLine)
         v.reason = QStringLiteral("в група, която не може да се запише");
         return v;
     }
-    v.detail = SupplierTextFault(SupplierStoredText(v.line.name));
+    v.storedText = SupplierStoredText(v.line.name);
+    v.detail = SupplierTextFault(v.storedText);
     if (!v.detail.isEmpty()) {
         v.kind = SupplierVerdict::Skipped;
         v.reason = QStringLiteral("име, което не може да се запише");
         return v;
     }
     v.kind = SupplierVerdict::NameOnly;
+    const std::optional<double> price1 = ParseSupplierPrice(v.line.price1);
+    const std::optional<double> price2 = ParseSupplierPrice(v.line.price2);
     if (m_group == NoGroup)
         v.reason = QStringLiteral("преди първата група");
     else if (v.line.name.isEmpty())
         v.reason = QStringLiteral("без име");
-    else if (!ParseSupplierPrice(v.line.price1) || !ParseSupplierPrice(v.line.price2))
+    else if (!price1 || !price2)
         v.reason = QStringLiteral("без цена");
-    else if (!SupplierPriceInRange(*ParseSupplierPrice(v.line.price1)) ||
-             !SupplierPriceInRange(*ParseSupplierPrice(v.line.price2))) {
+    else if (!SupplierPriceInRange(*price1) || !SupplierPriceInRange(*price2)) {
         v.reason = QStringLiteral("цена извън 0 … 99 999 999.99");
         v.detail = QStringLiteral("%1, %2").arg(v.line.price1.trimmed(), v.line.price2.trimmed());
-    } else
+    } else {
         v.kind = SupplierVerdict::Element;
+        v.price1 = *price1;
+        v.price2 = *price2;
+    }
     return v;
 }
 

@@ -56,9 +56,12 @@ struct SupplierVerdict {
     };
     Kind kind = Blank;
     SupplierLine line;
-    QString groupText; // Group: the numbered text
-    QString reason;    // NameOnly, Skipped: a short cause, the same for alike lines
-    QString detail;    // Skipped: the value that could not be stored
+    QString groupText;  // Group: the numbered text
+    QString storedText; // Group, NameOnly, Element: the group's or element's text as stored
+    double price1 = 0;  // Element: the two prices
+    double price2 = 0;
+    QString reason; // NameOnly, Skipped: a short cause, the same for alike lines
+    QString detail; // Skipped: the value that could not be stored
 };
 
 class SupplierListWalker {

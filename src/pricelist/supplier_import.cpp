@@ -80,7 +80,7 @@ public:
             m_state.CurrentElementName.clear();
             m_state.CurrentGroupText = verdict.groupText;
             bool inserted = false;
-            m_groupTextId = textId(m_groupTexts, kGroupLevel, m_state.CurrentGroupText, &inserted);
+            m_groupTextId = textId(m_groupTexts, kGroupLevel, verdict.storedText, &inserted);
             // A new text gets its node at once; a known one only before its first element.
             if (inserted)
                 m_groupNodes.insert(m_groupTextId, newNode(m_groupTextId));
@@ -91,14 +91,13 @@ public:
             break;
         }
         m_state.CurrentElementName = verdict.line.name;
-        const int elementTextId = textId(m_elementTexts, kElementLevel, verdict.line.name);
+        const int elementTextId = textId(m_elementTexts, kElementLevel, verdict.storedText);
         if (verdict.kind != SupplierVerdict::Element)
             return false;
         auto node = m_groupNodes.constFind(m_groupTextId);
         if (node == m_groupNodes.constEnd())
             node = m_groupNodes.insert(m_groupTextId, newNode(m_groupTextId));
-        m_insertElement->execute({m_timeStamp, elementTextId, *node, *ParseSupplierPrice(verdict.line.price1),
-                                  *ParseSupplierPrice(verdict.line.price2)});
+        m_insertElement->execute({m_timeStamp, elementTextId, *node, verdict.price1, verdict.price2});
         return true;
     }
 
@@ -111,9 +110,9 @@ private:
             texts.insert(c.value(1).toString().toLower(), c.value(0).toInt());
     }
 
-    int textId(QHash<QString, int>& texts, int level, const QString& text, bool* inserted = nullptr)
+    // The TXT id of a text as stored (SupplierStoredText), written when new.
+    int textId(QHash<QString, int>& texts, int level, const QString& stored, bool* inserted = nullptr)
     {
-        const QString stored = SupplierStoredText(text);
         const QString key = stored.toLower();
         const auto found = texts.constFind(key);
         if (found != texts.constEnd())

@@ -256,7 +256,8 @@ QString FormatNumber(const QString& pattern, double value)
     const qsizetype intDigits = point < 0 ? number.size() : point;
     if (intDigits < intZeros)
         number.prepend(QString(intZeros - intDigits, QLatin1Char('0')));
-    if (negative && number.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+    static const QRegularExpression nonZeroDigit(QStringLiteral("[1-9]"));
+    if (negative && number.contains(nonZeroDigit))
         number.prepend(QLatin1Char('-'));
     return section.left(start) + number + section.mid(end);
 }

@@ -48,10 +48,11 @@ QString today()
 void onModal(const QString& name, std::function<void(QDialog*)> act, bool* seen)
 {
     *seen = false;
-    auto* timer = new QTimer;
+    // Owned by the application, so that a wait the test outlived still ends with it.
+    auto* timer = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    QObject::connect(timer, &QTimer::timeout, [=] {
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible() || dialog->objectName() != name) {
             if (clock->elapsed() > 10000)

@@ -36,6 +36,7 @@ private slots:
     void configSurvivesProgramEnd();
     void pricePolicyRoundTrip();
     void fillListView();
+    void fittedListTornDownWithFocus();
     void splashShownAndHidden();
 };
 
@@ -270,6 +271,24 @@ void TestRoutines::fillListView()
     QCOMPARE(list.topLevelItemCount(), 1);
     QVERIFY_THROWS_EXCEPTION(fb::Error, FillListView(td, &list, "SELECT NOSUCH FROM DOC"));
     QVERIFY(list.updatesEnabled());
+}
+
+// A list whose columns are fitted may go with the focus in it: the filter on its viewports
+// must not ask the half-destroyed list which viewport an event is for.
+void TestRoutines::fittedListTornDownWithFocus()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    QWidget window;
+    auto* list = new QTreeWidget(&window);
+    SetupListView(list);
+    QVERIFY(FillListView(td, list, "SELECT ID, DOCNUM AS \"#\", DOCTEXT AS \"ОПИСАНИЕ\" FROM DOC"));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    list->setFocus();
+    QVERIFY(list->hasFocus());
+    delete list;
 }
 
 void TestRoutines::splashShownAndHidden()

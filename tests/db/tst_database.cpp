@@ -244,6 +244,10 @@ void TestDatabase::refusedStatementsKeepMemoryFlat_data()
 // not grow with each refusal.
 void TestDatabase::refusedStatementsKeepMemoryFlat()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("The address sanitizer keeps freed memory in quarantine, so the resident size grows with every "
+          "refusal; its leak check covers the lost interfaces instead.");
+#endif
     QFETCH(QString, sql);
     QFETCH(QVariantList, params);
     TestDb db;

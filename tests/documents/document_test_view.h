@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 
 class DocumentTestView final : public DocumentView {
 public:
@@ -170,22 +171,21 @@ template <class T> void whenDialog(std::function<void(T*)> act, bool* seen = nul
 {
     if (seen)
         *seen = false;
-    auto* timer = new QTimer;
-    auto* clock = new QElapsedTimer;
+    // Owned by the application, so that a wait the test outlived still ends with it.
+    auto* timer = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act, seen] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, act, seen] {
         T* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible()) {
             if (clock->elapsed() > 5000) {
                 timer->stop();
                 timer->deleteLater();
-                delete clock;
             }
             return;
         }
         timer->stop();
         timer->deleteLater();
-        delete clock;
         if (seen)
             *seen = true;
         QPointer<T> guard(dialog);

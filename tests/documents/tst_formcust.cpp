@@ -79,6 +79,7 @@ private slots:
     void nextNumber();
     void addCustomers();
     void storeOnLeavingPanel();
+    void tornDownWithFocusInPanel();
     void deleteCustomer();
     void choose();
     void characterOutsideTheCodePageToldOnce();
@@ -204,6 +205,25 @@ void TestFormCust::storeOnLeavingPanel()
     // Empty boxes are stored as a single blank.
     QCOMPARE(td.QueryList(QStringLiteral("SELECT PHONE1, GRP, FLAG, EGN FROM CUST WHERE ID=9"), false).texts,
              (QStringList{" ", " ", " ", " "}));
+    QVERIFY(m_ui->shown.isEmpty());
+}
+
+// The window may go with the focus in its editor panel and a change typed there: the focus
+// leaving the panel as the boxes are deleted must not reach the half-destroyed window.
+void TestFormCust::tornDownWithFocusInPanel()
+{
+    Td& td = m_db->td();
+    addThree(td);
+    auto form = std::make_unique<TformCust>(td);
+    form->show();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    select(*form, 9);
+    QLineEdit* name = editOf(*form, "NM");
+    name->setFocus();
+    typeText(name, QStringLiteral("Алфа АД"));
+    QVERIFY(name->hasFocus());
+    form.reset();
     QVERIFY(m_ui->shown.isEmpty());
 }
 

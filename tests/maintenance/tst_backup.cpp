@@ -1004,6 +1004,10 @@ void TestBackup::serverFinalStepFailsIsUndone()
     qputenv("QUB_SERVER_PASSWORD", s.server.password.toUtf8());
     const QString file = s.dir.filePath(QStringLiteral("server.dbk"));
     QVERIFY2(BackupDatabase(s.td, file, true), qPrintable(LastMaintenanceError()));
+    // A restore that went through keeps a copy of the database it replaced.
+    QVERIFY2(RestoreDatabase(s.td, file, true), qPrintable(LastMaintenanceError()));
+    const QString database = QFileInfo(s.name.section(QLatin1Char(':'), 1)).fileName();
+    QCOMPARE(keptCopies(s.server.dir).filter(database).size(), 1);
     s.td.db.open(s.name, s.td.credentials());
     QVERIFY(s.td.ExecSql(QStringLiteral("DELETE FROM ITEM"), true));
     const RowCounts before = rows(s.td);
@@ -1050,6 +1054,10 @@ void TestBackup::serverFinalStepFailsIsUndone()
     QCOMPARE(s.td.QueryValue(QStringLiteral("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE")).toInt(), 0);
     QCOMPARE(strayFiles(s.server.dir), QStringList());
     QVERIFY(s.log().contains(QLatin1String("was put back as it was")));
+    // One kept copy: the one the undo came from.
+    const QStringList kept = keptCopies(s.server.dir).filter(database);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(ui.shown.first().contains(kept.first()), qPrintable(ui.shown.first()));
 }
 
 void TestBackup::restoreOverBrokenDatabase_data()

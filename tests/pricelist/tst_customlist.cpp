@@ -132,6 +132,7 @@ private slots:
     void addOnTopNodeKeepsProposedGroup();
     void typingOnePriceZeroesTheOthers();
     void leavingPriceBoxUndoesNonNumber();
+    void tornDownWithFocusInPriceBox();
     void emptyOrDotPriceSavesZero();
     void renameReusesTextIgnoringCase();
     void moveToNewGroupAndToGroupWithoutNode();
@@ -330,6 +331,25 @@ void TestCustomList::leavingPriceBoxUndoesNonNumber()
     QCOMPARE(p1->text(), QStringLiteral("30.001,5"));
     p3->setFocus();
     QCOMPARE(p1->text(), QStringLiteral("30.00"));
+}
+
+// The dialog may go with the focus in a price box holding no number: the focus leaving
+// the box as the dialog ends must not run the box's check on the half-destroyed dialog.
+void TestCustomList::tornDownWithFocusInPriceBox()
+{
+    Td& td = m_db->td();
+    auto form = std::make_unique<TformElement>(td);
+    form->loadElement(elementId(td, QStringLiteral("Профилактика и почистване")));
+    form->show();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto* p1 = form->findChild<QLineEdit*>("boxP1");
+    p1->setFocus();
+    p1->end(false);
+    QTest::keyClicks(p1, QStringLiteral(",5"));
+    QVERIFY(p1->hasFocus());
+    form.reset();
+    QVERIFY(m_ui->shown.isEmpty());
 }
 
 void TestCustomList::emptyOrDotPriceSavesZero()

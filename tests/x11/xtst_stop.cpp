@@ -1,14 +1,18 @@
 // The real desktop program, logged in on the X display with real keys, asked to end by
 // a signal (a session's end, Ctrl+C, a closed terminal): it ends as its own close does,
 // at once, and leaves its database detached and sound. Meanwhile the batch program
-// says in plain words who has the database.
+// says in plain words who has the database; before, the program's start removed what
+// a killed backup left.
 
 #include "data/file_holders.h"
 #include "testdb.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <csignal>
@@ -88,6 +92,28 @@ void TestStop::signalEndsTheProgram()
     const QString qubctl = CopyQubctlInto(db.dir());
     QVERIFY(!qubctl.isEmpty());
 
+    // A backup killed outright (kill -9) leaves its working file: held still once the
+    // file is there, then killed. The program's start removes it.
+    QProcess killed;
+    killed.setProcessEnvironment(displayEnvironment());
+    killed.start(qubctl, {QStringLiteral("backup"), QStringLiteral("--database"), db.path(),
+                          db.dir() + QStringLiteral("/killed.dbk")});
+    QVERIFY(killed.waitForStarted());
+    const QStringList pattern{QStringLiteral("killed.dbk.part-*")};
+    QStringList working;
+    QElapsedTimer clock;
+    clock.start();
+    while (working.isEmpty() && clock.elapsed() < 60000) {
+        working = QDir(db.dir()).entryList(pattern, QDir::Files);
+        if (working.isEmpty())
+            QThread::msleep(1);
+    }
+    ::kill(pid_t(killed.processId()), SIGSTOP);
+    QCOMPARE(working.size(), 1);
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    QVERIFY(killed.waitForFinished());
+    QCOMPARE(QDir(db.dir()).entryList(pattern, QDir::Files), working);
+
     QProcess program;
     program.setProcessEnvironment(displayEnvironment());
     program.start(qub, {db.path()});
@@ -108,6 +134,7 @@ void TestStop::signalEndsTheProgram()
     QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("SYSDBA")}), 0);
     QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
     QTRY_VERIFY_WITH_TIMEOUT(heldBy(db.path(), program.processId()), 60000);
+    QCOMPARE(QDir(db.dir()).entryList({QStringLiteral("killed.dbk*")}, QDir::Files), QStringList());
 
     // The batch program names the desktop program as the one that has the database.
     QString out, err;

@@ -76,8 +76,8 @@ void TmainForm::saveLayout() const
 
 void TmainForm::createMenus()
 {
-    auto item = [this](QMenu* menu, const QString& caption, const char* name, const QKeySequence& shortcut = {},
-                       bool enabled = true) {
+    auto item = [](QMenu* menu, const QString& caption, const char* name, const QKeySequence& shortcut = {},
+                   bool enabled = true) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(QLatin1String(name));
         a->setShortcut(shortcut);

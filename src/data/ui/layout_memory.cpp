@@ -1,6 +1,7 @@
 #include "data/ui/layout_memory.h"
 
 #include "data/ui/listview.h"
+#include "data/ui/scoped_watches.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -55,14 +56,21 @@ int widestFigure(QTreeWidget* list, int column)
     return width;
 }
 
-// Keeps one list's columns laid out and remembers the user's drags.
+// Keeps one list's columns laid out and remembers the user's drags. Its filter sits on the
+// list's viewports, which still get events while the list is destroyed around them: it
+// tells them apart by the pointers it kept and touches the list only on a resize or the
+// end of a drag, never while the list is going.
 class ColumnFitter final : public QObject {
 public:
-    explicit ColumnFitter(QTreeWidget* list) : QObject(list), m_list(list)
+    explicit ColumnFitter(QTreeWidget* list)
+        : QObject(list)
+        , m_list(list)
+        , m_viewport(list->viewport())
+        , m_headerViewport(list->header()->viewport())
     {
         setObjectName(QStringLiteral("columnFitter"));
-        list->viewport()->installEventFilter(this);
-        list->header()->viewport()->installEventFilter(this);
+        m_watches.filter(m_viewport, this);
+        m_watches.filter(m_headerViewport, this);
         list->header()->setSectionResizeMode(QHeaderView::Interactive);
         list->setTextElideMode(Qt::ElideRight);
         connect(list->header(), &QHeaderView::sectionResized, this, [this](int, int, int) {
@@ -117,10 +125,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        if (event->type() == QEvent::Resize && watched == m_viewport) {
             fit();
-        } else if (watched == m_list->header()->viewport() && event->type() == QEvent::MouseButtonRelease &&
-                   m_dragged) {
+        } else if (event->type() == QEvent::MouseButtonRelease && watched == m_headerViewport && m_dragged) {
             m_dragged = false;
             remember();
             fit();
@@ -140,6 +147,9 @@ private:
     }
 
     QTreeWidget* m_list;
+    QWidget* m_viewport;
+    QWidget* m_headerViewport;
+    ScopedWatches m_watches;
     bool m_fitting = false;
     bool m_dragged = false;
 };

@@ -119,7 +119,7 @@ TformCust::TformCust(Td& td, int presetId, QWidget* parent) : QDialog(parent), m
     connect(mnuAdd, &QAction::triggered, this, &TformCust::mnuAddClick);
     connect(mnuDel, &QAction::triggered, this, &TformCust::mnuDelClick);
     connect(m_boxText, &QComboBox::editTextChanged, this, [this](const QString& text) { FillCustomers(text, 0); });
-    connect(qApp, &QApplication::focusChanged, this, &TformCust::onFocusChanged);
+    m_watches.keep(connect(qApp, &QApplication::focusChanged, this, &TformCust::onFocusChanged));
 
     showRecord();
     FillCustomers(QString(), presetId);

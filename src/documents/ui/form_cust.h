@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ui/scoped_watches.h"
 #include "documents/customers.h"
 
 #include <QDialog>
@@ -68,4 +69,5 @@ private:
     bool m_refusalShown = false;
     int m_chosenId = 0;
     QString m_chosenName;
+    ScopedWatches m_watches; // the application's focus changes
 };

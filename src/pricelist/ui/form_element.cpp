@@ -72,7 +72,7 @@ TformElement::TformElement(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
         m_boxP[i] = new QLineEdit(this);
         m_boxP[i]->setObjectName(QStringLiteral("boxP%1").arg(i + 1));
         m_boxP[i]->setMaximumWidth(120);
-        m_boxP[i]->installEventFilter(exitFilter);
+        m_watches.filter(m_boxP[i], exitFilter);
         grid->addWidget(captionButton(captions[i], this), 2 + i, 0);
         grid->addWidget(m_boxP[i], 2 + i, 1, Qt::AlignLeft);
         connect(m_boxP[i], &QLineEdit::textEdited, this, [this, i] { boxChange(m_boxP[i]); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ui/scoped_watches.h"
 #include "pricelist/custom_list.h"
 
 #include <QDialog>
@@ -47,4 +48,5 @@ private:
     QLineEdit* m_boxP[3];
     QPushButton* m_btnOK;
     QPushButton* m_btnCancel;
+    ScopedWatches m_watches; // the price boxes' exit filter
 };

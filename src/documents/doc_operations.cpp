@@ -113,6 +113,10 @@ int insertDocument(Td& td, const QString& sql)
 int copyWithItems(Td& td, const QString& insertSql, int sourceId)
 {
     try {
+        // Read first: the configuration store commits, which would end the unit of work.
+        const Currency from = DocumentCurrency(td, sourceId);
+        const Currency today = TodayCurrency(td);
+        const long double rate = TodayDollarRate(td, today);
         td.commitRetaining();
         fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
         const QVariantList inserted = td.db.execute(insertSql + QStringLiteral(" RETURNING ID"));
@@ -123,11 +127,9 @@ int copyWithItems(Td& td, const QString& insertSql, int sourceId)
                                      "SELECT %1,KTQTY,KTPRC,KTRAT,KTBGL,NOTE,TID,CID,WR1,WR2 FROM ITEM "
                                      "WHERE DOCID=%2 ORDER BY ID")
                           .arg(QString::number(id), QString::number(sourceId)));
-        const Currency from = DocumentCurrency(td, sourceId);
-        const Currency today = TodayCurrency(td);
         if (from != today) {
             td.db.execute(QStringLiteral("UPDATE DOC SET CURR=? WHERE ID=?"), {CurrencyCode(from), id});
-            convertDocument(td, id, from, today, TodayDollarRate(td, today));
+            convertDocument(td, id, from, today, rate);
         }
         work.commit();
         return id;
@@ -252,14 +254,17 @@ Outcome MarkAsSold(Td& td, int docId, const Confirm& confirm)
         // The conversion and the mark are one unit of work: declined or failed, the
         // document stays as it was. Sold after the switch, an older leva offer becomes a
         // euro one.
-        td.commitRetaining();
-        fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
+        // Read first: the configuration store commits, which would end the unit of work.
         const Currency from = DocumentCurrency(td, docId);
         const Currency today = TodayCurrency(td);
+        const long double rate = TodayDollarRate(td, today);
+        td.commitRetaining();
+        fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
         if (from != today)
-            convertDocument(td, docId, from, today, TodayDollarRate(td, today));
+            convertDocument(td, docId, from, today, rate);
+        // Converted or not, the document is in today's currency now.
         const bool dollars = td.pricePolicy.payCurrency == 0;
-        const QString currency = dollars ? QStringLiteral("USD") : CurrencyCode(DocumentCurrency(td, docId));
+        const QString currency = dollars ? QStringLiteral("USD") : CurrencyCode(today);
         // In the home currency the sum is the tax base the papers print.
         const double sum =
             dollars

@@ -368,7 +368,8 @@ void TestCategories::nameWithPlaceMarksAndQuotesStoredAsTyped()
 {
     Td& td = m_db->td();
     const int cpu = categoryId(td, QStringLiteral("Процесори"));
-    const QString name = QStringLiteral("Кабели 50%2 %1 'Cat 6'");
+    // Typed key by key: QTest types Latin letters only.
+    const QString name = QStringLiteral("Cables 50%2 %1 'Cat 6'");
     Dialog dlg(td);
     dlg.type(dlg.row(QStringLiteral("Процесори")), 0, name);
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT NM FROM CAT WHERE ID=") + QString::number(cpu)).toString(), name);

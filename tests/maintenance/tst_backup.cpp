@@ -1155,7 +1155,9 @@ void TestBackup::restoreOverBrokenDatabase()
         QVERIFY(live.resize(8 * 4096));
     }
     QString out, err;
-    QCOMPARE(runQubctl({QStringLiteral("restore"), QStringLiteral("--database"), name, file}, dir, &out, &err), 0);
+    const int status =
+        runQubctl({QStringLiteral("restore"), QStringLiteral("--database"), name, file}, dir, &out, &err);
+    QVERIFY2(status == 0, qPrintable(out + err));
     QVERIFY2(out.contains(QLatin1String("Restore database done")), qPrintable(out + err));
     td->db.open(name, td->credentials());
     QCOMPARE(rows(*td), saved);

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "data/interaction.h"
 #include "data/side_files.h"
 #include "data/td.h"
 #include "documents/sales_ledger.h"
@@ -26,8 +27,10 @@ int ledger(const CommandLine& cl)
     Td td;
     td.setCredentials(
         {qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")), qEnvironmentVariable("ISC_PASSWORD")});
-    if (!td.ConnectDatabase(DatabaseOption(cl)))
-        return 1; // the reason is already on standard error
+    const Outcome opened = td.ConnectDatabase(DatabaseOption(cl));
+    Tell(opened);
+    if (!opened)
+        return 1;
     try {
         td.LoadPricePolicy();
         const QByteArray text = SalesLedgerCsv(ReadSalesLedger(td, month));

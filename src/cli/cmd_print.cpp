@@ -3,6 +3,7 @@
 #include "data/interaction.h"
 #include "data/side_files.h"
 #include "data/td.h"
+#include "documents/invoice_register.h"
 #include "printing/report_data.h"
 #include "printing/report_engine.h"
 #include "printing/template_store.h"
@@ -70,6 +71,9 @@ int print(const CommandLine& cl)
         QString error;
         if (!engine.exportPdf(out, &error))
             return Fail(error);
+        // A paper of an issued invoice goes on record like a print from the window.
+        if (const int issued = IssuedPaperNumber(data); issued != 0)
+            RecordInvoicePrint(td, issued, code, original ? 1 : copy ? 2 : 0);
         td.commitRetaining();
     } catch (const fb::Error& e) {
         return Fail(e.message());

@@ -16,6 +16,10 @@ QString ShortDatePattern();
 QString FormatDate(const QDate& date);          // dd.mm.yyyy
 QString FormatDateTime(const QDateTime& value); // dd.mm.yyyy hh:nn:ss
 QString FormatTime(const QTime& time);          // hh:nn:ss
+// An invoice or note number as the papers print it: ten digits, leading zeros.
+QString FormatInvoiceNumber(int number);
+// A field of a comma-separated line: quoted when it holds a comma, a quote or a line break.
+QString CsvField(const QString& text);
 
 // Pattern letters: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss; other text is
 // copied. Day names are the program's own: short "Sun".."Sat", long "Нед", "Mon"..

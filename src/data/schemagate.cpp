@@ -38,8 +38,8 @@ void addInvoiceRegister(Td& td, Outcome& outcome)
         return;
     WriteLog(QStringLiteral("Invoice register: numbers held by two papers:\n") + duplicates);
     outcome.message(QStringLiteral("Регистърът на фактурите е създаден. Следните номера на фактури се срещат на "
-                                 "повече от една фактура; регистърът ги вписва за първата, а документите остават "
-                                 "непроменени:\n") +
+                                   "повече от една фактура; регистърът ги вписва за първата, а документите остават "
+                                   "непроменени:\n") +
                     duplicates);
 }
 
@@ -55,6 +55,11 @@ void recordServiceCurrency(Td& td, Outcome&)
         WriteLog(QStringLiteral("DB currency of service protocols recorded."));
 }
 
+void addInvoicePrintLog(Td& td, Outcome&)
+{
+    AddInvoicePrintLog(td.db);
+}
+
 // Every upgrade of an opened database, in the order they run. A new one goes here.
 const UpgradeStep kUpgradeSteps[] = {
     {"DB upgrade failed", recordDocumentCurrency, true},
@@ -68,6 +73,8 @@ const UpgradeStep kUpgradeSteps[] = {
     {"Tables of the credit and debit notes not made", addNoteTables, false},
     // The service list, panel and papers read the column.
     {"DB upgrade of SERVICE failed", recordServiceCurrency, true},
+    // Without it the papers print as before, unrecorded.
+    {"Invoice print log not made", addInvoicePrintLog, false},
 };
 
 } // namespace

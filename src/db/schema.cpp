@@ -591,7 +591,8 @@ QString duplicateInvoiceNumbersText(fb::Connection& db)
     QStringList lines;
     for (auto it = holders.cbegin(); it != holders.cend(); ++it)
         if (it.value().size() > 1)
-            lines << QStringLiteral("%1 (документи № %2)").arg(QString::number(it.key()), it.value().join(QStringLiteral(", ")));
+            lines << QStringLiteral("%1 (документи № %2)")
+                         .arg(QString::number(it.key()), it.value().join(QStringLiteral(", ")));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -614,7 +615,7 @@ QStringList SchemaStatements()
         << idTrigger(QStringLiteral("CONFIG"), QStringLiteral("GEN_CONFIG_ID"))
         << idTrigger(QStringLiteral("CUST"), QStringLiteral("GEN_CUST_ID")) << QString::fromUtf8(kItemTrigger)
         << QString::fromUtf8(kRatioTrigger) << QString::fromUtf8(kFilesTrigger) << QString::fromUtf8(kDocDeleteTrigger);
-    out << InvoiceRegisterStatements() << NoteTableStatements();
+    out << InvoiceRegisterStatements() << NoteTableStatements() << InvoicePrintLogStatements();
     return out;
 }
 
@@ -630,6 +631,33 @@ QStringList InvoiceRegisterStatements()
             itemInvoiceTrigger(),
             QString::fromUtf8(kRegisterUpdateTrigger),
             QString::fromUtf8(kRegisterDeleteTrigger)};
+}
+
+QStringList InvoicePrintLogStatements()
+{
+    return {QStringLiteral("CREATE TABLE INVOICE_PRINTS (\n"
+                           "  NUM INTEGER NOT NULL,\n"
+                           "  CODE SMALLINT NOT NULL,\n"
+                           "  PRINTED_AT TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,\n"
+                           "  PRINTED_BY VARCHAR(64),\n"
+                           "  MARK SMALLINT DEFAULT 0 NOT NULL)"),
+            QStringLiteral("CREATE INDEX INVOICE_PRINTS_NUM ON INVOICE_PRINTS (NUM)")};
+}
+
+void AddInvoicePrintLog(fb::Connection& db)
+{
+    {
+        fb::Cursor c =
+            db.query(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'INVOICE_PRINTS'"));
+        if (c.next() && c.value(0).toInt() > 0)
+            return;
+    }
+    if (db.inTransaction())
+        db.commit();
+    for (const QString& sql : InvoicePrintLogStatements()) {
+        db.execute(sql);
+        db.commit();
+    }
 }
 
 QString AddInvoiceRegister(fb::Connection& db)

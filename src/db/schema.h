@@ -51,6 +51,12 @@ QString AddInvoiceRegister(fb::Connection& db);
 // it was there; on failure nothing has changed and fb::Error says why.
 bool RecordServiceCurrency(fb::Connection& db);
 
+// The print log of issued invoice papers (table INVOICE_PRINTS: number, print code,
+// time, who, the marking: 0 plain, 1 ОРИГИНАЛ, 2 КОПИЕ). Part of SchemaStatements().
+QStringList InvoicePrintLogStatements();
+// Gives an opened database without the print log its table. Throws fb::Error.
+void AddInvoicePrintLog(fb::Connection& db);
+
 // Fills a freshly made database with the demo shop (in db/demo.cpp): documents dated
 // before euroSince are leva documents, the others euro ones.
 void InsertDemoData(fb::Connection& db, const QDate& euroSince);

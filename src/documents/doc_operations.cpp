@@ -83,9 +83,8 @@ void convertDocumentItems(Td& td, int docId, Currency from, Currency to, long do
         if ((agreed || rate > 0) && oldRate != 0 && qty != 0 && price != 0) {
             if (!agreed)
                 newRate = rate;
-            amount =
-                PricedLine(to, static_cast<double>(qty), static_cast<double>(price), static_cast<double>(newRate))
-                    .amount;
+            amount = PricedLine(to, static_cast<double>(qty), static_cast<double>(price), static_cast<double>(newRate))
+                         .amount;
         }
         td.db.execute(QStringLiteral("UPDATE ITEM SET KTRAT=?, KTBGL=? WHERE ID=?"),
                       {static_cast<double>(newRate), amount, it.at(0)});
@@ -219,7 +218,16 @@ QString DocumentDeletionRefusal(Td& td, int docId)
                                       "ако сделката се отменя, оформете това с кредитно известие.")
                     .arg(QString::fromUtf8(papers[i]).toLower(), QString::number(number));
         }
-        if (c.value(0).toInt() != 0)
+        const bool sold = c.value(0).toInt() != 0;
+        c.close();
+        // A cancelled invoice and its document are kept with the shop's papers.
+        if (const QVariant cancelled =
+                td.QueryValue(QStringLiteral("SELECT MIN(NUM) FROM INVOICE_REGISTER WHERE DOCID=%1").arg(docId));
+            !cancelled.isNull())
+            return QStringLiteral("Документът не може да бъде изтрит: по него е издадена фактура № %1, която е "
+                                  "анулирана. Анулираната фактура и документът ѝ остават в базата.")
+                .arg(cancelled.toInt());
+        if (sold)
             return QStringLiteral("Документът не може да бъде изтрит: отбелязан е като продаден. Ако продажбата "
                                   "наистина не е станала, първо свалете отметката за продажба (десен бутон върху "
                                   "долния панел на „Номера и дати на документи“ при натиснати Ctrl, Alt и Shift), "
@@ -297,9 +305,18 @@ Outcome MarkAsSold(Td& td, int docId, const Confirm& confirm)
     }
 }
 
-void ClearSoldMark(Td& td, int docId)
+Outcome ClearSoldMark(Td& td, int docId)
 {
-    td.ExecSql(QStringLiteral("UPDATE DOC SET FSALE=0 WHERE ID=") + QString::number(docId), true);
+    try {
+        if (const QString frozen = FrozenDocumentText(td, docId); !frozen.isEmpty())
+            return Outcome::refused(frozen);
+        td.db.execute(QStringLiteral("UPDATE DOC SET FSALE=0 WHERE ID=?"), {docId});
+        td.commitRetaining();
+        return {};
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("Clearing the sold mark of document %1").arg(docId), e);
+        return Outcome::failed(ErrorText(e));
+    }
 }
 
 bool RecalculateWithRate(Td& td, int docId, long double rate)
@@ -358,6 +375,9 @@ bool RecalculateToday(Td& td, int docId)
     const Currency today = TodayCurrency(td);
     if (DocumentCurrency(td, docId) != today)
         return ConvertDocument(td, docId, today, true);
+    // The prices of an issued invoice stay as it states them.
+    if (!FrozenDocumentText(td, docId).isEmpty())
+        return false;
     return RecalculateWithRate(td, docId, TodayDollarRate(td, today));
 }
 

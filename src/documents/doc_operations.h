@@ -39,7 +39,9 @@ bool IsDocumentSold(Td& td, int docId);
 // ok for an empty or already sold document (with its message), a failure (with its
 // error) and when the user declines (nothing to tell). Never throws.
 Outcome MarkAsSold(Td& td, int docId, const Confirm& confirm);
-void ClearSoldMark(Td& td, int docId);
+// Clears the sold mark; refused (with the reason and the way on) while an invoice number
+// stands on the document. Never throws.
+Outcome ClearSoldMark(Td& td, int docId);
 
 // Reprices the items that have a quantity and a rate with the given leva-per-dollar
 // rate: the rate is stored in full and the line amount is quantity x new rate x price

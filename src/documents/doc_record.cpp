@@ -90,10 +90,20 @@ DocTotals CalcDocTotals(long double net, int taxRatio, Currency currency, const 
 }
 
 DocTotals CalcDocTotalsOf(long double net, int taxRatio, const QVariant& currency, const QVariant& advCurrency,
-                          const QVariant& advNet)
+                          const QVariant& advNet, bool advanceCancelled)
 {
     const Currency c = CurrencyFromCode(currency);
-    return CalcDocTotals(net, taxRatio, c, ForeignAdvanceOf(advCurrency, advNet, c));
+    DocTotals t = CalcDocTotals(net, taxRatio, c, ForeignAdvanceOf(advCurrency, advNet, c));
+    if (advanceCancelled) {
+        t.bgl80 = t.bgl;
+        t.dds80 = t.dds;
+        t.all80 = t.all;
+        t.slovom80 = t.slovom;
+        t.bgl20 = t.dds20 = t.all20 = 0;
+        t.slovom20 = AmountInWordsFor(c, 0);
+        t.advanceNote.clear();
+    }
+    return t;
 }
 
 QList<QPair<QString, QVariant>> DocTotalsFields(const DocTotals& t)
@@ -148,7 +158,8 @@ std::optional<DocRecord> ReadDocRecord(Td& td, int docId)
             r.values.insert(fields.at(i).alias, cursor.value(i));
     }
     r.totals = CalcDocTotalsOf(DocNetAmount(td, docId), td.pricePolicy.taxRatio, r.value(QStringLiteral("CURR")),
-                               r.value(QStringLiteral("ADVCURR")), r.value(QStringLiteral("ADVNET")));
+                               r.value(QStringLiteral("ADVCURR")), r.value(QStringLiteral("ADVNET")),
+                               AdvanceCancelled(td, docId));
     putTotals(r);
     return r;
 }

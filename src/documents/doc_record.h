@@ -39,9 +39,11 @@ std::optional<ForeignAdvance> ForeignAdvanceOf(const QVariant& advCurrency, cons
 // cent, and deducted from the final 80 %.
 DocTotals CalcDocTotals(long double net, int taxRatio, Currency currency = Currency::Leva,
                         const std::optional<ForeignAdvance>& advance = std::nullopt);
-// The same from the stored columns CURR, ADVCURR and ADVNET.
+// The same from the stored columns CURR, ADVCURR and ADVNET. With advanceCancelled (the
+// advance invoice was cancelled and none stands in its place) the 20 % part is nothing and
+// the final 80 % invoice states the whole.
 DocTotals CalcDocTotalsOf(long double net, int taxRatio, const QVariant& currency, const QVariant& advCurrency,
-                          const QVariant& advNet);
+                          const QVariant& advNet, bool advanceCancelled = false);
 // The calculated fields of a paper by name: "_BGL", "_DDS", "_ALL", "_SLOVOM" and their
 // "_20" and "_80" counterparts.
 QList<QPair<QString, QVariant>> DocTotalsFields(const DocTotals& t);

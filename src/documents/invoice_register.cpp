@@ -2,11 +2,15 @@
 
 #include "data/currency.h"
 #include "data/format.h"
+#include "data/log.h"
 #include "data/money.h"
 #include "data/process.h"
 #include "data/td.h"
 #include "documents/doc_record.h"
 #include "documents/sequences.h"
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -271,6 +275,79 @@ void CompleteInvoiceRegister(Td& td, int docId)
     }
 }
 
+Outcome CancelInvoice(Td& td, int number, const QString& reason)
+{
+    const QString why = reason.simplified().left(256);
+    if (why.isEmpty())
+        return Outcome::refused(QStringLiteral("Анулирането на фактура иска причина."));
+    fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
+    try {
+        td.commitRetaining();
+        LockInvoiceNumbering(td);
+        const std::optional<InvoiceRegisterRow> row = ReadInvoiceRegisterRow(td, number);
+        if (!row)
+            return Outcome::refused(QStringLiteral("Фактура № %1 не е издавана.").arg(number));
+        if (row->state == InvoiceState::Cancelled)
+            return Outcome::refused(QStringLiteral("Фактура № %1 вече е анулирана.").arg(number));
+        const QString column = InvoiceNumberColumn(row->kind);
+        if (column.isEmpty())
+            return Outcome::refused(QStringLiteral("Този вид документ не се анулира оттук."));
+        // What it stated is kept with it.
+        CompleteInvoiceRegister(td, row->docId);
+        td.db.execute(QStringLiteral("UPDATE INVOICE_REGISTER SET STATE=1, CANCEL_DATE=CURRENT_DATE, CANCEL_REASON=?, "
+                                     "CANCELLED_BY=COALESCE(?, CURRENT_USER) WHERE NUM=?"),
+                      {why, userName().isEmpty() ? QVariant() : QVariant(userName()), number});
+        td.db.execute(QStringLiteral("UPDATE DOC SET %1=NULL, %2=NULL WHERE ID=? AND %1=?")
+                          .arg(column, InvoiceDateColumn(row->kind)),
+                      {row->docId, number});
+        work.commit();
+        return {};
+    } catch (const std::exception& e) {
+        if (IsConcurrentWriteConflict(e))
+            return Outcome::refused(InvoiceNumberingConflictText());
+        LogError(QStringLiteral("Cancelling invoice %1").arg(number), e);
+        return Outcome::failed(ErrorText(e));
+    }
+}
+
+QList<int> StandingInvoiceNumbers(Td& td, int docId)
+{
+    QList<int> numbers;
+    fb::Cursor c = td.db.query(QStringLiteral("SELECT NINV, NCCB1, NCCB2 FROM DOC WHERE ID=? AND DOCTYPE=0"), {docId});
+    if (c.next())
+        for (int i = 0; i < 3; ++i)
+            if (const int n = c.value(i).toInt(); n != 0)
+                numbers << n;
+    std::sort(numbers.begin(), numbers.end(), std::greater<int>());
+    return numbers;
+}
+
+bool AdvanceCancelled(Td& td, int docId)
+{
+    return td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM INVOICE_REGISTER R JOIN DOC D ON D.ID = R.DOCID "
+                                        "WHERE R.DOCID=%1 AND R.KIND=2 AND R.STATE=1 AND COALESCE(D.NCCB1, 0)=0")
+                             .arg(docId))
+               .toInt() > 0;
+}
+
+void RecordInvoicePrint(Td& td, int number, int code, int mark)
+{
+    td.db.execute(QStringLiteral("INSERT INTO INVOICE_PRINTS (NUM, CODE, PRINTED_BY, MARK) VALUES (?, ?, "
+                                 "COALESCE(?, CURRENT_USER), ?)"),
+                  {number, code, userName().isEmpty() ? QVariant() : QVariant(userName()), mark});
+    td.commitRetaining();
+}
+
+int InvoicePrintCount(Td& td, int number)
+{
+    return td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM INVOICE_PRINTS WHERE NUM=%1").arg(number)).toInt();
+}
+
+int ProposedInvoiceMark(Td& td, int number)
+{
+    return InvoicePrintCount(td, number) == 0 ? 1 : 2;
+}
+
 QString FrozenDocumentText(Td& td, int docId)
 {
     fb::Cursor c = td.db.query(QStringLiteral("SELECT NINV, NCCB1, NCCB2 FROM DOC WHERE ID=? AND DOCTYPE=0"), {docId});
@@ -288,4 +365,31 @@ QString FrozenDocumentText(Td& td, int docId)
                           "бележките може. Ако фактурата е издадена по грешка, анулирайте я („Анулирай фактура“ от "
                           "менюто на документа).")
         .arg(papers.join(QStringLiteral(", ")));
+}
+
+QByteArray InvoiceRegisterCsv(const QList<InvoiceRegisterRow>& rows)
+{
+    static const char* const kinds[] = {"", "invoice", "advance", "final", "credit", "debit"};
+    QString out = QStringLiteral("number,kind,date,document,currency,base,vat,total,buyer,eik,state\n");
+    for (const InvoiceRegisterRow& r : rows) {
+        const int kind = static_cast<int>(r.kind);
+        const auto amount = [&r](double value) { return r.hasAmounts ? QString::number(value, 'f', 2) : QString(); };
+        const QStringList fields = {FormatInvoiceNumber(r.number),
+                                    kind >= 1 && kind <= 5 ? QString::fromLatin1(kinds[kind]) : QString::number(kind),
+                                    FormatDate(r.issued),
+                                    QString::number(r.docId),
+                                    r.currency,
+                                    amount(r.base),
+                                    amount(r.vat),
+                                    amount(r.total),
+                                    r.buyerName.trimmed(),
+                                    r.buyerId.trimmed(),
+                                    r.state == InvoiceState::Cancelled ? QStringLiteral("cancelled")
+                                                                       : QStringLiteral("issued")};
+        QStringList quoted;
+        for (const QString& f : fields)
+            quoted << CsvField(f);
+        out += quoted.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    return out.toUtf8();
 }

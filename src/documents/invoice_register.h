@@ -16,6 +16,8 @@
 // typed numbers through the numbers dialog's save), under the numbering lock that every
 // workstation takes (LockInvoiceNumbering).
 
+#include "data/outcome.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -70,6 +72,11 @@ std::optional<InvoiceRegisterRow> ReadInvoiceRegisterRow(Td& td, int number);
 // reach the caller.
 QList<InvoiceRegisterRow> ReadInvoiceRegister(Td& td, const QDate& from = {}, const QDate& to = {});
 
+// The rows as comma-separated lines (UTF-8, a header line, a point as decimal separator):
+// number, kind, date of issue, document id, currency, base, VAT, total, buyer's name,
+// ЕИК, state. Amounts not yet recorded are empty.
+QByteArray InvoiceRegisterCsv(const QList<InvoiceRegisterRow>& rows);
+
 // The number the next invoice gets: one more than the largest ever issued (cancelled
 // ones included), 1 for an empty register. Errors reach the caller.
 int NextInvoiceNumber(Td& td);
@@ -100,6 +107,28 @@ QString IssuedNumberText(int number);
 // database that got its register on opening): of one document, or of all with 0. Uses
 // td.pricePolicy.taxRatio. Errors reach the caller.
 void CompleteInvoiceRegister(Td& td, int docId = 0);
+
+// Cancels (анулира) an invoice issued in error: its register row is marked cancelled with
+// today's date, the reason and the user, and the document's paper loses the number, so
+// the document may take its next number and change again. The number stays taken and is
+// never given again. Not ok with the reason when refused (nothing changed). Commits.
+// Never throws.
+Outcome CancelInvoice(Td& td, int number, const QString& reason);
+
+// The invoice numbers that stand on the document, newest first. Errors reach the caller.
+QList<int> StandingInvoiceNumbers(Td& td, int docId);
+
+// True when the document's advance invoice was cancelled and no other stands in its
+// place: the final invoice then deducts nothing. Errors reach the caller.
+bool AdvanceCancelled(Td& td, int docId);
+
+// The print log: every print of an issued invoice paper, with its marking (0 plain,
+// 1 ОРИГИНАЛ, 2 КОПИЕ). RecordInvoicePrint commits; errors reach the caller.
+void RecordInvoicePrint(Td& td, int number, int code, int mark);
+int InvoicePrintCount(Td& td, int number);
+// The marking a print of that number should carry: ОРИГИНАЛ (1) the first time, КОПИЕ (2)
+// after it.
+int ProposedInvoiceMark(Td& td, int number);
 
 // Why the document's content may not change: the invoice numbers that stand on it, and
 // the way on (cancellation). Empty when nothing is issued on it. Errors reach the caller.

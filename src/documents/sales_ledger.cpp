@@ -1,5 +1,6 @@
 #include "documents/sales_ledger.h"
 
+#include "data/format.h"
 #include "data/money.h"
 #include "data/td.h"
 #include "documents/invoice_register.h"
@@ -26,16 +27,6 @@ QString ledgerKindCode(int kind)
 double ledgerAmount(double value, Currency from, Currency to)
 {
     return RoundMoney(from == to ? static_cast<long double>(value) : ConvertFixed(value, from, to));
-}
-
-QString csvField(const QString& text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 QString csvMoney(double value)
@@ -135,16 +126,16 @@ QByteArray SalesLedgerCsv(const SalesLedger& ledger)
     QStringList lines;
     QStringList header;
     for (const QString& caption : SalesLedgerColumns())
-        header << csvField(caption);
+        header << CsvField(caption);
     lines << header.join(QLatin1Char(','));
     for (const LedgerRow& r : ledger.rows) {
         lines << QStringList{QString::number(r.line),
                              r.kindCode,
-                             QStringLiteral("%1").arg(r.number, 10, 10, QLatin1Char('0')),
+                             FormatInvoiceNumber(r.number),
                              r.date.toString(QStringLiteral("dd.MM.yyyy")),
-                             csvField(r.buyerId),
-                             csvField(r.buyer),
-                             csvField(r.text),
+                             CsvField(r.buyerId),
+                             CsvField(r.buyer),
+                             CsvField(r.text),
                              csvMoney(r.base),
                              csvMoney(r.vat)}
                      .join(QLatin1Char(','));
@@ -155,7 +146,7 @@ QByteArray SalesLedgerCsv(const SalesLedger& ledger)
                          QString(),
                          QString(),
                          QString(),
-                         csvField(QStringLiteral("Общо за %1").arg(LedgerMonthText(ledger.month))),
+                         CsvField(QStringLiteral("Общо за %1").arg(LedgerMonthText(ledger.month))),
                          csvMoney(ledger.base),
                          csvMoney(ledger.vat)}
                  .join(QLatin1Char(','));

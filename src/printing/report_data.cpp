@@ -2,12 +2,14 @@
 
 #include "data/currency.h"
 #include "data/money.h"
+
 #include "data/sqltext.h"
 #include "data/td.h"
 #include "documents/doc_record.h"
 #include "documents/invoice_register.h"
 #include "documents/notes.h"
 #include "documents/sales_ledger.h"
+#include <QDateTime>
 
 namespace {
 
@@ -110,9 +112,9 @@ bool LoadDocumentData(Td& td, int docId, ReportData* data)
     }
 
     ReportRecord& m = data->master;
-    for (const auto& [name, value] : DocTotalsFields(
-             CalcDocTotalsOf(DocNetAmount(td, docId), td.pricePolicy.taxRatio, m.value(QStringLiteral("CURR")),
-                             m.value(QStringLiteral("ADVCURR")), m.value(QStringLiteral("ADVNET")))))
+    for (const auto& [name, value] : DocTotalsFields(CalcDocTotalsOf(
+             DocNetAmount(td, docId), td.pricePolicy.taxRatio, m.value(QStringLiteral("CURR")),
+             m.value(QStringLiteral("ADVCURR")), m.value(QStringLiteral("ADVNET")), AdvanceCancelled(td, docId))))
         m.set(name, value);
     // Beyond the working record, for the templates: the VAT percent and the payment ways
     // in words.
@@ -150,7 +152,7 @@ bool LoadDocumentData(Td& td, int docId, ReportData* data)
     return true;
 }
 
-bool LoadPaperData(Td& td, int code, int docId, ReportData* data)
+bool LoadPaperData(Td& td, int code, int docId, ReportData* data, int paperNumber)
 {
     if (!LoadDocumentData(td, docId, data))
         return false;
@@ -158,12 +160,17 @@ bool LoadPaperData(Td& td, int code, int docId, ReportData* data)
     if (!kind)
         return true;
     ReportRecord& m = data->master;
-    const int number = m.value(InvoiceNumberColumn(*kind)).toInt();
+    const int number = paperNumber != 0 ? paperNumber : m.value(InvoiceNumberColumn(*kind)).toInt();
     if (number == 0)
         return true;
     std::optional<InvoiceRegisterRow> issued = ReadInvoiceRegisterRow(td, number);
-    if (!issued || issued->docId != docId)
+    if (!issued || issued->docId != docId || issued->kind != *kind)
         return true; // a number two papers held before the register: the first one has the row
+    m.set(InvoiceNumberColumn(*kind), issued->number);
+    m.set(InvoiceDateColumn(*kind), QDateTime(issued->issued, QTime(0, 0)));
+    if (issued->state == InvoiceState::Cancelled)
+        m.set(QStringLiteral("_CANCELLED"), QStringLiteral("АНУЛИРАНА"));
+    m.set(QStringLiteral("_ISSUED"), issued->number);
     if (!issued->hasAmounts) {
         CompleteInvoiceRegister(td, docId);
         td.commitRetaining();
@@ -205,6 +212,11 @@ bool LoadPaperData(Td& td, int code, int docId, ReportData* data)
         m.set(QStringLiteral("_BGL"), RoundMoney(sum));
     }
     return true;
+}
+
+int IssuedPaperNumber(const ReportData& data)
+{
+    return data.master.value(QStringLiteral("_ISSUED")).toInt();
 }
 
 bool LoadQueryData(Td& td, const QString& sql, ReportData* data)

@@ -56,7 +56,13 @@ bool LoadDocumentData(Td& td, int docId, ReportData* data);
 // shows what the invoice register recorded at its issue (amounts, currency, words, VAT
 // percent, buyer), however the document or the customer changed since; the register's
 // amounts are recorded first when the register had none yet. Database errors throw.
-bool LoadPaperData(Td& td, int code, int docId, ReportData* data);
+// number: the paper of that issued number (a cancelled one, say) rather than the number
+// the document holds now; a cancelled paper carries "_CANCELLED" (АНУЛИРАНА and why),
+// which the engine writes across every page.
+bool LoadPaperData(Td& td, int code, int docId, ReportData* data, int number = 0);
+
+// The issued invoice number a paper's data shows (LoadPaperData), 0 for any other paper.
+int IssuedPaperNumber(const ReportData& data);
 
 // Codes 31 to 39: the first row of the caller's query as the master record, no detail
 // rows. False when the query gives no row (the master then has the fields, all null).

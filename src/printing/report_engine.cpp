@@ -127,6 +127,16 @@ void ReportEngine::prepare()
     if (!m_fillError.isEmpty())
         html = QStringLiteral("<p style=\"color:#b00000\">%1</p>")
                    .arg(EscapeHtml(QStringLiteral("Грешка в шаблона: ") + m_fillError));
+    // A cancelled paper says so at its head too, where a text export keeps it.
+    const QString cancelled = m_data.master.value(QStringLiteral("_CANCELLED")).toString();
+    if (!cancelled.isEmpty()) {
+        const QString banner = QStringLiteral("<p align=\"center\" style=\"font-size: 28pt; font-weight: bold; "
+                                              "color: #c00000;\">%1</p>")
+                                   .arg(EscapeHtml(cancelled));
+        const qsizetype body = html.indexOf(QStringLiteral("<body"), 0, Qt::CaseInsensitive);
+        const qsizetype at = body < 0 ? 0 : html.indexOf(QLatin1Char('>'), body) + 1;
+        html.insert(at, banner);
+    }
     bool usesPicture = false;
     html = applyPictures(html, &usesPicture);
 
@@ -165,6 +175,21 @@ void ReportEngine::paintPage(QPainter& painter, int page, const QRectF& pageRect
     context.palette.setColor(QPalette::Text, Qt::black);
     m_doc->documentLayout()->draw(&painter, context);
     painter.restore();
+    // A cancelled paper says so across the whole sheet.
+    const QString cancelled = m_data.master.value(QStringLiteral("_CANCELLED")).toString();
+    if (!cancelled.isEmpty()) {
+        painter.save();
+        painter.translate(pageRect.center());
+        painter.rotate(-35);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(true);
+        font.setPixelSize(qMax(1, int(pageRect.width() / 9)));
+        painter.setFont(font);
+        painter.setPen(QColor(200, 0, 0, 150));
+        const QRectF box(-pageRect.width(), -pageRect.height() / 4, 2 * pageRect.width(), pageRect.height() / 2);
+        painter.drawText(box, Qt::AlignCenter, cancelled);
+        painter.restore();
+    }
 }
 
 bool ReportEngine::exportPdf(const QString& path, QString* error) const

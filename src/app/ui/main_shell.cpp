@@ -175,8 +175,12 @@ void MainShell::build()
     m_adapters = std::make_unique<Adapters>(*m_window);
     // Papers print through the report window, the dialog's own document first saved.
     const auto printPaper = [&td = m_td](TpopupDoc& dialog, int code) {
-        if (dialog.record())
-            RunReport(td, code, dialog.record()->id(), &dialog);
+        if (dialog.record()) {
+            ReportSource source;
+            source.docId = dialog.record()->id();
+            source.paperNumber = dialog.paperNumber();
+            RunReport(td, code, source, &dialog);
+        }
     };
     auto* documents =
         new DocumentCommands(m_td, m_adapters->documents, m_window->popDoc, m_window->popItem, printPaper, m_window);

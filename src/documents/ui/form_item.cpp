@@ -269,7 +269,7 @@ void TformItem::Panel1MouseDown()
 {
     if (!m_row)
         return;
-    ClearSoldMark(m_td, m_row->value(QStringLiteral("DOCID")).toInt());
+    Tell(ClearSoldMark(m_td, m_row->value(QStringLiteral("DOCID")).toInt()));
     load(m_itemId);
 }
 

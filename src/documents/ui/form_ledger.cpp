@@ -96,7 +96,7 @@ void TformLedger::btnShowClick()
         auto* row = new QTreeWidgetItem(m_lvLedger);
         const QStringList texts = {QString::number(r.line),
                                    r.kindCode,
-                                   QStringLiteral("%1").arg(r.number, 10, 10, QLatin1Char('0')),
+                                   FormatInvoiceNumber(r.number),
                                    FormatDate(r.date),
                                    r.buyerId,
                                    r.buyer,

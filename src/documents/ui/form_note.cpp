@@ -21,11 +21,6 @@ namespace {
 
 enum NoteLineColumn { kNoteColName, kNoteColInvoiced, kNoteColCredited, kNoteColPrice, kNoteColQuantity, kNoteColumns };
 
-QString notePaperNumber(int number)
-{
-    return QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0'));
-}
-
 QString noteFormMoney(double value)
 {
     return QString::number(value, 'f', 2);
@@ -159,7 +154,7 @@ void TformNote::load()
     m_cbInvoice->clear();
     for (const NotedInvoice& inv : m_invoices)
         m_cbInvoice->addItem(QStringLiteral("№ %1 от %2 (%3), %4 %5 без ДДС")
-                                 .arg(notePaperNumber(inv.number), FormatDate(inv.date), inv.paperCaption(),
+                                 .arg(FormatInvoiceNumber(inv.number), FormatDate(inv.date), inv.paperCaption(),
                                       noteFormMoney(inv.base), CurrencySign(inv.currency)));
     showInvoice();
     showNotes();
@@ -224,12 +219,12 @@ void TformNote::showNotes()
     m_lvNotes->clear();
     for (const IssuedNote& n : m_notes) {
         auto* row = new QTreeWidgetItem(m_lvNotes);
-        row->setText(0, notePaperNumber(n.number));
+        row->setText(0, FormatInvoiceNumber(n.number));
         row->setData(0, Qt::UserRole, n.number);
         row->setData(1, Qt::UserRole, NotePrintCode(n.kind));
         row->setText(1, n.cancelled ? NoteKindName(n.kind) + QStringLiteral(" (анулирано)") : NoteKindName(n.kind));
         row->setText(2, FormatDate(n.date));
-        row->setText(3, notePaperNumber(n.invoiceNumber));
+        row->setText(3, FormatInvoiceNumber(n.invoiceNumber));
         row->setText(4, noteFormMoney(n.base));
         row->setText(5, noteFormMoney(n.vat));
         row->setText(6, noteFormMoney(n.total) + QLatin1Char(' ') + CurrencySign(n.currency));
@@ -272,8 +267,8 @@ bool TformNote::chosenLines(QList<NoteLine>* lines, QString* error) const
     }
     *lines << AmountLine(
         m_kind == NoteKind::Credit
-            ? QStringLiteral("Намаление на стойността по фактура № %1").arg(notePaperNumber(inv->number))
-            : QStringLiteral("Увеличение на стойността по фактура № %1").arg(notePaperNumber(inv->number)),
+            ? QStringLiteral("Намаление на стойността по фактура № %1").arg(FormatInvoiceNumber(inv->number))
+            : QStringLiteral("Увеличение на стойността по фактура № %1").arg(FormatInvoiceNumber(inv->number)),
         amount);
     return true;
 }
@@ -318,7 +313,7 @@ void TformNote::btnOKClick()
     }
     const TaxedAmount sums = NoteSums(lines, inv->taxPercent);
     if (!ui().question(QStringLiteral("Да се издаде ли %1 към фактура № %2 за %3 %4 с ДДС?")
-                           .arg(NoteKindName(m_kind), notePaperNumber(inv->number), noteFormMoney(sums.total),
+                           .arg(NoteKindName(m_kind), FormatInvoiceNumber(inv->number), noteFormMoney(sums.total),
                                 CurrencySign(inv->currency))))
         return;
     const NoteIssue issue = IssueNote(m_td, {m_kind, inv->number, m_boxReason->text(), lines});

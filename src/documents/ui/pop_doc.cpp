@@ -103,6 +103,11 @@ TpopupDoc::TpopupDoc(Td& td, int docId, PrintHandler print, QWidget* parent)
     m_panel1->setObjectName(QStringLiteral("Panel1"));
     m_panel1->installEventFilter(this);
     auto* bottom = new QHBoxLayout(m_panel1);
+    auto* cancelInvoice = new QPushButton(QStringLiteral("Анулирай фактура"), m_panel1);
+    cancelInvoice->setObjectName(QStringLiteral("btnCancelInvoice"));
+    cancelInvoice->setAutoDefault(false);
+    connect(cancelInvoice, &QPushButton::clicked, this, &TpopupDoc::btnCancelInvoiceClick);
+    bottom->addWidget(cancelInvoice);
     bottom->addStretch(1);
     m_btnOK = new QPushButton(QStringLiteral("ОК"), m_panel1);
     m_btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -488,6 +493,67 @@ void TpopupDoc::btnOKClick()
     accept();
 }
 
+void TpopupDoc::btnCancelInvoiceClick()
+{
+    if (!m_record)
+        return;
+    if (m_editing && !save())
+        return;
+    QList<InvoiceRegisterRow> standing;
+    try {
+        for (int n : StandingInvoiceNumbers(m_td, m_docId))
+            if (std::optional<InvoiceRegisterRow> row = ReadInvoiceRegisterRow(m_td, n))
+                standing << *row;
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("Reading the invoices of document %1").arg(m_docId), e);
+        ui().error(ErrorText(e));
+        return;
+    }
+    if (standing.isEmpty()) {
+        ui().message(QStringLiteral("По документа няма издадена фактура."));
+        return;
+    }
+    // The newest first: a final invoice is cancelled before the advance it deducts.
+    InvoiceRegisterRow chosen = standing.first();
+    if (standing.size() > 1) {
+        QStringList numbers;
+        for (const InvoiceRegisterRow& r : standing)
+            numbers << QString::number(r.number);
+        const std::optional<QString> typed =
+            ui().input(QStringLiteral("Анулиране на фактура"),
+                       QStringLiteral("Номер на фактурата за анулиране (%1):").arg(numbers.join(QStringLiteral(", "))),
+                       QString::number(chosen.number));
+        if (!typed)
+            return;
+        const auto it =
+            std::find_if(standing.cbegin(), standing.cend(),
+                         [n = typed->trimmed().toInt()](const InvoiceRegisterRow& r) { return r.number == n; });
+        if (it == standing.cend()) {
+            ui().message(QStringLiteral("По документа няма издадена фактура № %1.").arg(typed->trimmed()));
+            return;
+        }
+        chosen = *it;
+    }
+    const std::optional<QString> reason = ui().input(
+        QStringLiteral("Анулиране на фактура"),
+        QStringLiteral("Причина за анулирането на фактура № %1:").arg(FormatInvoiceNumber(chosen.number)), QString());
+    if (!reason)
+        return;
+    const Outcome cancelled = CancelInvoice(m_td, chosen.number, *reason);
+    Tell(cancelled);
+    reread();
+    if (!cancelled)
+        return;
+    // The cancelled paper, for the copies the shop keeps.
+    const int codes[] = {0, 102, 105, 106};
+    const int kind = static_cast<int>(chosen.kind);
+    if (kind >= 1 && kind <= 3) {
+        m_paperNumber = chosen.number;
+        printCode(codes[kind]);
+        m_paperNumber = 0;
+    }
+}
+
 void TpopupDoc::btnCanceClick()
 {
     reject();
@@ -506,7 +572,7 @@ void TpopupDoc::reject()
 
 void TpopupDoc::onPanelMouseDown()
 {
-    ClearSoldMark(m_td, m_docId);
+    Tell(ClearSoldMark(m_td, m_docId));
     reread();
 }
 

@@ -35,6 +35,9 @@ public:
     const std::optional<DocRecord>& record() const { return m_record; }
     const QList<QVariantMap>& items() const { return m_items; }
     bool editing() const { return m_editing; }
+    // The invoice number whose paper is being printed when it is not the one the document
+    // holds (the cancelled paper); 0 otherwise.
+    int paperNumber() const { return m_paperNumber; }
 
 public slots:
     // Drops pending changes and rolls the shared transaction back to its last commit.
@@ -51,6 +54,9 @@ public slots:
     void rxBox19ButtonClick();
     void btnOKClick();
     void btnCanceClick();
+    // Cancels an invoice of the document issued in error, with its reason, and prints the
+    // cancelled paper.
+    void btnCancelInvoiceClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,4 +94,5 @@ private:
     QWidget* m_panel1 = nullptr;
     QPushButton* m_btnOK = nullptr;
     QHash<QObject*, int> m_captionTags;
+    int m_paperNumber = 0;
 };

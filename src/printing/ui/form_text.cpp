@@ -1,5 +1,7 @@
 #include "printing/ui/form_text.h"
 
+#include "documents/invoice_register.h"
+
 #include "data/interaction.h"
 #include "data/process.h"
 #include "data/side_files.h"
@@ -141,16 +143,18 @@ bool TformText::prepareReport(int code, const ReportSource& source)
         } else if (IsLedgerCode(code)) {
             LoadLedgerData(m_td, source.month, &data);
         } else if (IsDocumentCode(code))
-            LoadPaperData(m_td, code, source.docId, &data);
+            LoadPaperData(m_td, code, source.docId, &data, source.paperNumber);
         else if (IsQueryCode(code))
             LoadQueryData(m_td, source.masterQuery, &data);
         else
             data.who = LoadWhoAmI(m_td);
         m_engine.setData(data);
+        m_issuedNumber = IssuedPaperNumber(data);
     } catch (const fb::Error& e) {
         ui().error(e.message());
         return false;
     }
+    proposeMark();
     m_engine.setPictureFile(m_pictureFile);
     m_engine.setWatermarkMode(0);
     prepareAndShow();
@@ -183,10 +187,44 @@ void TformText::printMarked(int mode)
     QPrinter printer(QPrinter::HighResolution);
     setupPrinter(printer);
     printer.setDocName(QStringLiteral("qub"));
-    if (m_choosePrinter(printer))
+    if (m_choosePrinter(printer)) {
         paintPages(&printer);
+        // Every print of an issued invoice is on record.
+        if (m_issuedNumber != 0) {
+            try {
+                RecordInvoicePrint(m_td, m_issuedNumber, m_reportCode, mode);
+            } catch (const fb::Error& e) {
+                ui().error(QStringLiteral("Отпечатването не е записано в дневника на фактурите: ") + e.message());
+            }
+            proposeMark();
+        }
+    }
     m_engine.setWatermarkMode(0);
     prepareAndShow();
+}
+
+// The first print of an issued invoice is its original, every later one a copy; the
+// button of the proposed marking is the one Enter presses, the user may take another.
+void TformText::proposeMark()
+{
+    m_proposedMark = 0;
+    if (m_issuedNumber != 0) {
+        try {
+            m_proposedMark = ProposedInvoiceMark(m_td, m_issuedNumber);
+        } catch (const fb::Error&) {
+            m_proposedMark = 1; // unknown: the user chooses
+        }
+    }
+    const char* const names[] = {"btnOriginal", "btnCopy"};
+    for (int mark = 1; mark <= 2; ++mark) {
+        auto* button = m_toolBar->findChild<QToolButton*>(QString::fromLatin1(names[mark - 1]));
+        QFont font = button->font();
+        font.setUnderline(m_proposedMark == mark);
+        button->setFont(font);
+        button->setToolTip(m_proposedMark == mark ? QStringLiteral("Предложено за този печат") : QString());
+        if (m_proposedMark == mark)
+            button->setFocus();
+    }
 }
 
 void TformText::btnPrintClick()

@@ -20,6 +20,7 @@ struct ReportSource {
     QString masterQuery; // codes 31 … 39: the query whose first row is the master record
     int noteNumber = 0;  // codes 107 and 108: the note's number
     QDate month;         // code 109: a day of the ledger's month
+    int paperNumber = 0; // an invoice paper of that issued number (a cancelled one), not the document's
 };
 
 // The report window "Печат": the filled template of one print code in a preview fitted to
@@ -40,6 +41,9 @@ public:
     // 1 while the ОРИГИНАЛ print runs, 2 during КОПИЕ, 0 otherwise.
     int watermarkMode() const { return m_engine.watermarkMode(); }
     const ReportEngine& engine() const { return m_engine; }
+    // The marking proposed for the next print of an issued invoice paper (1 ОРИГИНАЛ, 2
+    // КОПИЕ), 0 for other papers.
+    int proposedMark() const { return m_proposedMark; }
     QPrintPreviewWidget* preview() const { return m_preview; }
 
     // The folder of the template files and the picture file; beside the program by default.
@@ -71,6 +75,7 @@ private:
     QToolButton* addButton(const QString& name, const QString& text, void (TformText::*slot)());
     void prepareAndShow();
     void printMarked(int mode);
+    void proposeMark();
     void paintPages(QPrinter* printer);
     void exportDone(bool ok, const QString& error, const QStringList& files, bool open);
 
@@ -80,6 +85,8 @@ private:
 
     ReportEngine m_engine;
     int m_reportCode = 0;
+    int m_issuedNumber = 0;
+    int m_proposedMark = 0;
     QString m_templateDir;
     QString m_pictureFile;
     QString m_mailDir;

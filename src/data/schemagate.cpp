@@ -38,8 +38,8 @@ void addInvoiceRegister(Td& td, Outcome& outcome)
         return;
     WriteLog(QStringLiteral("Invoice register: numbers held by two papers:\n") + duplicates);
     outcome.message(QStringLiteral("Регистърът на фактурите е създаден. Следните номера на фактури се срещат на "
-                                 "повече от една фактура; регистърът ги вписва за първата, а документите остават "
-                                 "непроменени:\n") +
+                                   "повече от една фактура; регистърът ги вписва за първата, а документите остават "
+                                   "непроменени:\n") +
                     duplicates);
 }
 

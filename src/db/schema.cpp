@@ -591,7 +591,8 @@ QString duplicateInvoiceNumbersText(fb::Connection& db)
     QStringList lines;
     for (auto it = holders.cbegin(); it != holders.cend(); ++it)
         if (it.value().size() > 1)
-            lines << QStringLiteral("%1 (документи № %2)").arg(QString::number(it.key()), it.value().join(QStringLiteral(", ")));
+            lines << QStringLiteral("%1 (документи № %2)")
+                         .arg(QString::number(it.key()), it.value().join(QStringLiteral(", ")));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -83,9 +83,8 @@ void convertDocumentItems(Td& td, int docId, Currency from, Currency to, long do
         if ((agreed || rate > 0) && oldRate != 0 && qty != 0 && price != 0) {
             if (!agreed)
                 newRate = rate;
-            amount =
-                PricedLine(to, static_cast<double>(qty), static_cast<double>(price), static_cast<double>(newRate))
-                    .amount;
+            amount = PricedLine(to, static_cast<double>(qty), static_cast<double>(price), static_cast<double>(newRate))
+                         .amount;
         }
         td.db.execute(QStringLiteral("UPDATE ITEM SET KTRAT=?, KTBGL=? WHERE ID=?"),
                       {static_cast<double>(newRate), amount, it.at(0)});

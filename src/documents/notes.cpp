@@ -189,7 +189,9 @@ NoteIssue IssueNote(Td& td, const NoteRequest& request)
                 return {0, QStringLiteral("Към тази фактура известието се издава за сума, не по редове.")};
             if (fromInvoice && std::none_of(invoice->lines.cbegin(), invoice->lines.cend(),
                                             [&](const InvoiceLine& i) { return i.itemId == l.itemId; }))
-                return {0, QStringLiteral("Редът „%1“ не е от фактура № %2.").arg(l.name, QString::number(invoice->number))};
+                return {
+                    0,
+                    QStringLiteral("Редът „%1“ не е от фактура № %2.").arg(l.name, QString::number(invoice->number))};
         }
         const QString refusal = NoteLinesRefusal(request.kind, request.lines, invoice->lines, invoice->remaining,
                                                  invoice->taxPercent, CurrencySign(invoice->currency));

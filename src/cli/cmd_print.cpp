@@ -10,7 +10,8 @@
 
 namespace {
 
-const QString kUsage = QStringLiteral("print --database DB --code CODE --id ID --pdf OUT [--original | --copy]");
+const QString kUsage =
+    QStringLiteral("print --database DB --code CODE --id ID [--number N] --pdf OUT [--original | --copy]");
 
 // The codes a paper can be printed for from here: the six papers of a sale document, their
 // alternative templates, the credit and debit notes (ID: the note's number), and the service
@@ -18,6 +19,13 @@ const QString kUsage = QStringLiteral("print --database DB --code CODE --id ID -
 bool printableCode(int code)
 {
     return (std::abs(code) >= 101 && std::abs(code) <= 106) || IsNoteCode(code) || code == 31;
+}
+
+// Whether the issued number is the paper of that print code of the document.
+bool paperOf(Td& td, int number, int code, int docId)
+{
+    const std::optional<InvoiceRegisterRow> row = ReadInvoiceRegisterRow(td, number);
+    return row && row->docId == docId && InvoiceKindOfCode(code) == row->kind;
 }
 
 int print(const CommandLine& cl)
@@ -28,7 +36,11 @@ int print(const CommandLine& cl)
     const QString out = cl.option(QStringLiteral("--pdf"));
     const bool original = cl.has(QStringLiteral("--original"));
     const bool copy = cl.has(QStringLiteral("--copy"));
-    if (!codeOk || !idOk || out.isEmpty() || !cl.positional.isEmpty() || (original && copy))
+    // An invoice paper by the number it was issued with (a cancelled one, say).
+    bool numberOk = true;
+    const QString numberText = cl.option(QStringLiteral("--number"));
+    const int number = numberText.isEmpty() ? 0 : numberText.toInt(&numberOk);
+    if (!codeOk || !idOk || !numberOk || out.isEmpty() || !cl.positional.isEmpty() || (original && copy))
         return Fail(QStringLiteral("usage: ") + kUsage);
     if (!printableCode(code))
         return Fail(QStringLiteral("unknown print code %1; the papers are 101 to 106 (negative: their alternative "
@@ -57,7 +69,10 @@ int print(const CommandLine& cl)
                 return Fail(QStringLiteral("note %1 is a %2 note: its code is %3")
                                 .arg(QString::number(id), credit ? QStringLiteral("credit") : QStringLiteral("debit"),
                                      QString::number(credit ? kCreditNoteCode : kDebitNoteCode)));
-        } else if (!LoadPaperData(td, code, id, &data)) {
+        } else if (number != 0 && !paperOf(td, number, code, id)) {
+            return Fail(QStringLiteral("invoice %1 is not the paper of code %2 of document %3")
+                            .arg(QString::number(number), QString::number(code), QString::number(id)));
+        } else if (!LoadPaperData(td, code, id, &data, number)) {
             return Fail(QStringLiteral("no document with id %1").arg(id));
         }
         // The same templates and picture as the desktop program beside it.
@@ -84,7 +99,7 @@ int print(const CommandLine& cl)
 const bool registered = [] {
     CommandInfo info{.usage = kUsage + QStringLiteral("   one paper of a document or service protocol as PDF"),
                      .valueOptions = {QStringLiteral("--database"), QStringLiteral("--code"), QStringLiteral("--id"),
-                                      QStringLiteral("--pdf")},
+                                      QStringLiteral("--number"), QStringLiteral("--pdf")},
                      .flagOptions = {QStringLiteral("--original"), QStringLiteral("--copy")},
                      .maxPositional = 0,
                      .run = print,

@@ -148,7 +148,7 @@ void TestDocCommands::menus()
     for (QAction* a : pane.popDoc.actions())
         layout << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
     QCOMPARE(layout, (QStringList{"mnuEditDoc1", "mnuCopyDoc1", "mnuDocNew1", "mnuDocDel1", "-", "mnuMarkAsSold1", "-",
-                                  "mnuRecalculate1", "-", "mnuSendToDeliv1"}));
+                                  "mnuRecalculate1", "-", "mnuSendToDeliv1", "-", "mnuCreditNote1", "mnuDebitNote1"}));
 }
 
 void TestDocCommands::newDocument_data()

@@ -15,6 +15,7 @@
 #include "testdb.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -97,6 +98,10 @@ private slots:
     void everyPathAgrees();
     void oldDatabaseGetsItsRegister();
     void newDocumentsByTheirOwnId();
+    void cancellationFreesTheDocumentNotTheNumber();
+    void cancelledAdvanceIsNotDeducted();
+    void soldMarkStaysWhileANumberStands();
+    void printLogProposesOriginalThenCopy();
 
 private:
     int soldDocument(const QVariantMap& extra = {});
@@ -351,14 +356,7 @@ void TestInvoiceRegister::oldDatabaseGetsItsRegister()
     const QString docNum = QString::number(700);
     // The database as it was before the register.
     td.commitRetaining();
-    for (const char* sql :
-         {"DROP TRIGGER INVOICE_NOTE_LINE_BUD", "DROP TRIGGER INVOICE_NOTE_BUD", "DROP TABLE INVOICE_NOTE_LINE",
-          "DROP TABLE INVOICE_NOTE", "DROP TRIGGER DOC_INVOICE_AIU", "DROP TRIGGER DOC_INVOICE_BU",
-          "DROP TRIGGER DOC_INVOICE_BD", "DROP TRIGGER ITEM_INVOICE_BIUD", "DROP TRIGGER INVOICE_REGISTER_BU",
-          "DROP TRIGGER INVOICE_REGISTER_BD", "DROP TABLE INVOICE_REGISTER", "DROP EXCEPTION INVOICE_RULE"}) {
-        td.db.execute(QString::fromLatin1(sql));
-        td.commitRetaining();
-    }
+    DropInvoiceRegister(td.db);
 
     Td& opened = m_db->open();
     const QString reported = QStringLiteral("41 (документи № 700, 700)");
@@ -414,6 +412,121 @@ void TestInvoiceRegister::newDocumentsByTheirOwnId()
     QCOMPARE(docValue(td, mine, QStringLiteral("DOCTEXT")).toString(), QStringLiteral("<оферта>"));
     const int delivery = InsertNewDocument(td, 1);
     QCOMPARE(docValue(td, delivery, QStringLiteral("DOCTYPE")).toInt(), 1);
+}
+
+// From the numbers dialog: the reason asked, the row cancelled, the cancelled paper
+// printed; the number stays taken and the document takes the next one.
+void TestInvoiceRegister::cancellationFreesTheDocumentNotTheNumber()
+{
+    Td& td = m_db->td();
+    const int doc = soldDocument();
+    const int issued = IssueInvoice(td, doc, InvoiceKind::Invoice).number;
+    QVERIFY(issued > 0);
+    QList<QPair<int, int>> printed; // code, issued number of the paper
+    {
+        ScriptedInteraction ui;
+        TpopupDoc dialog(td, doc, [&printed](TpopupDoc& d, int code) { printed << qMakePair(code, d.paperNumber()); });
+        auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("btnCancelInvoice"));
+        QVERIFY(cancel);
+        ui.inputAnswers << std::optional<QString>(); // the reason box closed: nothing happens
+        cancel->click();
+        QCOMPARE(registerText(td).section(QLatin1Char(':'), 4), QStringLiteral("0"));
+        ui.inputAnswers << QStringLiteral("   ");
+        cancel->click();
+        QCOMPARE(ui.messages, QStringList{QStringLiteral("Анулирането на фактура иска причина.")});
+        ui.inputAnswers << QStringLiteral("грешен получател");
+        cancel->click();
+        QCOMPARE(ui.messages.size(), 1);
+        QVERIFY2(ui.errors.isEmpty(), qPrintable(ui.errors.join('|')));
+    }
+    QCOMPARE(printed, (QList<QPair<int, int>>{{102, issued}}));
+    const std::optional<InvoiceRegisterRow> row = ReadInvoiceRegisterRow(td, issued);
+    QVERIFY(row);
+    QCOMPARE(row->state, InvoiceState::Cancelled);
+    QCOMPARE(row->cancelReason, QStringLiteral("грешен получател"));
+    QCOMPARE(row->cancelDate, QDate::currentDate());
+    QVERIFY(row->hasAmounts);
+    QCOMPARE(docValue(td, doc, QStringLiteral("NINV")).toInt(), 0);
+    QCOMPARE(registerDisagreement(td), QString());
+    // Its paper still reads as issued, marked cancelled.
+    ReportData data;
+    QVERIFY(LoadPaperData(td, 102, doc, &data, issued));
+    QCOMPARE(data.master.value(QStringLiteral("NINV")).toInt(), issued);
+    QCOMPARE(data.master.value(QStringLiteral("_CANCELLED")).toString(), QStringLiteral("АНУЛИРАНА"));
+    QCOMPARE(CancelInvoice(td, issued, QStringLiteral("again")).notices.value(0).text,
+             QStringLiteral("Фактура № %1 вече е анулирана.").arg(issued));
+
+    // The document is free again: its next number is the next of the sequence.
+    QVERIFY(ClearSoldMark(td, doc));
+    td.db.execute(QStringLiteral("UPDATE DOC SET FSALE=1 WHERE ID=?"), {doc});
+    td.commitRetaining();
+    const InvoiceIssue again = IssueInvoice(td, doc, InvoiceKind::Invoice);
+    QCOMPARE(again.refusal, QString());
+    QCOMPARE(again.number, issued + 1);
+    // A cancelled invoice's document stays with it.
+    QVERIFY(CancelInvoice(td, again.number, QStringLiteral("отказана сделка")));
+    QVERIFY(DocumentDeletionRefusal(td, doc).contains(QStringLiteral("анулирана")));
+    QCOMPARE(registerDisagreement(td), QString());
+}
+
+void TestInvoiceRegister::cancelledAdvanceIsNotDeducted()
+{
+    Td& td = m_db->td();
+    const int doc = soldDocument();
+    const int advance = IssueInvoice(td, doc, InvoiceKind::Advance).number;
+    QVERIFY(advance > 0);
+    const DocTotals before = ReadDocRecord(td, doc)->totals;
+    QVERIFY(before.bgl80 < before.bgl);
+    QVERIFY(CancelInvoice(td, advance, QStringLiteral("грешка")));
+    const int final = IssueInvoice(td, doc, InvoiceKind::Final).number;
+    QCOMPARE(final, advance + 1);
+    const DocTotals after = ReadDocRecord(td, doc)->totals;
+    QCOMPARE(after.bgl80, before.bgl);
+    QCOMPARE(after.all80, before.all);
+    const std::optional<InvoiceRegisterRow> row = ReadInvoiceRegisterRow(td, final);
+    QVERIFY(row && row->hasAmounts);
+    QCOMPARE(row->total, before.all);
+}
+
+// Clearing the sold mark (the hidden panel click of both windows) would open the items
+// of an issued invoice to change.
+void TestInvoiceRegister::soldMarkStaysWhileANumberStands()
+{
+    Td& td = m_db->td();
+    const int doc = soldDocument();
+    QVERIFY(IssueInvoice(td, doc, InvoiceKind::Invoice).number > 0);
+    const Outcome cleared = ClearSoldMark(td, doc);
+    QVERIFY(!cleared);
+    QCOMPARE(cleared.notices.value(0).text, FrozenDocumentText(td, doc));
+    QVERIFY(cleared.notices.value(0).text.contains(QStringLiteral("Анулирай фактура")));
+    QCOMPARE(docValue(td, doc, QStringLiteral("FSALE")).toInt(), 1);
+    const int open = soldDocument();
+    QVERIFY(ClearSoldMark(td, open));
+    QCOMPARE(docValue(td, open, QStringLiteral("FSALE")).toInt(), 0);
+}
+
+void TestInvoiceRegister::printLogProposesOriginalThenCopy()
+{
+    Td& td = m_db->td();
+    const int doc = soldDocument();
+    const int issued = IssueInvoice(td, doc, InvoiceKind::Invoice).number;
+    QCOMPARE(ProposedInvoiceMark(td, issued), 1);
+    RecordInvoicePrint(td, issued, 102, 1);
+    QCOMPARE(ProposedInvoiceMark(td, issued), 2);
+    RecordInvoicePrint(td, issued, -102, 2);
+    QCOMPARE(InvoicePrintCount(td, issued), 2);
+    QCOMPARE(td.QueryList(QStringLiteral("SELECT CODE || ':' || MARK || ':' || IIF(PRINTED_BY > '', 1, 0) FROM "
+                                         "INVOICE_PRINTS WHERE NUM=%1 ORDER BY PRINTED_AT, CODE DESC")
+                              .arg(issued),
+                          true)
+                 .texts,
+             (QStringList{QStringLiteral("102:1:1"), QStringLiteral("-102:2:1")}));
+    // The paper data tells the report window which issued number it shows.
+    ReportData data;
+    QVERIFY(LoadPaperData(td, 102, doc, &data));
+    QCOMPARE(IssuedPaperNumber(data), issued);
+    QVERIFY(LoadPaperData(td, 101, doc, &data));
+    QCOMPARE(IssuedPaperNumber(data), 0);
 }
 
 QTEST_MAIN(TestInvoiceRegister)

@@ -88,6 +88,8 @@ private slots:
     void csvAndPdfAddUpToThePapers();
     void windowShowsTheMonth();
     void notesPrintFromQubctl();
+    void registerFromQubctl();
+    void cancelledPaperAndPrintLog();
     void monthRefused_data();
     void monthRefused();
 
@@ -105,6 +107,7 @@ private:
     // Kind code, base and VAT each paper of the month states, by number.
     QMap<int, QPair<QString, QPair<qint64, qint64>>> m_papers;
     int m_cancelled = 0;
+    int m_cancelledDoc = 0;
     int m_creditNote = 0;
     QPair<int, int> m_other; // number, document
 };
@@ -132,8 +135,8 @@ int TestLedger::saleDocument(const QString& text, const QList<QPair<double, doub
                             .value(0)
                             .toInt();
         td.db.execute(
-            QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL) VALUES (?, ?, ?, 1, 1, ?)"),
-            {id, tid, qty, amount});
+            QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL) VALUES (?, ?, ?, ?, 1, ?)"),
+            {id, tid, qty, amount / qty, amount});
     }
     td.commitRetaining();
     return id;
@@ -180,11 +183,9 @@ void TestLedger::initTestCase()
     const int n4 = IssueInvoice(td, advanced, InvoiceKind::Final).number;
     QVERIFY(n1 > 0 && n2 == n1 + 1 && n3 == n2 + 1 && n4 == n3 + 1);
     // Cancelled as the register records it: the row stays, its state says so.
-    td.db.execute(QStringLiteral("UPDATE INVOICE_REGISTER SET STATE = 1, CANCEL_DATE = CURRENT_DATE, "
-                                 "CANCEL_REASON = ?, CANCELLED_BY = CURRENT_USER WHERE NUM = ?"),
-                  {QStringLiteral("грешен клиент"), n3});
-    td.commitRetaining();
+    QVERIFY(CancelInvoice(td, n3, QStringLiteral("грешен клиент")));
     m_cancelled = n3;
+    m_cancelledDoc = cancelled;
     const std::optional<NotedInvoice> inv = ReadNotedInvoice(td, n1);
     QVERIFY(inv);
     const int n5 = IssueNote(td, {NoteKind::Credit,
@@ -390,6 +391,74 @@ void TestLedger::notesPrintFromQubctl()
              1);
     QVERIFY2(err.contains(QStringLiteral("no credit or debit note with number 99999")), qPrintable(err));
     QVERIFY(!QFile::exists(never));
+}
+
+// The register as an accountant's script reads it: one row per number, in order.
+void TestLedger::registerFromQubctl()
+{
+    QString out, err;
+    QCOMPARE(qubctl({QStringLiteral("invoices")}, &out, &err), 0);
+    const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), QStringLiteral("number,kind,date,document,currency,base,vat,total,buyer,eik,state"));
+    QCOMPARE(lines.size(), 1 + m_papers.size() + (m_papers.contains(m_other.first) ? 0 : 1));
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    QStringList kinds;
+    for (const QString& line : lines.mid(1)) {
+        const QStringList f = csvFields(line);
+        QCOMPARE(f.size(), 11);
+        const int number = f.at(0).toInt();
+        QCOMPARE(f.at(0), QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0')));
+        QCOMPARE(f.at(2), today);
+        QVERIFY2(f.at(4) == QLatin1String("EUR") || f.at(4) == QLatin1String("BGN"), qPrintable(line));
+        QCOMPARE(f.at(10), number == m_cancelled ? QStringLiteral("cancelled") : QStringLiteral("issued"));
+        kinds << f.at(1);
+        // Amounts as the printed papers state them (a note's as a positive amount).
+        if (m_papers.contains(number) && number != m_cancelled) {
+            QCOMPARE(std::abs(cents(f.at(5))), std::abs(m_papers[number].second.first));
+            QCOMPARE(std::abs(cents(f.at(6))), std::abs(m_papers[number].second.second));
+            QCOMPARE(cents(f.at(7)), cents(f.at(5)) + cents(f.at(6)));
+        }
+        QVERIFY2(!f.at(8).isEmpty() && !f.at(5).isEmpty(), qPrintable(line));
+    }
+    QCOMPARE(kinds, (QStringList{"invoice", "advance", "invoice", "final", "credit", "debit", "invoice"}));
+
+    // Days bound the rows; a day that is none is refused.
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("dd.MM.yyyy"));
+    QCOMPARE(qubctl({QStringLiteral("invoices"), QStringLiteral("--from"), tomorrow}, &out, &err), 0);
+    QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 1);
+    QCOMPARE(qubctl({QStringLiteral("invoices"), QStringLiteral("--to"), QStringLiteral("31.02.2026")}, &out, &err), 1);
+    QVERIFY2(err.contains(QStringLiteral("not a day")), qPrintable(err));
+}
+
+// The cancelled invoice prints by its number with АНУЛИРАНА across it; every print of an
+// issued paper goes into the print log with its marking.
+void TestLedger::cancelledPaperAndPrintLog()
+{
+    const QString pdf = m_dir.filePath(QStringLiteral("cancelled.pdf"));
+    QString err;
+    QCOMPARE(qubctl({QStringLiteral("print"), QStringLiteral("--code"), QStringLiteral("102"), QStringLiteral("--id"),
+                     QString::number(m_cancelledDoc), QStringLiteral("--number"), QString::number(m_cancelled),
+                     QStringLiteral("--pdf"), pdf, QStringLiteral("--original")},
+                    nullptr, &err),
+             0);
+    const QString text = ledgerLayoutText(pdf).simplified();
+    QVERIFY2(text.contains(QStringLiteral("АНУЛИРАНА")) &&
+                 text.contains(QStringLiteral("%1").arg(m_cancelled, 10, 10, QLatin1Char('0'))) &&
+                 text.contains(QStringLiteral("ОРИГИНАЛ")),
+             qPrintable(text));
+    // A number that is not that document's paper is refused.
+    QCOMPARE(qubctl({QStringLiteral("print"), QStringLiteral("--code"), QStringLiteral("105"), QStringLiteral("--id"),
+                     QString::number(m_cancelledDoc), QStringLiteral("--number"), QString::number(m_cancelled),
+                     QStringLiteral("--pdf"), m_dir.filePath(QStringLiteral("never.pdf"))},
+                    nullptr, &err),
+             1);
+    Td& td = m_db->open();
+    QCOMPARE(td.QueryList(
+                   QStringLiteral("SELECT CODE || ':' || MARK FROM INVOICE_PRINTS WHERE NUM=%1").arg(m_cancelled), true)
+                 .texts,
+             QStringList{QStringLiteral("102:1")});
+    QCOMPARE(ProposedInvoiceMark(td, m_cancelled), 2);
+    m_db->closeTd();
 }
 
 void TestLedger::monthRefused_data()

@@ -134,8 +134,8 @@ int TestNotes::issuedInvoice(Td& td, bool euro, int* docId)
                 .value(0)
                 .toInt();
         td.db.execute(
-            QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL) VALUES (?, ?, ?, 1, 1, ?)"),
-            {id, tid, g.qty, g.amount});
+            QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL) VALUES (?, ?, ?, ?, 1, ?)"),
+            {id, tid, g.qty, g.amount / g.qty, g.amount});
     }
     td.commitRetaining();
     const InvoiceIssue issue = IssueInvoice(td, id, InvoiceKind::Invoice);

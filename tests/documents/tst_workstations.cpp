@@ -178,13 +178,13 @@ void TestWorkstations::sellerLoginNeedsGrant()
     });
 
     {
-        ScriptedInteraction ui;
         Td td;
         td.setCredentials(sellerLogin);
-        QVERIFY(!td.ConnectDatabase(m_name));
+        const Outcome refused = td.ConnectDatabase(m_name);
+        QVERIFY(!refused);
         QVERIFY(!td.db.isOpen());
-        QCOMPARE(ui.shown.size(), 1);
-        const QString text = ui.shown.first();
+        QCOMPARE(refused.notices.size(), 1);
+        const QString text = refused.notices.first().text;
         QVERIFY2(text.contains(QStringLiteral("Потребителят %1 няма права").arg(seller)) &&
                      text.contains(QStringLiteral("таблица CONFIG")) &&
                      text.contains(QStringLiteral("qubctl grant-seller %1").arg(seller)) &&
@@ -208,13 +208,16 @@ void TestWorkstations::sellerLoginNeedsGrant()
     ScriptedInteraction ui;
     Td td;
     td.setCredentials(sellerLogin);
-    QVERIFY2(td.ConnectDatabase(m_name), qPrintable(ui.shown.join('\n')));
-    QVERIFY(InsertNewDocument(td, 0));
-    const int doc = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC")).toInt();
+    const Outcome opened = td.ConnectDatabase(m_name);
+    QVERIFY2(opened, qPrintable(opened.notices.isEmpty() ? QString() : opened.notices.first().text));
+    const int doc = InsertNewDocument(td, 0);
     QVERIFY(doc > 0);
     QCOMPARE(ReplaceRatesFrom(td, QDate::currentDate(), QStringLiteral("1.75")), TodayRateResult::Stored);
     // The price list runs through a procedure.
     td.QueryList(QStringLiteral("SELECT * FROM PRICELIST(0)"), true, false);
+    // Invoices are issued on sold documents.
+    td.db.execute(QStringLiteral("UPDATE DOC SET FSALE=1 WHERE ID=?"), {doc});
+    td.commitRetaining();
     const InvoiceNumbering given = AssignInvoiceNumber(td, doc, QStringLiteral("NINV"));
     QCOMPARE(given.refusal, QString());
     QVERIFY(given.number > 0);

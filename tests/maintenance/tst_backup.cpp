@@ -59,6 +59,11 @@ private slots:
 
 namespace {
 
+// A change after a backup that the restore must undo; issued invoices keep their items.
+const QString kDeleteUninvoicedItems = QStringLiteral(
+    "DELETE FROM ITEM WHERE DOCID NOT IN (SELECT ID FROM DOC WHERE COALESCE(NINV, 0) + COALESCE(NCCB1, 0) + "
+    "COALESCE(NCCB2, 0) <> 0)");
+
 RowCounts rows(Td& td)
 {
     RowCounts counts = CountTableRows(td.db);
@@ -248,8 +253,7 @@ void TestBackup::roundTripKeepsEveryRow()
     QCOMPARE(manifest->rowCounts, saved);
 
     // What happens after the backup is undone by the restore.
-    QVERIFY(td.ExecSql(
-        QStringLiteral("DELETE FROM ITEM WHERE DOCID NOT IN (SELECT ID FROM DOC WHERE NINV IS NOT NULL)"), true));
+    QVERIFY(td.ExecSql(kDeleteUninvoicedItems, true));
     QVERIFY(td.ExecSql(QStringLiteral("UPDATE TXT SET TEXT='x' WHERE NN=101"), true));
     window.events.clear();
     scripted.messages.clear();
@@ -315,8 +319,7 @@ void TestBackup::failedRestoreLeavesDatabase()
     QVERIFY(BackupDatabase(td, good, true));
     td.db.open(db.path(), td.credentials());
     // Changed after the backup: a restore that wrongly went through would show.
-    QVERIFY(td.ExecSql(
-        QStringLiteral("DELETE FROM ITEM WHERE DOCID NOT IN (SELECT ID FROM DOC WHERE NINV IS NOT NULL)"), true));
+    QVERIFY(td.ExecSql(kDeleteUninvoicedItems, true));
     const RowCounts before = rows(td);
     const quint64 liveInode = inode(db.path());
 
@@ -600,8 +603,7 @@ void TestBackup::serverWrongPassword()
     const QString good = s.dir.filePath(QStringLiteral("good.dbk"));
     QVERIFY2(BackupDatabase(s.td, good, true), qPrintable(LastMaintenanceError()));
     s.td.db.open(s.name, s.td.credentials());
-    QVERIFY(s.td.ExecSql(
-        QStringLiteral("DELETE FROM ITEM WHERE DOCID NOT IN (SELECT ID FROM DOC WHERE NINV IS NOT NULL)"), true));
+    QVERIFY(s.td.ExecSql(kDeleteUninvoicedItems, true));
     const RowCounts before = rows(s.td);
 
     const QByteArray wrong = "wrong-" + s.server.password.toUtf8();
@@ -1013,8 +1015,7 @@ void TestBackup::serverFinalStepFailsIsUndone()
     const QString database = QFileInfo(s.name.section(QLatin1Char(':'), 1)).fileName();
     QCOMPARE(keptCopies(s.server.dir).filter(database).size(), 1);
     s.td.db.open(s.name, s.td.credentials());
-    QVERIFY(s.td.ExecSql(
-        QStringLiteral("DELETE FROM ITEM WHERE DOCID NOT IN (SELECT ID FROM DOC WHERE NINV IS NOT NULL)"), true));
+    QVERIFY(s.td.ExecSql(kDeleteUninvoicedItems, true));
     const RowCounts before = rows(s.td);
 
     // The fault: the final restore over the live database reads a backup that breaks
@@ -1077,7 +1078,7 @@ void TestBackup::serverRestoreRefusedWhileOthersConnected()
     const QString file = s.dir.filePath(QStringLiteral("server.dbk"));
     QVERIFY2(BackupDatabase(s.td, file, true), qPrintable(LastMaintenanceError()));
     s.td.db.open(s.name, s.td.credentials());
-    QVERIFY(s.td.ExecSql(QStringLiteral("DELETE FROM ITEM"), true));
+    QVERIFY(s.td.ExecSql(kDeleteUninvoicedItems, true));
     const RowCounts before = rows(s.td);
 
     fb::Connection counter2;

@@ -363,13 +363,13 @@ void TestCategories::namesAndPercentsStoredAsTyped()
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT PROC FROM CAT WHERE ID=%1").arg(cpu)).toDouble(), 0.0);
 }
 
-// "%2" in a name once took the category's id in its place.
+// "%2" in a name once took the category's id in its place; quotes stay as typed.
 void TestCategories::nameWithPlaceMarksAndQuotesStoredAsTyped()
 {
     Td& td = m_db->td();
     const int cpu = categoryId(td, QStringLiteral("Процесори"));
     // Typed key by key: QTest types Latin letters only.
-    const QString name = QStringLiteral("Cables 50%2 %1 'Cat 6'");
+    const QString name = QStringLiteral("Cables 50%2 %1 \"Cat 6\"");
     Dialog dlg(td);
     dlg.type(dlg.row(QStringLiteral("Процесори")), 0, name);
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT NM FROM CAT WHERE ID=") + QString::number(cpu)).toString(), name);

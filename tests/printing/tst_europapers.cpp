@@ -91,13 +91,7 @@ void makeOldDatabase(const QString& path)
     fb::Connection db;
     db.open(path, kUser);
     // Nor had it the invoice register.
-    for (const char* sql :
-         {"DROP TRIGGER DOC_INVOICE_AIU", "DROP TRIGGER DOC_INVOICE_BU", "DROP TRIGGER DOC_INVOICE_BD",
-          "DROP TRIGGER ITEM_INVOICE_BIUD", "DROP TRIGGER INVOICE_REGISTER_BU", "DROP TRIGGER INVOICE_REGISTER_BD",
-          "DROP TABLE INVOICE_REGISTER", "DROP EXCEPTION INVOICE_RULE"}) {
-        db.execute(QString::fromUtf8(sql));
-        db.commit();
-    }
+    DropInvoiceRegister(db);
     for (const char* sql : {"ALTER TABLE DOC DROP CURR", "ALTER TABLE DOC DROP ADVCURR", "ALTER TABLE DOC DROP ADVNET",
                             "DELETE FROM CONFIG WHERE SECTION='currency'"})
         db.execute(QString::fromUtf8(sql));
@@ -412,9 +406,8 @@ void TestEuroPapers::bulkLinesMultiplyOut()
             db.execute(QString::fromUtf8(sql));
         db.execute(QStringLiteral("INSERT INTO TXT (ID, NN, LVL, TEXT) VALUES (504, 0, 3, 'Кабел UTP Cat.6')"));
         db.execute(QStringLiteral(
-            "INSERT INTO DOC (ID, DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, CUSTID, FSALE, PAYCURR, PAYSUM, NINV, DINV, "
-            "PAYWAY, CURR) VALUES (43, 0, 43, '2026-03-10', 'Консумативи', 7, 1, 'EUR', 0, 123, '2026-03-10', "
-            "'bank', 'EUR')"));
+            "INSERT INTO DOC (ID, DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, CUSTID, FSALE, PAYCURR, PAYSUM, PAYWAY, CURR) "
+            "VALUES (43, 0, 43, '2026-03-10', 'Консумативи', 7, 1, 'EUR', 0, 'bank', 'EUR')"));
         // Unit prices of four decimals, bulk quantities, a fraction, a dollar price at a
         // rate of 1.1734 dollars for a euro; the stored amounts as an older program wrote them.
         const double rate = static_cast<double>(1.0L / 1.1734L);
@@ -426,6 +419,8 @@ void TestEuroPapers::bulkLinesMultiplyOut()
             db.execute(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL) VALUES (43, ?, ?, "
                                       "?, ?, ?)"),
                        {l.tid, l.qty, l.usd, l.rate, RoundMoney(l.qty * l.usd * l.rate)});
+        // The invoice is issued on the finished document.
+        db.execute(QStringLiteral("UPDATE DOC SET NINV=123, DINV='2026-03-10' WHERE ID=43"));
         db.commit();
     }
     QString text;

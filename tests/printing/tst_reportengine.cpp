@@ -127,7 +127,7 @@ void TestReportEngine::newDatabaseHasDefaultTemplates()
         QVERIFY(!text.isEmpty());
         codes << c.value(1).toInt();
     }
-    QCOMPARE(codes, (QList<int>{31, 101, 102, 103, 104, 105, 106}));
+    QCOMPARE(codes, (QList<int>{31, 101, 102, 103, 104, 105, 106, 107, 108, 109}));
 }
 
 // The paper the shop hands out most: every figure right to the stotinka, as text.

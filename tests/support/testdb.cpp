@@ -75,3 +75,16 @@ QString CopyQubctlInto(const QString& dir)
     QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeUser);
     return copy;
 }
+
+void DropInvoiceRegister(fb::Connection& db)
+{
+    for (const char* sql :
+         {"DROP TABLE INVOICE_PRINTS", "DROP TRIGGER INVOICE_NOTE_LINE_BUD", "DROP TRIGGER INVOICE_NOTE_BUD",
+          "DROP TABLE INVOICE_NOTE_LINE", "DROP TABLE INVOICE_NOTE", "DROP TRIGGER DOC_INVOICE_AIU",
+          "DROP TRIGGER DOC_INVOICE_BU", "DROP TRIGGER DOC_INVOICE_BD", "DROP TRIGGER ITEM_INVOICE_BIUD",
+          "DROP TRIGGER INVOICE_REGISTER_BU", "DROP TRIGGER INVOICE_REGISTER_BD", "DROP TABLE INVOICE_REGISTER",
+          "DROP EXCEPTION INVOICE_RULE"}) {
+        db.execute(QString::fromLatin1(sql));
+        db.commit();
+    }
+}

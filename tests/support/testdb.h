@@ -47,3 +47,10 @@ TestServer testServer();
 // A copy of qubctl (from QUB_BIN_DIR, else the build's bin folder) in dir, so the files
 // it writes beside itself stay in the test's folder. Empty when it could not be copied.
 QString CopyQubctlInto(const QString& dir);
+
+// Takes the invoice register, its guards, the print log and the note tables out of a
+// database, as one made before them was. Commits; errors reach the caller.
+namespace fb {
+class Connection;
+}
+void DropInvoiceRegister(fb::Connection& db);

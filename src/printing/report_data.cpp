@@ -239,6 +239,8 @@ bool LoadNoteData(Td& td, int number, ReportData* data)
         return false;
     ReportRecord& m = data->master;
     m.set(QStringLiteral("NUM"), note->number);
+    // Its prints go into the register's print log like an invoice's.
+    m.set(QStringLiteral("_ISSUED"), note->number);
     m.set(QStringLiteral("DNOTE"), note->date);
     m.set(QStringLiteral("KIND"), note->kind == NoteKind::Credit ? QStringLiteral("credit") : QStringLiteral("debit"));
     m.set(QStringLiteral("INVNUM"), note->invoiceNumber);

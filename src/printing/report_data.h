@@ -61,7 +61,8 @@ bool LoadDocumentData(Td& td, int docId, ReportData* data);
 // which the engine writes across every page.
 bool LoadPaperData(Td& td, int code, int docId, ReportData* data, int number = 0);
 
-// The issued invoice number a paper's data shows (LoadPaperData), 0 for any other paper.
+// The issued number a paper's data shows (an invoice of LoadPaperData, a note of
+// LoadNoteData), 0 for any other paper.
 int IssuedPaperNumber(const ReportData& data);
 
 // Codes 31 to 39: the first row of the caller's query as the master record, no detail

@@ -458,6 +458,12 @@ void TestLedger::cancelledPaperAndPrintLog()
                  .texts,
              QStringList{QStringLiteral("102:1")});
     QCOMPARE(ProposedInvoiceMark(td, m_cancelled), 2);
+    // The credit note printed as a copy earlier is on record too.
+    QCOMPARE(
+        td.QueryList(QStringLiteral("SELECT CODE || ':' || MARK FROM INVOICE_PRINTS WHERE NUM=%1").arg(m_creditNote),
+                     true)
+            .texts,
+        QStringList{QStringLiteral("107:2")});
     m_db->closeTd();
 }
 

@@ -1,3 +1,4 @@
+#include "documents/invoice_register.h"
 #include "printing/report_data.h"
 #include "printing/template_store.h"
 #include "printing/ui/form_design.h"
@@ -31,6 +32,7 @@ private slots:
     void cleanupTestCase();
     void init();
     void cleanup();
+    void firstPrintOriginalThenCopies();
     void markedPrints_data();
     void markedPrints();
     void cancelledPrintPrintsNothing();
@@ -97,6 +99,40 @@ void TestFormText::cleanup()
 {
     m_ui.reset();
     m_dir.reset();
+}
+
+// The window proposes ОРИГИНАЛ for the first print of an issued invoice and КОПИЕ after
+// it; what was printed goes into the print log, a print given up does not.
+void TestFormText::firstPrintOriginalThenCopies()
+{
+    Td& td = m_db->td();
+    const int number = td.QueryValue(QStringLiteral("SELECT NINV FROM DOC WHERE ID=%1").arg(m_docId)).toInt();
+    QVERIFY(number > 0);
+    QCOMPARE(InvoicePrintCount(td, number), 0);
+    TformText form(td);
+    form.setTemplateDir(m_dir->path());
+    QVERIFY(form.prepareReport(102, {m_docId, {}}));
+    QCOMPARE(form.proposedMark(), 1);
+    QVERIFY(button(form, "btnOriginal")->font().underline());
+    form.setPrinterChooser([](QPrinter&) { return false; });
+    button(form, "btnOriginal")->click();
+    QCOMPARE(InvoicePrintCount(td, number), 0);
+    form.setPrinterChooser([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_dir->filePath(QStringLiteral("first.pdf")));
+        return true;
+    });
+    button(form, "btnOriginal")->click();
+    QCOMPARE(InvoicePrintCount(td, number), 1);
+    QCOMPARE(form.proposedMark(), 2);
+    QVERIFY(button(form, "btnCopy")->font().underline() && !button(form, "btnOriginal")->font().underline());
+    // The user may still choose: a second ОРИГИНАЛ is recorded as such.
+    button(form, "btnOriginal")->click();
+    QCOMPARE(td.QueryList(QStringLiteral("SELECT MARK FROM INVOICE_PRINTS WHERE NUM=%1").arg(number), true).texts,
+             (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+    // Papers that are no issued invoice propose nothing.
+    QVERIFY(form.prepareReport(101, {m_docId, {}}));
+    QCOMPARE(form.proposedMark(), 0);
 }
 
 void TestFormText::markedPrints_data()

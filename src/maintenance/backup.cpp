@@ -422,9 +422,20 @@ QString restoreOnServer(const DatabaseLocation& loc, const QString& name, const 
         return StoppedBySignalText();
     }
 
-    why = RunService({ServiceJob::Action::Restore, loc.serviceManager(), loc.database, file, true}, creds);
+    const ServiceJob replace{ServiceJob::Action::Restore, loc.serviceManager(), loc.database, file, true};
+    why = RunService(replace, creds);
     if (why.isEmpty())
         why = CheckRestoredDatabase(loc.connectionName(loc.database), login(creds), counts);
+    // Over a database left broken the server's restore was seen to fail once where the
+    // trial restore of the same file had just worked ("expected backup description
+    // record"). There is nothing left to lose there, so it is tried once more.
+    if (!why.isEmpty() && saved.isEmpty()) {
+        WriteLog(
+            QStringLiteral("The restore over the unreadable database %1 failed (%2); trying once more").arg(name, why));
+        why = RunService(replace, creds);
+        if (why.isEmpty())
+            why = CheckRestoredDatabase(loc.connectionName(loc.database), login(creds), counts);
+    }
     const QString command = QStringLiteral("qubctl restore --database %1 ").arg(name);
     if (why.isEmpty()) {
         lastKeptCopy = saved;

@@ -1079,6 +1079,7 @@ void TestBackup::serverRestoreRefusedWhileOthersConnected()
     QVERIFY2(BackupDatabase(s.td, file, true), qPrintable(LastMaintenanceError()));
     s.td.db.open(s.name, s.td.credentials());
     QVERIFY(s.td.ExecSql(kDeleteUninvoicedItems, true));
+    const int itemsLeft = s.td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM"), true).toInt();
     const RowCounts before = rows(s.td);
 
     fb::Connection counter2;
@@ -1097,7 +1098,7 @@ void TestBackup::serverRestoreRefusedWhileOthersConnected()
     QCOMPARE(strayFiles(s.server.dir), QStringList());
     fb::Cursor c = counter2.query(QStringLiteral("SELECT COUNT(*) FROM ITEM"));
     QVERIFY(c.next());
-    QCOMPARE(c.value(0).toInt(), 0);
+    QCOMPARE(c.value(0).toInt(), itemsLeft);
     c.close();
     counter2.close();
 

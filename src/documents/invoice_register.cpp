@@ -4,6 +4,7 @@
 #include "data/format.h"
 #include "data/log.h"
 #include "data/money.h"
+#include "data/paper_codes.h"
 #include "data/process.h"
 #include "data/td.h"
 #include "documents/doc_record.h"
@@ -106,11 +107,11 @@ std::optional<InvoiceKind> InvoiceKindOfColumn(const QString& column)
 std::optional<InvoiceKind> InvoiceKindOfCode(int printCode)
 {
     switch (std::abs(printCode)) {
-    case 102:
+    case Paper::Invoice:
         return InvoiceKind::Invoice;
-    case 105:
+    case Paper::AdvanceInvoice:
         return InvoiceKind::Advance;
-    case 106:
+    case Paper::FinalInvoice:
         return InvoiceKind::Final;
     default:
         return std::nullopt;

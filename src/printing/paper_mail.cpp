@@ -1,5 +1,6 @@
 #include "printing/paper_mail.h"
 
+#include "data/paper_codes.h"
 #include "printing/report_data.h"
 
 #include <QRegularExpression>
@@ -15,12 +16,12 @@ struct MailedPaper {
 
 // Alternative templates (negative codes) are the same papers.
 constexpr MailedPaper kMailedPapers[] = {
-    {101, "Оферта", "Оферта", "NOFF"},
-    {102, "Фактура", "Фактура", "NINV"},
-    {103, "Гаранционна карта", "Гаранционна-карта", "NWAR"},
-    {104, "Приемо-предавателен протокол", "Протокол", "NPRO"},
-    {105, "Фактура 20%", "Фактура-20", "NCCB1"},
-    {106, "Фактура 80%", "Фактура-80", "NCCB2"},
+    {Paper::Offer, "Оферта", "Оферта", "NOFF"},
+    {Paper::Invoice, "Фактура", "Фактура", "NINV"},
+    {Paper::Warranty, "Гаранционна карта", "Гаранционна-карта", "NWAR"},
+    {Paper::Protocol, "Приемо-предавателен протокол", "Протокол", "NPRO"},
+    {Paper::AdvanceInvoice, "Фактура 20%", "Фактура-20", "NCCB1"},
+    {Paper::FinalInvoice, "Фактура 80%", "Фактура-80", "NCCB2"},
     {31, "Сервизен протокол", "Сервизен-протокол", "NUM"},
 };
 

@@ -306,7 +306,7 @@ void MainShell::wireMenus()
             [&td, w](const QDate& month) {
                 ReportSource source;
                 source.month = month;
-                RunReport(td, kSalesLedgerCode, source, w);
+                RunReport(td, Paper::SalesLedger, source, w);
             },
             w);
         dialog.exec();

@@ -7,6 +7,7 @@
 #include "data/money.h"
 #include "data/td.h"
 #include "data/ui/edit_boxes.h"
+#include "data/ui/ok_cancel.h"
 #include "documents/doc_operations.h"
 #include "documents/item_limits.h"
 
@@ -122,17 +123,10 @@ TformItem::TformItem(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
     m_panel1->installEventFilter(this);
     auto* bottom = new QHBoxLayout(m_panel1);
     bottom->addStretch(1);
-    auto* btnOK = new QPushButton(QStringLiteral("ОК"), m_panel1);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    auto* btnCancel = new QPushButton(QStringLiteral("Отказ"), m_panel1);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QDialogButtonBox(m_panel1);
-    buttons->addButton(btnOK, QDialogButtonBox::AcceptRole);
-    buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
-    bottom->addWidget(buttons);
-    connect(btnOK, &QPushButton::clicked, this, &TformItem::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancel buttons = MakeOkCancel(m_panel1);
+    bottom->addWidget(buttons.box);
+    connect(buttons.ok, &QPushButton::clicked, this, &TformItem::btnOKClick);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -6,6 +6,7 @@
 #include "data/paper_codes.h"
 #include "data/td.h"
 #include "data/ui/edit_boxes.h"
+#include "data/ui/ok_cancel.h"
 #include "documents/doc_operations.h"
 #include "documents/invoice_register.h"
 #include "documents/sequences.h"
@@ -109,17 +110,11 @@ TpopupDoc::TpopupDoc(Td& td, int docId, PrintHandler print, QWidget* parent)
     connect(cancelInvoice, &QPushButton::clicked, this, &TpopupDoc::btnCancelInvoiceClick);
     bottom->addWidget(cancelInvoice);
     bottom->addStretch(1);
-    m_btnOK = new QPushButton(QStringLiteral("ОК"), m_panel1);
-    m_btnOK->setObjectName(QStringLiteral("btnOK"));
-    m_btnOK->setDefault(true);
-    auto* btnCancel = new QPushButton(QStringLiteral("Отказ"), m_panel1);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QDialogButtonBox(m_panel1);
-    buttons->addButton(m_btnOK, QDialogButtonBox::AcceptRole);
-    buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
-    bottom->addWidget(buttons);
+    const OkCancel buttons = MakeOkCancel(m_panel1);
+    m_btnOK = buttons.ok;
+    bottom->addWidget(buttons.box);
     connect(m_btnOK, &QPushButton::clicked, this, &TpopupDoc::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TpopupDoc::btnCanceClick);
+    connect(buttons.cancel, &QPushButton::clicked, this, &TpopupDoc::btnCanceClick);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pcDocType);

@@ -1164,10 +1164,14 @@ void TestBackup::restoreOverBrokenDatabase()
     td->db.open(name, td->credentials());
     QCOMPARE(rows(*td), saved);
     td->db.close();
-    if (server)
+    if (server) {
         QCOMPARE(strayFiles(remote->server.dir), QStringList());
-    else
+        // The broken file is put aside, not restored over, and kept.
+        QCOMPARE(keptCopies(QFileInfo(path).absolutePath()).filter(QFileInfo(path).fileName()).size(),
+                 damage == QLatin1String("cut") ? 1 : 0);
+    } else {
         QCOMPARE(strayFiles(dir), QStringList());
+    }
 }
 
 namespace {

@@ -370,6 +370,22 @@ bool ConvertDocument(Td& td, int docId, Currency to, bool commit)
     }
 }
 
+bool ConvertForPaper(Td& td, int docId, const QDate& paperDay)
+{
+    if (HomeCurrencyAt(td, paperDay) != Currency::Euro)
+        return false;
+    fb::Cursor c = td.db.query(QStringLiteral("SELECT CURR, FSALE, COALESCE(NINV, 0) + COALESCE(NCCB2, 0) FROM DOC "
+                                              "WHERE ID=? AND DOCTYPE=0"),
+                               {docId});
+    if (!c.next() || CurrencyFromCode(c.value(0)) != Currency::Leva || c.value(2).toInt() != 0)
+        return false;
+    const bool sold = c.value(1).toInt() != 0;
+    c.close();
+    // A sold document is converted at the fixed rate whatever the day's rate.
+    convertDocument(td, docId, Currency::Leva, Currency::Euro, sold ? 0 : TodayDollarRate(td, Currency::Euro));
+    return true;
+}
+
 bool RecalculateToday(Td& td, int docId)
 {
     const Currency today = TodayCurrency(td);

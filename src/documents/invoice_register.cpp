@@ -7,6 +7,7 @@
 #include "data/paper_codes.h"
 #include "data/process.h"
 #include "data/td.h"
+#include "documents/doc_operations.h"
 #include "documents/doc_record.h"
 #include "documents/sequences.h"
 
@@ -234,6 +235,8 @@ InvoiceIssue IssueInvoice(Td& td, int docId, InvoiceKind kind, int number, const
         const int n = number == 0 ? due : number;
         if (QString refusal = InvoiceIssueRefusal(td, docId, kind, n, day, due); !refusal.isEmpty())
             return {0, refusal}; // the guard rolls back
+        // A leva document's first paper on or after the switch day is in euro.
+        ConvertForPaper(td, docId, day);
         // The database writes the register row with the number.
         td.db.execute(QStringLiteral("UPDATE DOC SET %1=?, %2=? WHERE ID=?").arg(column, InvoiceDateColumn(kind)),
                       {n, QDateTime(day, QTime(0, 0)), docId});

@@ -1,7 +1,9 @@
 #include "printing/paper_mail.h"
 
+#include "data/format.h"
 #include "printing/report_data.h"
 
+#include <QByteArrayView>
 #include <QRegularExpression>
 
 namespace {
@@ -34,6 +36,21 @@ const MailedPaper* mailedPaper(int code)
 }
 
 } // namespace
+
+QString PaperFileStem(int code, const ReportData& data)
+{
+    const MailedPaper* paper = mailedPaper(code);
+    if (!paper)
+        return QStringLiteral("Документ");
+    const QString name = QString::fromUtf8(paper->name);
+    const qlonglong number = data.master.value(QString::fromLatin1(paper->number)).toLongLong();
+    if (number <= 0)
+        return name;
+    // Invoices print their number in ten digits; so does the file that carries one.
+    const bool invoice =
+        QByteArrayView(paper->number).startsWith("NINV") || QByteArrayView(paper->number).startsWith("NCCB");
+    return name + QLatin1Char(' ') + (invoice ? FormatInvoiceNumber(int(number)) : QString::number(number));
+}
 
 QString UsableMailAddress(const QString& text)
 {

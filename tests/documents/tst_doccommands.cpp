@@ -303,11 +303,12 @@ void TestDocCommands::markAsSold_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("currency");
     QTest::addColumn<double>("sum");
-    QTest::newRow("leva") << 1 << true << "300.00 BGN"
+    // The net confirmed and stored, with what the customer pays beside it (VAT 20 %).
+    QTest::newRow("leva") << 1 << true << "300.00 BGN без ДДС (за плащане 360.00 BGN с ДДС)"
                           << "BGN" << 300.0;
-    QTest::newRow("dollars") << 0 << true << "200.00 USD"
+    QTest::newRow("dollars") << 0 << true << "200.00 USD без ДДС (за плащане 240.00 USD с ДДС)"
                              << "USD" << 200.0;
-    QTest::newRow("declined") << 1 << false << "300.00 BGN"
+    QTest::newRow("declined") << 1 << false << "300.00 BGN без ДДС (за плащане 360.00 BGN с ДДС)"
                               << "" << 0.0;
 }
 
@@ -397,17 +398,21 @@ void TestDocCommands::recalculate_data()
 {
     QTest::addColumn<double>("todayRate");
     QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("question");
     // VAT 20, 100 dollars at 1.50000 while today's rate is 1.40000: 180.00 - 168.00.
-    QTest::newRow("change 12.00") << 1.4 << " 12.00";
+    QTest::newRow("change 12.00") << 1.4 << " 12.00"
+                                  << "Крайната цена се променя от 180.00 лв. на 168.00 лв. (-12.00 лв.)";
     // The rate is stored in full, and the amount follows the new rate, to the stotinka:
     // 166.25 + 33.25 VAT against 150.00 + 30.00.
-    QTest::newRow("five decimals and more") << 1.6625437 << " -19.50";
+    QTest::newRow("five decimals and more") << 1.6625437 << " -19.50"
+                                            << "Крайната цена се променя от 180.00 лв. на 199.50 лв. (+19.50 лв.)";
 }
 
 void TestDocCommands::recalculate()
 {
     QFETCH(double, todayRate);
     QFETCH(QString, change);
+    QFETCH(QString, question);
     Td& td = m_db->td();
     td.TodayUsdRate = todayRate;
     const int id = insertDocument(td, 0, 92, QStringLiteral("преизчисляване"),
@@ -418,8 +423,7 @@ void TestDocCommands::recalculate()
     m_ui->answers << true;
     pane.commands.mnuRecalculate1Click();
 
-    QCOMPARE(m_ui->questions, QStringList{QStringLiteral("Изменението в крайната цена е ") + change +
-                                          QStringLiteral("\n\rСигурен ли сте ?")});
+    QCOMPARE(m_ui->questions, QStringList{question + QStringLiteral("\n\rСигурен ли сте ?")});
     const QString items = QStringLiteral("SELECT KTRAT, KTBGL FROM ITEM WHERE DOCID=%1 ORDER BY ID").arg(id);
     fb::Cursor c = td.db.query(items);
     QVERIFY(c.next());

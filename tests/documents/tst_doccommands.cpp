@@ -1,5 +1,6 @@
 #include "data/currency.h"
 #include "data/money.h"
+#include "db/schema.h"
 #include "documents/doc_operations.h"
 #include "documents/sequences.h"
 #include "documents/ui/doc_commands.h"
@@ -72,6 +73,7 @@ private slots:
     void recalculate_data();
     void recalculate();
     void recalculateDeclinedOrSold();
+    void recalculateInEuroSaysHowMuch();
     void deliveryFromOffer();
     void deleteDocument();
     void deleteRefused_data();
@@ -439,6 +441,29 @@ void TestDocCommands::recalculate()
     // The items and totals were shown again: nothing left to change.
     QCOMPARE(pane.view.priceChangeText(), QStringLiteral(" 0.00"));
     QCOMPARE(pane.view.currentDocId(), id);
+}
+
+// A euro offer: the question gives both totals and the difference in euro, and the
+// repriced document has the total it announced.
+void TestDocCommands::recalculateInEuroSaysHowMuch()
+{
+    TestDb euro(true, DefaultEuroSince());
+    Td& td = euro.open();
+    td.LoadPricePolicy();
+    td.pricePolicy.taxRatio = 20;
+    // 100 dollars at 0.80000 euro: 80.00 + 16.00 VAT. Today a euro is 1.17640 dollars: 85.01
+    // + 17.00.
+    td.TodayUsdRate = 1.1764;
+    const int id = insertDocument(td, 0, 95, QStringLiteral("в евро"), {ItemData{1, 100.00, 0.8, 80.00}},
+                                  {{QStringLiteral("CURR"), QStringLiteral("EUR")}});
+    Pane pane(td);
+    pane.view.selectDocument(0, id);
+    m_ui->answers << true;
+    pane.commands.mnuRecalculate1Click();
+    QCOMPARE(m_ui->questions, QStringList{QStringLiteral("Крайната цена се променя от 96.00 € на 102.01 € (+6.01 €)"
+                                                         "\n\rСигурен ли сте ?")});
+    QCOMPARE(pane.view.priceVatText, QStringLiteral("цена/ДДС 102.01"));
+    QCOMPARE(pane.view.priceChangeText(), QStringLiteral(" 0.00"));
 }
 
 void TestDocCommands::recalculateDeclinedOrSold()

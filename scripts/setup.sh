@@ -11,7 +11,7 @@ configuration=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [[ ${1:-} == --sanitize ]]; then
   # A Debug build also turns Qt's own checks on (an object's type in a slot call, say).
   build="$repo/build-sanitize"
-  configuration=(-DCMAKE_BUILD_TYPE=Debug -DQUB_SANITIZE=ON)
+  configuration=(-DCMAKE_BUILD_TYPE=Debug -DQUB_SANITIZE=ON -DQUB_BENCHMARKS=OFF)
 fi
 
 packages=(

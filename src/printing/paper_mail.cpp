@@ -1,8 +1,10 @@
 #include "printing/paper_mail.h"
 
+#include "data/format.h"
 #include "data/paper_codes.h"
 #include "printing/report_data.h"
 
+#include <QByteArrayView>
 #include <QRegularExpression>
 
 namespace {
@@ -22,7 +24,7 @@ constexpr MailedPaper kMailedPapers[] = {
     {Paper::Protocol, "Приемо-предавателен протокол", "Протокол", "NPRO"},
     {Paper::AdvanceInvoice, "Фактура 20%", "Фактура-20", "NCCB1"},
     {Paper::FinalInvoice, "Фактура 80%", "Фактура-80", "NCCB2"},
-    {31, "Сервизен протокол", "Сервизен-протокол", "NUM"},
+    {Paper::Service, "Сервизен протокол", "Сервизен-протокол", "NUM"},
 };
 
 const MailedPaper* mailedPaper(int code)
@@ -35,6 +37,21 @@ const MailedPaper* mailedPaper(int code)
 }
 
 } // namespace
+
+QString PaperFileStem(int code, const ReportData& data)
+{
+    const MailedPaper* paper = mailedPaper(code);
+    if (!paper)
+        return QStringLiteral("Документ");
+    const QString name = QString::fromUtf8(paper->name);
+    const qlonglong number = data.master.value(QString::fromLatin1(paper->number)).toLongLong();
+    if (number <= 0)
+        return name;
+    // Invoices print their number in ten digits; so does the file that carries one.
+    const bool invoice =
+        QByteArrayView(paper->number).startsWith("NINV") || QByteArrayView(paper->number).startsWith("NCCB");
+    return name + QLatin1Char(' ') + (invoice ? FormatInvoiceNumber(int(number)) : QString::number(number));
+}
 
 QString UsableMailAddress(const QString& text)
 {

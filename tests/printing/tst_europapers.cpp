@@ -426,7 +426,10 @@ void TestEuroPapers::todayRateInEuro()
 
     ui.inputAnswers << QStringLiteral("1,1734");
     AskTodayRate(td, nullptr, {});
-    QCOMPARE(ui.inputs, QStringList{QStringLiteral("Въведете|Курс USD/EUR %1|").arg(FormatDate(QDate::currentDate()))});
+    // No euro rate stored yet: nothing to compare with, the leva rate of before is none.
+    QCOMPARE(ui.inputs,
+             QStringList{QStringLiteral("Въведете|Курс USD/EUR %1: 1 € = ? $|").arg(FormatDate(QDate::currentDate()))});
+    QVERIFY(ui.questions.isEmpty());
     QCOMPARE(double(td.TodayUsdRate), 1.1734);
 
     // A custom element priced in leva becomes euro at the fixed rate: 195.583 leva are
@@ -456,7 +459,8 @@ void TestEuroPapers::todayRateInEuro()
     td.pricePolicy.payCurrency = 1;
     ui.answers << true;
     QVERIFY(MarkAsSold(td, doc, AskUser));
-    QVERIFY2(ui.questions.last().endsWith(QStringLiteral("100.00 EUR")), qPrintable(ui.questions.last()));
+    QVERIFY2(ui.questions.last().contains(QStringLiteral("цената от 100.00 EUR без ДДС")),
+             qPrintable(ui.questions.last()));
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT PAYCURR FROM DOC WHERE ID=%1").arg(doc)).toString(),
              QStringLiteral("EUR"));
 }

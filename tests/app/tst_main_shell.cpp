@@ -25,6 +25,26 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+namespace {
+
+// A fresh demo database and the shell over it, its questions answered by a script. The
+// test starts the shell, after watching it if it needs to.
+struct Shell {
+    ScriptedInteraction ui;
+    TestDb db{true};
+    Td& td;
+    MainShell shell;
+
+    Shell() : td(openIn(db)), shell(td) {}
+    static Td& openIn(TestDb& db)
+    {
+        SetMaintenanceFileBase(db.dir() + "/qub");
+        return db.open();
+    }
+};
+
+} // namespace
+
 class TestMainShell : public QObject {
     Q_OBJECT
 
@@ -39,12 +59,9 @@ private slots:
 
 void TestMainShell::menusAndPopupsAreWired()
 {
-    ScriptedInteraction ui;
-    TestDb db(true);
-    Td& td = db.open();
-    MainShell shell(td);
-    shell.start();
-    TmainForm* w = shell.window();
+    Shell s;
+    s.shell.start();
+    TmainForm* w = s.shell.window();
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     for (QAction* a :
@@ -59,24 +76,22 @@ void TestMainShell::menusAndPopupsAreWired()
     QVERIFY(w->popupCustomPL->actions().size() >= 3);
     QVERIFY(w->popService && w->popService->actions().size() >= 3);
     QCOMPARE(w->findChildren<QTreeWidget*>("lvService").size(), 1);
-    QVERIFY(ui.errors.isEmpty());
+    QVERIFY(s.ui.errors.isEmpty());
 }
 
 void TestMainShell::doubleClickAddsToNewestOffer()
 {
-    ScriptedInteraction ui;
-    TestDb db(true);
-    Td& td = db.open();
-    MainShell shell(td);
-    shell.start();
-    TmainForm* w = shell.window();
+    Shell s;
+    s.shell.start();
+    TmainForm* w = s.shell.window();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    const int newest = td.QueryValue("SELECT MAX(ID) FROM DOC WHERE DOCTYPE = 0").toInt();
+    const int newest = s.td.QueryValue("SELECT MAX(ID) FROM DOC WHERE DOCTYPE = 0").toInt();
     QTRY_COMPARE(w->CurrentDocId, newest);
-    const int before = td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(newest)).toInt();
+    const int before = s.td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(newest)).toInt();
     w->cxDBTL0->expandAll();
     doubleClickNode(w->cxDBTL0, findNode(w->cxDBTL0->model(), "Профилактика и почистване"));
-    QCOMPARE(td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(newest)).toInt(), before + 1);
+    QCOMPARE(s.td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(newest)).toInt(),
+             before + 1);
     QVERIFY(findRow(w->lvItem1, 3, "Профилактика и почистване"));
 }
 
@@ -131,14 +146,11 @@ void TestMainShell::backupRebuildsTheWindow()
 
 void TestMainShell::closingEndsTheRun()
 {
-    ScriptedInteraction ui;
-    TestDb db(true);
-    Td& td = db.open();
-    MainShell shell(td);
-    QSignalSpy finished(&shell, &MainShell::finished);
-    shell.start();
-    QVERIFY(QTest::qWaitForWindowExposed(shell.window()));
-    shell.window()->Exit1->trigger();
+    Shell s;
+    QSignalSpy finished(&s.shell, &MainShell::finished);
+    s.shell.start();
+    QVERIFY(QTest::qWaitForWindowExposed(s.shell.window()));
+    s.shell.window()->Exit1->trigger();
     QTRY_COMPARE(finished.size(), 1);
 }
 
@@ -146,12 +158,9 @@ void TestMainShell::closingEndsTheRun()
 // switching tabs.
 void TestMainShell::newRateShowsAtOnce()
 {
-    ScriptedInteraction ui;
-    TestDb db(true);
-    Td& td = db.open();
-    MainShell shell(td);
-    shell.start();
-    TmainForm* w = shell.window();
+    Shell s;
+    s.shell.start();
+    TmainForm* w = s.shell.window();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const auto levaPrice = [w] {
         const QModelIndex node = findNode(w->cxDBTL0->model(), QStringLiteral("USB флаш памет 64GB"));
@@ -160,17 +169,17 @@ void TestMainShell::newRateShowsAtOnce()
     const QString before = levaPrice();
     QVERIFY(!before.trimmed().isEmpty());
 
-    ui.inputAnswers << QStringLiteral("3,5");
-    ui.answers << true; // more than twice the rate of before: asked, and kept
+    s.ui.inputAnswers << QStringLiteral("3,5");
+    s.ui.answers << true; // more than twice the rate of before: asked, and kept
     w->USDratioForToday->trigger();
 
-    QCOMPARE(ui.questions.size(), 1);
+    QCOMPARE(s.ui.questions.size(), 1);
     QCOMPARE(statusPanel(*w, 2), QStringLiteral("1 $ = 3.50000 лв."));
     const QString after = levaPrice();
     QVERIFY2(after != before, qPrintable(after));
     w->PagePriceListChange();
     QCOMPARE(levaPrice(), after);
-    QVERIFY(ui.errors.isEmpty());
+    QVERIFY(s.ui.errors.isEmpty());
 }
 
 // A new shop's first window asks for the company data and today's rate, through the

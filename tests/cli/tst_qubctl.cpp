@@ -2,6 +2,7 @@
 // before the command touches anything.
 
 #include "db/fb.h"
+#include "testdb.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,14 +41,10 @@ void TestQubctl::initTestCase()
 
 int TestQubctl::run(const QStringList& args, QString* err)
 {
-    QProcess p;
-    p.setWorkingDirectory(m_dir.path());
-    p.start(m_qubctl, args);
-    if (!p.waitForFinished(120000))
-        return -1;
+    const QubctlRun done = RunQubctl(m_qubctl, args, m_dir.path());
     if (err)
-        *err = QString::fromUtf8(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        *err = done.err;
+    return done.status;
 }
 
 void TestQubctl::refused_data()

@@ -232,18 +232,16 @@ void TestLedger::cleanup()
 
 int TestLedger::qubctl(const QStringList& args, QString* out, QString* err)
 {
-    QProcess p;
     // A first argument that is not an option names the command; ledger otherwise.
     const bool command = !args.isEmpty() && !args.first().startsWith(QLatin1Char('-'));
-    p.start(m_qubctl, (command ? QStringList{args.first()} : QStringList{QStringLiteral("ledger")}) +
-                          QStringList{QStringLiteral("--database"), m_db->path()} + (command ? args.mid(1) : args));
-    if (!p.waitForFinished(120000))
-        return -1;
+    const QubctlRun run = RunQubctl(
+        m_qubctl, (command ? QStringList{args.first()} : QStringList{QStringLiteral("ledger")}) +
+                      QStringList{QStringLiteral("--database"), m_db->path()} + (command ? args.mid(1) : args));
     if (out)
-        *out = QString::fromUtf8(p.readAllStandardOutput());
+        *out = run.out;
     if (err)
-        *err = QString::fromUtf8(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        *err = run.err;
+    return run.status;
 }
 
 void TestLedger::csvAndPdfAddUpToThePapers()

@@ -141,22 +141,13 @@ void TestEuroPapers::initTestCase()
 int TestEuroPapers::print(const QString& db, int code, int id, QString* text)
 {
     const QString pdf = m_dir.filePath(QStringLiteral("paper_%1_%2.pdf").arg(code).arg(id));
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_TIME"), QStringLiteral("de_CH.UTF-8"));
-    env.insert(QStringLiteral("LC_NUMERIC"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.remove(QStringLiteral("LC_ALL"));
-    p.setProcessEnvironment(env);
-    p.start(m_qubctl,
-            {QStringLiteral("print"), QStringLiteral("--database"), db, QStringLiteral("--code"), QString::number(code),
-             QStringLiteral("--id"), QString::number(id), QStringLiteral("--pdf"), pdf});
-    if (!p.waitForFinished(120000))
-        return -1;
-    if (p.exitCode() != 0)
-        qWarning("%s", p.readAllStandardError().constData());
+    const QubctlRun run = RunQubctl(m_qubctl, {QStringLiteral("print"), QStringLiteral("--database"), db,
+                                               QStringLiteral("--code"), QString::number(code), QStringLiteral("--id"),
+                                               QString::number(id), QStringLiteral("--pdf"), pdf});
+    if (run.status != 0)
+        qWarning("%s", qPrintable(run.err));
     *text = PdfText(pdf);
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return run.status;
 }
 
 // pdftotext of each paper of document 41 as the program printed it before documents

@@ -45,19 +45,11 @@ void TestPrintCli::initTestCase()
 
 int TestPrintCli::run(const QStringList& args, QString* err)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_TIME"), QStringLiteral("de_CH.UTF-8"));
-    env.insert(QStringLiteral("LC_NUMERIC"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.remove(QStringLiteral("LC_ALL"));
-    p.setProcessEnvironment(env);
-    p.start(m_qubctl, QStringList{QStringLiteral("print"), QStringLiteral("--database"), m_db} + args);
-    if (!p.waitForFinished(120000))
-        return -1;
+    const QubctlRun run =
+        RunQubctl(m_qubctl, QStringList{QStringLiteral("print"), QStringLiteral("--database"), m_db} + args);
     if (err)
-        *err = QString::fromUtf8(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        *err = run.err;
+    return run.status;
 }
 
 void TestPrintCli::invoiceWithMark()

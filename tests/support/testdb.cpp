@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 
 TestDb::TestDb(bool demo, const QDate& euroSince)
@@ -87,4 +88,26 @@ void DropInvoiceRegister(fb::Connection& db)
         db.execute(QString::fromLatin1(sql));
         db.commit();
     }
+}
+
+QubctlRun RunQubctl(const QString& program, const QStringList& args, const QString& dir)
+{
+    QProcess p;
+    if (!dir.isEmpty())
+        p.setWorkingDirectory(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_TIME"), QStringLiteral("de_CH.UTF-8"));
+    env.insert(QStringLiteral("LC_NUMERIC"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.remove(QStringLiteral("LC_ALL"));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    QubctlRun run;
+    if (!p.waitForFinished(120000))
+        return run;
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.err = QString::fromUtf8(p.readAllStandardError());
+    if (p.exitStatus() == QProcess::NormalExit)
+        run.status = p.exitCode();
+    return run;
 }

@@ -48,6 +48,16 @@ TestServer testServer();
 // it writes beside itself stay in the test's folder. Empty when it could not be copied.
 QString CopyQubctlInto(const QString& dir);
 
+// One run of qubctl from a test, in `dir` (empty: the test's own), with the formats the
+// test script pins (LC_TIME de_CH, LC_NUMERIC and LANG C.UTF-8, no LC_ALL). status is -1
+// when it crashed or did not end within two minutes.
+struct QubctlRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+QubctlRun RunQubctl(const QString& program, const QStringList& args, const QString& dir = {});
+
 // Takes the invoice register, its guards, the print log and the note tables out of a
 // database, as one made before them was. Commits; errors reach the caller.
 namespace fb {

@@ -46,7 +46,7 @@ int ledger(const CommandLine& cl)
             ReportData data;
             LoadLedgerData(td, month, &data);
             ReportEngine engine;
-            LoadTemplate(td, engine, kSalesLedgerCode, SideFileFolder());
+            LoadTemplate(td, engine, Paper::SalesLedger, SideFileFolder());
             engine.setData(data);
             engine.prepare();
             QString error;

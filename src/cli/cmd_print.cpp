@@ -18,7 +18,7 @@ const QString kUsage =
 // protocol.
 bool printableCode(int code)
 {
-    return (std::abs(code) >= 101 && std::abs(code) <= 106) || IsNoteCode(code) || code == 31;
+    return IsSalePaper(code) || IsNoteCode(code) || code == Paper::Service;
 }
 
 // Whether the issued number is the paper of that print code of the document.
@@ -58,17 +58,17 @@ int print(const CommandLine& cl)
     try {
         td.LoadPricePolicy();
         ReportData data;
-        if (code == 31) {
+        if (code == Paper::Service) {
             if (!LoadQueryData(td, QStringLiteral("SELECT * FROM SERVICE WHERE ID=") + QString::number(id), &data))
                 return Fail(QStringLiteral("no service protocol with id %1").arg(id));
         } else if (IsNoteCode(code)) {
             if (!LoadNoteData(td, id, &data))
                 return Fail(QStringLiteral("no credit or debit note with number %1").arg(id));
             const bool credit = data.master.value(QStringLiteral("KIND")).toString() == QLatin1String("credit");
-            if (credit != (std::abs(code) == kCreditNoteCode))
+            if (credit != (std::abs(code) == Paper::CreditNote))
                 return Fail(QStringLiteral("note %1 is a %2 note: its code is %3")
                                 .arg(QString::number(id), credit ? QStringLiteral("credit") : QStringLiteral("debit"),
-                                     QString::number(credit ? kCreditNoteCode : kDebitNoteCode)));
+                                     QString::number(credit ? Paper::CreditNote : Paper::DebitNote)));
         } else if (number != 0 && !paperOf(td, number, code, id)) {
             return Fail(QStringLiteral("invoice %1 is not the paper of code %2 of document %3")
                             .arg(QString::number(number), QString::number(code), QString::number(id)));

@@ -32,12 +32,15 @@ std::array<int*, 11> policyMembers(PricePolicy& p)
 
 QString Td::ConfigGet(const QString& section, const QString& keyword)
 {
+    // Read inside the caller's transaction, never ending it: a setting read in the middle
+    // of a unit of work must not commit half of it. The transaction reads committed data,
+    // so another workstation's newer setting is seen all the same.
     try {
-        const QVariant id = QueryValue(lookupSql(section, keyword), true);
+        const QVariant id = QueryValue(lookupSql(section, keyword));
         if (id.isNull())
             return QString();
         return VariantText(
-            QueryValue(QStringLiteral("SELECT VALUE1 FROM CONFIG WHERE ID=") + QString::number(id.toLongLong()), true));
+            QueryValue(QStringLiteral("SELECT VALUE1 FROM CONFIG WHERE ID=") + QString::number(id.toLongLong())));
     } catch (const std::exception&) {
         return QString();
     }

@@ -1,6 +1,7 @@
 #include "data/currency.h"
 
 #include "data/amount_in_words.h"
+#include "data/format.h"
 #include "data/money.h"
 #include "data/td.h"
 #include "db/schema.h"
@@ -142,6 +143,23 @@ long double ConvertFixed(long double amount, Currency from, Currency to)
 QString RateCaption(Currency c)
 {
     return c == Currency::Euro ? QStringLiteral("USD/EUR") : QStringLiteral("BGN/USD");
+}
+
+QString RateText(Currency day, const QString& rate)
+{
+    if (day == Currency::Euro)
+        return QStringLiteral("1 € = %1 $").arg(rate);
+    return QStringLiteral("1 $ = %1 лв.").arg(rate);
+}
+
+QString RateText(Currency day, long double storedRate)
+{
+    return RateText(day, FormatFloat(QStringLiteral("0.00000"), static_cast<double>(storedRate)));
+}
+
+QString MoneyText(Currency c, double amount)
+{
+    return FormatFloat(QStringLiteral("0.00"), amount) + QLatin1Char(' ') + CurrencySign(c);
 }
 
 double LevaToEuro(long double leva)

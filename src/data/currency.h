@@ -57,6 +57,12 @@ long double TodayDollarRate(Td& td, Currency to);
 long double ConvertFixed(long double amount, Currency from, Currency to);
 // The caption of the stored rate: "BGN/USD" or "USD/EUR".
 QString RateCaption(Currency c);
+// A stored rate said the one way the program shows rates: "1 € = 1.17640 $" on a day of the
+// euro, "1 $ = 1.66250 лв." on a day of the lev; `rate` may be "?" in a prompt.
+QString RateText(Currency day, const QString& rate);
+QString RateText(Currency day, long double storedRate);
+// An amount with its sign, as the questions say it: "171.61 €", "-3.20 лв.".
+QString MoneyText(Currency c, double amount);
 
 // A leva amount in euro at the fixed rate, to the cent with an exact half up.
 double LevaToEuro(long double leva);

@@ -10,6 +10,10 @@
 // "0.00;; " (zero shows as one blank) or "0.00 лв;; ". An empty negative section
 // takes the positive one with a minus sign. Halves round away from zero.
 QString FormatFloat(const QString& pattern, double value);
+// The one formatter of number patterns that templates and edit boxes give: FormatFloat's
+// pattern, where '0' before the point pads and '#' after the point drops a trailing zero:
+// "0000000000" gives 0000000012, "0.##" gives 2 or 2.5.
+QString FormatNumber(const QString& pattern, double value);
 
 // The one date pattern of every conversion: "dd.MM.yyyy" (Qt's letters).
 QString ShortDatePattern();

@@ -53,6 +53,12 @@ QString SideFileFolder()
     return dir;
 }
 
+QString DocumentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
 QString SideFilePath(const QString& name)
 {
     return SideFileFolder() + QLatin1Char('/') + name;

@@ -17,5 +17,9 @@ QString SideFilePath(const QString& name);
 // True when the side files live in the user's data folder.
 bool SideFilesInUserFolder();
 
+// The user's documents folder (XDG_DOCUMENTS_DIR, else ~/Documents), where the files the
+// user keeps (exported papers, backups) are proposed; the home folder when there is none.
+QString DocumentsFolder();
+
 // Where the installed shared data would be (default templates), whether or not it exists.
 QString SharedDataFolder();

@@ -807,42 +807,41 @@ ITransaction* Connection::transaction()
     return m_transaction;
 }
 
-void Connection::commit()
+namespace {
+
+// Ends the transaction in hand through `end`; a retaining end keeps it open. Harmless
+// without one.
+template <typename End> void endTransaction(ITransaction*& transaction, bool retaining, End end)
 {
-    if (!m_transaction)
+    if (!transaction)
         return;
     Status st;
-    m_transaction->commit(&st);
+    end(transaction, st);
     st.check();
-    m_transaction = nullptr;
+    if (!retaining)
+        transaction = nullptr;
+}
+
+} // namespace
+
+void Connection::commit()
+{
+    endTransaction(m_transaction, false, [](ITransaction* t, Status& st) { t->commit(&st); });
 }
 
 void Connection::commitRetaining()
 {
-    if (!m_transaction)
-        return;
-    Status st;
-    m_transaction->commitRetaining(&st);
-    st.check();
+    endTransaction(m_transaction, true, [](ITransaction* t, Status& st) { t->commitRetaining(&st); });
 }
 
 void Connection::rollback()
 {
-    if (!m_transaction)
-        return;
-    Status st;
-    m_transaction->rollback(&st);
-    st.check();
-    m_transaction = nullptr;
+    endTransaction(m_transaction, false, [](ITransaction* t, Status& st) { t->rollback(&st); });
 }
 
 void Connection::rollbackRetaining()
 {
-    if (!m_transaction)
-        return;
-    Status st;
-    m_transaction->rollbackRetaining(&st);
-    st.check();
+    endTransaction(m_transaction, true, [](ITransaction* t, Status& st) { t->rollbackRetaining(&st); });
 }
 
 Statement Connection::prepare(const QString& sql)

@@ -279,11 +279,16 @@ Outcome MarkAsSold(Td& td, int docId, const Confirm& confirm)
                 ? RoundMoney(
                       td.QueryValue(QStringLiteral("SELECT SUM(KTQTY*KTPRC) FROM ITEM WHERE DOCID=") + id).toDouble())
                 : static_cast<double>(DocNetAmount(td, docId));
-        // The sum stored is the one the user confirmed, to the stotinka.
+        // The sum stored is the one the user confirmed, to the stotinka; beside it what the
+        // customer pays, VAT included, so that the figure on the paper is no surprise.
         const QString shown = FormatFloat(QStringLiteral("0.00"), sum);
-        if (!confirm || !confirm(QStringLiteral("След като отбележите системата като продадена, няма да можете да "
-                                                "правите промени в нея. \n\rМоля прегледайте и потвърдете цената от ") +
-                                 shown + QLatin1Char(' ') + currency))
+        const double toPay = dollars ? WithVat(sum, td.pricePolicy.taxRatio).total
+                                     : WithVatIn(today, sum, td.pricePolicy.taxRatio).total;
+        if (!confirm ||
+            !confirm(QStringLiteral("След като отбележите системата като продадена, няма да можете да "
+                                    "правите промени в нея. \n\rМоля прегледайте и потвърдете цената от %1 %2 без ДДС "
+                                    "(за плащане %3 %2 с ДДС)")
+                         .arg(shown, currency, FormatFloat(QStringLiteral("0.00"), toPay))))
             return {false, {}};
         double confirmed = 0;
         ParseNumber(shown, &confirmed);
@@ -368,6 +373,22 @@ bool ConvertDocument(Td& td, int docId, Currency to, bool commit)
         LogError(QStringLiteral("currency of document ") + QString::number(docId), e);
         return false; // the guard rolls back
     }
+}
+
+bool ConvertForPaper(Td& td, int docId, const QDate& paperDay)
+{
+    if (HomeCurrencyAt(td, paperDay) != Currency::Euro)
+        return false;
+    fb::Cursor c = td.db.query(QStringLiteral("SELECT CURR, FSALE, COALESCE(NINV, 0) + COALESCE(NCCB2, 0) FROM DOC "
+                                              "WHERE ID=? AND DOCTYPE=0"),
+                               {docId});
+    if (!c.next() || CurrencyFromCode(c.value(0)) != Currency::Leva || c.value(2).toInt() != 0)
+        return false;
+    const bool sold = c.value(1).toInt() != 0;
+    c.close();
+    // A sold document is converted at the fixed rate whatever the day's rate.
+    convertDocument(td, docId, Currency::Leva, Currency::Euro, sold ? 0 : TodayDollarRate(td, Currency::Euro));
+    return true;
 }
 
 bool RecalculateToday(Td& td, int docId)

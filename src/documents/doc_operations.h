@@ -2,6 +2,8 @@
 
 #include "data/outcome.h"
 
+class QDate;
+
 #include <QString>
 
 class Td;
@@ -62,6 +64,15 @@ bool RecalculateToday(Td& td, int docId);
 // invoice. False when the document already is in `to` or the change failed (then
 // nothing changed). Without commit the caller commits or rolls back.
 bool ConvertDocument(Td& td, int docId, Currency to, bool commit);
+
+// A leva document whose paper (an invoice, or another paper that takes a number) is issued
+// on or after the switch day becomes a euro document first, inside the caller's unit of
+// work: a sold document's agreed price is converted at exactly 1.95583, an unsold one is
+// priced at today's rate. The papers it issued in leva keep what the register recorded.
+// Nothing changes once the sale was wholly invoiced in leva (its full or final invoice
+// stands): the papers after it follow that invoice. True when it converted. Throws
+// fb::Error.
+bool ConvertForPaper(Td& td, int docId, const QDate& paperDay);
 
 // Deletes one item without asking; refuses when the document is sold (the caller
 // tells SoldDocumentText()). Failed: the statement failed, or the sold mark could not be read (then the

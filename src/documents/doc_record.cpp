@@ -5,6 +5,7 @@
 #include "data/process.h"
 #include "data/td.h"
 #include "documents/customers.h"
+#include "documents/doc_operations.h"
 #include "documents/invoice_register.h"
 #include "documents/sequences.h"
 
@@ -176,6 +177,32 @@ void SaveDocRecord(Td& td, const DocRecord& record)
     td.db.execute(QStringLiteral("UPDATE DOC SET %1 WHERE ID=?").arg(sets.join(QStringLiteral(", "))), params);
 }
 
+namespace {
+
+// The latest day of issue among the papers that take their number with this save; none
+// when no paper does.
+QDate newPaperDay(Td& td, const DocRecord& record)
+{
+    static const char* const papers[][2] = {{"NOFF", "DOFF"}, {"NPRO", "DPRO"},   {"NWAR", "DWAR"},
+                                            {"NINV", "DINV"}, {"NCCB1", "DCCB1"}, {"NCCB2", "DCCB2"}};
+    fb::Cursor c =
+        td.db.query(QStringLiteral("SELECT NOFF, NPRO, NWAR, NINV, NCCB1, NCCB2 FROM DOC WHERE ID=?"), {record.id()});
+    if (!c.next())
+        return {};
+    QDate latest;
+    for (int i = 0; i < 6; ++i) {
+        if (c.value(i).toInt() != 0 || record.number(QString::fromLatin1(papers[i][0])) == 0)
+            continue;
+        const QVariant date = record.value(QString::fromLatin1(papers[i][1]));
+        const QDate day = date.isNull() ? QDate::currentDate() : date.toDate();
+        if (!latest.isValid() || day > latest)
+            latest = day;
+    }
+    return latest;
+}
+
+} // namespace
+
 QString SaveDocRecordChecked(Td& td, const DocRecord& record)
 {
     if (record.number(QStringLiteral("DOCTYPE")) != 0) {
@@ -233,6 +260,8 @@ QString SaveDocRecordChecked(Td& td, const DocRecord& record)
                 record.value(InvoiceDateColumn(kinds[i])).isNull())
                 toSave.values.insert(InvoiceDateColumn(kinds[i]), QDateTime(QDate::currentDate(), QTime(0, 0)));
         }
+        if (const QDate day = newPaperDay(td, toSave); day.isValid())
+            ConvertForPaper(td, record.id(), day);
         SaveDocRecord(td, toSave);
         if (!issued.isEmpty()) {
             for (int n : issued)

@@ -104,38 +104,49 @@ int DocumentType(Td& td, int docId)
     return td.QueryValue(QStringLiteral("SELECT DOCTYPE FROM DOC WHERE ID=%1").arg(docId)).toInt();
 }
 
+PriceAtToday DocumentPriceAtToday(Td& td, int docId)
+{
+    PriceAtToday price;
+    price.own = DocumentCurrency(td, docId);
+    price.today = TodayCurrency(td);
+    // The total the papers print.
+    price.total = WithVatIn(price.own, DocNetAmount(td, docId), td.pricePolicy.taxRatio).total;
+    // The same lines repriced and rounded, so the change is 0.00 right after a repricing.
+    const long double rate = TodayDollarRate(td, price.today);
+    long double base = 0;
+    fb::Cursor c = td.db.query(QStringLiteral("SELECT KTQTY, KTPRC, KTRAT, KTBGL FROM ITEM WHERE DOCID=?"), {docId});
+    while (c.next()) {
+        const double qty = numberOr0(c.value(0));
+        const bool repriced = qty != 0 && numberOr0(c.value(2)) != 0;
+        base += repriced ? PricedLine(price.today, qty, numberOr0(c.value(1)), static_cast<double>(rate)).amount
+                         : ConvertMoney(numberOr0(c.value(3)), price.own, price.today);
+    }
+    price.atToday = WithVatIn(price.today, base, td.pricePolicy.taxRatio).total;
+    return price;
+}
+
+QString RecalculationQuestion(const PriceAtToday& price)
+{
+    const double change = RoundIn(price.today, price.atToday - ConvertMoney(price.total, price.own, price.today));
+    const QString sign = change > 0 ? QStringLiteral("+") : QString();
+    return QStringLiteral("Крайната цена се променя от %1 на %2 (%3%4)\n\rСигурен ли сте ?")
+        .arg(MoneyText(price.own, price.total), MoneyText(price.today, price.atToday), sign,
+             MoneyText(price.today, change));
+}
+
 StatusBarTotals ComputeDocumentTotals(Td& td, int docId)
 {
     StatusBarTotals totals;
-    double withVat = 0;
     try {
-        // The base and total the papers print.
         const TaxedAmount t = WithVatIn(DocumentCurrency(td, docId), DocNetAmount(td, docId), td.pricePolicy.taxRatio);
-        const double sum = t.base;
-        withVat = t.total;
-        totals.net = QStringLiteral("цена ") + FormatFloat(QStringLiteral("0.00"), sum);
-        totals.gross = QStringLiteral("цена/ДДС ") + FormatFloat(QStringLiteral("0.00"), withVat);
+        totals.net = QStringLiteral("цена ") + FormatFloat(QStringLiteral("0.00"), t.base);
+        totals.gross = QStringLiteral("цена/ДДС ") + FormatFloat(QStringLiteral("0.00"), t.total);
     } catch (const std::exception&) {
         totals.net = totals.gross = QStringLiteral("<0>");
     }
     try {
-        // The total the document would have after "recalculate with today's rate", in
-        // today's currency (an older leva document becomes a euro one by it): the same
-        // lines repriced and rounded, so the figure is 0.00 right after it.
-        const Currency today = TodayCurrency(td);
-        const Currency own = DocumentCurrency(td, docId);
-        const long double rate = TodayDollarRate(td, today);
-        long double base = 0;
-        fb::Cursor c =
-            td.db.query(QStringLiteral("SELECT KTQTY, KTPRC, KTRAT, KTBGL FROM ITEM WHERE DOCID=?"), {docId});
-        while (c.next()) {
-            const double qty = numberOr0(c.value(0));
-            const bool repriced = qty != 0 && numberOr0(c.value(2)) != 0;
-            base += repriced ? PricedLine(today, qty, numberOr0(c.value(1)), static_cast<double>(rate)).amount
-                             : ConvertMoney(numberOr0(c.value(3)), own, today);
-        }
-        const double atToday = WithVatIn(today, base, td.pricePolicy.taxRatio).total;
-        const double change = RoundIn(today, ConvertMoney(withVat, own, today) - atToday);
+        const PriceAtToday price = DocumentPriceAtToday(td, docId);
+        const double change = RoundIn(price.today, ConvertMoney(price.total, price.own, price.today) - price.atToday);
         totals.change = FormatFloat(QStringLiteral(" 0.00"), change);
     } catch (const std::exception&) {
         totals.change = QStringLiteral("<err>");

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class Td;
+enum class Currency;
 
 // The statements and figures behind the document and item lists of the main window.
 
@@ -34,6 +35,20 @@ struct StatusBarTotals {
     QString change;
 };
 StatusBarTotals ComputeDocumentTotals(Td& td, int docId);
+
+// A document's final price (with VAT) as it stands, in its own currency, and the one it
+// would have after "recalculate with today's rate", in today's currency (an older leva
+// document becomes a euro one by it). Errors reach the caller.
+struct PriceAtToday {
+    Currency own{};
+    double total = 0;
+    Currency today{};
+    double atToday = 0;
+};
+PriceAtToday DocumentPriceAtToday(Td& td, int docId);
+// The question before the repricing: "Крайната цена се променя от 171.61 € на 186.01 €
+// (+14.40 €)" and "Сигурен ли сте ?" on a line of its own.
+QString RecalculationQuestion(const PriceAtToday& price);
 
 // Adds the element of a price-list row (PL.ID) to a document as one new item, priced
 // from that row exactly as the tree shows it, with the default warranties. Returns the

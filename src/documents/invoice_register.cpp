@@ -4,8 +4,10 @@
 #include "data/format.h"
 #include "data/log.h"
 #include "data/money.h"
+#include "data/paper_codes.h"
 #include "data/process.h"
 #include "data/td.h"
+#include "documents/doc_operations.h"
 #include "documents/doc_record.h"
 #include "documents/sequences.h"
 
@@ -106,11 +108,11 @@ std::optional<InvoiceKind> InvoiceKindOfColumn(const QString& column)
 std::optional<InvoiceKind> InvoiceKindOfCode(int printCode)
 {
     switch (std::abs(printCode)) {
-    case 102:
+    case Paper::Invoice:
         return InvoiceKind::Invoice;
-    case 105:
+    case Paper::AdvanceInvoice:
         return InvoiceKind::Advance;
-    case 106:
+    case Paper::FinalInvoice:
         return InvoiceKind::Final;
     default:
         return std::nullopt;
@@ -233,6 +235,8 @@ InvoiceIssue IssueInvoice(Td& td, int docId, InvoiceKind kind, int number, const
         const int n = number == 0 ? due : number;
         if (QString refusal = InvoiceIssueRefusal(td, docId, kind, n, day, due); !refusal.isEmpty())
             return {0, refusal}; // the guard rolls back
+        // A leva document's first paper on or after the switch day is in euro.
+        ConvertForPaper(td, docId, day);
         // The database writes the register row with the number.
         td.db.execute(QStringLiteral("UPDATE DOC SET %1=?, %2=? WHERE ID=?").arg(column, InvoiceDateColumn(kind)),
                       {n, QDateTime(day, QTime(0, 0)), docId});

@@ -1,5 +1,6 @@
 #include "documents/notes.h"
 
+#include "data/paper_codes.h"
 #include "data/td.h"
 #include "documents/invoice_register.h"
 #include "documents/sequences.h"
@@ -121,7 +122,7 @@ int RegisterKindOf(NoteKind kind)
 
 int NotePrintCode(NoteKind kind)
 {
-    return kind == NoteKind::Credit ? 107 : 108;
+    return kind == NoteKind::Credit ? Paper::CreditNote : Paper::DebitNote;
 }
 
 QString NoteKindName(NoteKind kind)

@@ -422,32 +422,39 @@ QString restoreOnServer(const DatabaseLocation& loc, const QString& name, const 
         return StoppedBySignalText();
     }
 
-    const ServiceJob replace{ServiceJob::Action::Restore, loc.serviceManager(), loc.database, file, true};
-    why = RunService(replace, creds);
+    // A database left broken is put aside rather than restored over: the server was seen
+    // to fail the restore over such a file with the very backup its trial restore had just
+    // read ("expected backup description record"), while a restore into a new file works.
+    // The broken file stays as the kept copy; where it cannot be moved (a remote server,
+    // another owner) the restore replaces it.
+    QString brokenKept;
+    if (saved.isEmpty() && visible) {
+        brokenKept = KeptCopyName(serverPath);
+        if (QFile::rename(serverPath, brokenKept)) {
+            keepPrivate(brokenKept);
+            WriteLog(QStringLiteral("The unreadable database %1 is kept as %2").arg(serverPath, brokenKept));
+        } else {
+            brokenKept.clear();
+        }
+    }
+    why = RunService({ServiceJob::Action::Restore, loc.serviceManager(), loc.database, file, brokenKept.isEmpty()},
+                     creds);
     if (why.isEmpty())
         why = CheckRestoredDatabase(loc.connectionName(loc.database), login(creds), counts);
-    // Over a database left broken the server's restore was seen to fail once where the
-    // trial restore of the same file had just worked ("expected backup description
-    // record"). There is nothing left to lose there, so it is tried once more.
-    if (!why.isEmpty() && saved.isEmpty()) {
-        WriteLog(
-            QStringLiteral("The restore over the unreadable database %1 failed (%2); trying once more").arg(name, why));
-        why = RunService(replace, creds);
-        if (why.isEmpty())
-            why = CheckRestoredDatabase(loc.connectionName(loc.database), login(creds), counts);
-    }
     const QString command = QStringLiteral("qubctl restore --database %1 ").arg(name);
     if (why.isEmpty()) {
-        lastKeptCopy = saved;
+        lastKeptCopy = saved.isEmpty() ? brokenKept : saved;
         // One kept copy, the newest.
-        if (visible && !saved.isEmpty())
-            RemoveOlderKeptCopies(serverPath, saved);
+        if (visible && !lastKeptCopy.isEmpty())
+            RemoveOlderKeptCopies(serverPath, lastKeptCopy);
         return {};
     }
     if (saved.isEmpty())
-        return QStringLiteral("the restore over the unreadable database failed (%1); restore a backup in its place "
-                              "with: %2BACKUP_FILE")
-            .arg(why, command);
+        return QStringLiteral("the restore over the unreadable database failed (%1)%2; restore a backup in its place "
+                              "with: %3BACKUP_FILE")
+            .arg(why,
+                 brokenKept.isEmpty() ? QString() : QStringLiteral("; the unreadable file is kept as ") + brokenKept,
+                 command);
     // A restore refused at its start (someone opened the database meanwhile) has left it
     // as it was: it is not replaced by its own copy then.
     if (unreadable.isEmpty() &&

@@ -1,7 +1,9 @@
 #include "maintenance/sidefiles.h"
 
 #include "data/process.h"
+#include "data/side_files.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -32,6 +34,12 @@ QString SchemaSafetyBackupFile()
 QString BackupFolder()
 {
     return QFileInfo(DefaultBackupFile()).absolutePath();
+}
+
+QString ArchiveFolder()
+{
+    const QString folder = QDir(DocumentsFolder()).filePath(QStringLiteral("QUB архив"));
+    return QDir().mkpath(folder) ? folder : DocumentsFolder();
 }
 
 void SetMaintenanceFileBase(const QString& value)

@@ -5,7 +5,12 @@
 #include "data/money.h"
 #include "data/td.h"
 
+#include <QCollator>
 #include <QDate>
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -227,5 +232,33 @@ QList<PriceListRow> LoadPriceList(Td& td, int listNn)
         rows.append(std::move(row));
     }
     cursor.close();
+    SortGroupsByNumber(rows);
     return rows;
+}
+
+void SortGroupsByNumber(QList<PriceListRow>& rows)
+{
+    // The groups are the rows under a top row (PID 0); they keep their places in the list,
+    // taken in the new order, so every element stays under its group.
+    QSet<int> tops;
+    for (const PriceListRow& row : std::as_const(rows))
+        if (row.pid == 0)
+            tops.insert(row.id);
+    QList<qsizetype> places;
+    QList<PriceListRow> groups;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).pid != 0 && tops.contains(rows.at(i).pid)) {
+            places.append(i);
+            groups.append(rows.at(i));
+        }
+    }
+    // Supplier groups are numbered: "9" before "10" before "100", as a person counts.
+    QCollator collator(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(groups.begin(), groups.end(), [&collator](const PriceListRow& a, const PriceListRow& b) {
+        return collator.compare(a.text, b.text) < 0;
+    });
+    for (qsizetype k = 0; k < places.size(); ++k)
+        rows[places.at(k)] = std::move(groups[k]);
 }

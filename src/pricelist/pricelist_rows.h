@@ -73,6 +73,10 @@ PriceListRates CurrentPriceListRates(Td& td, int listNn);
 // nothing when plId is not an element. Errors reach the caller.
 std::optional<PriceListRow> ReadElementRow(Td& td, int plId, int* listNn);
 
-// Runs "SELECT * FROM PRICELIST(n)" and calculates each row's prices as it is fetched.
-// Errors of the statement reach the caller.
+// Runs "SELECT * FROM PRICELIST(n)" and calculates each row's prices as it is fetched;
+// the groups come in number order (SortGroupsByNumber). Errors of the statement reach
+// the caller.
 QList<PriceListRow> LoadPriceList(Td& td, int listNn);
+// Puts the groups (the rows under a top row) in the order a person counts, numbers by
+// their value ("9", "10", "100"), text alphabetically; the other rows stay where they are.
+void SortGroupsByNumber(QList<PriceListRow>& rows);

@@ -1,17 +1,19 @@
 #include "printing/default_templates.h"
 
+#include "data/paper_codes.h"
 #include "printing/template_store.h"
 
 #include <QFile>
 
 QList<int> DefaultTemplateCodes()
 {
-    return {101, 102, 103, 104, 105, 106, 107, 108, 109, 31};
+    return {Paper::Offer,        Paper::Invoice,    Paper::Warranty,  Paper::Protocol,    Paper::AdvanceInvoice,
+            Paper::FinalInvoice, Paper::CreditNote, Paper::DebitNote, Paper::SalesLedger, Paper::Service};
 }
 
 QList<int> LaterTemplateCodes()
 {
-    return {107, 108, 109};
+    return {Paper::CreditNote, Paper::DebitNote, Paper::SalesLedger};
 }
 
 QByteArray DefaultTemplate(int code)

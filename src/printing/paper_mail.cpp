@@ -1,7 +1,10 @@
 #include "printing/paper_mail.h"
 
+#include "data/format.h"
+#include "data/paper_codes.h"
 #include "printing/report_data.h"
 
+#include <QByteArrayView>
 #include <QRegularExpression>
 
 namespace {
@@ -15,13 +18,13 @@ struct MailedPaper {
 
 // Alternative templates (negative codes) are the same papers.
 constexpr MailedPaper kMailedPapers[] = {
-    {101, "Оферта", "Оферта", "NOFF"},
-    {102, "Фактура", "Фактура", "NINV"},
-    {103, "Гаранционна карта", "Гаранционна-карта", "NWAR"},
-    {104, "Приемо-предавателен протокол", "Протокол", "NPRO"},
-    {105, "Фактура 20%", "Фактура-20", "NCCB1"},
-    {106, "Фактура 80%", "Фактура-80", "NCCB2"},
-    {31, "Сервизен протокол", "Сервизен-протокол", "NUM"},
+    {Paper::Offer, "Оферта", "Оферта", "NOFF"},
+    {Paper::Invoice, "Фактура", "Фактура", "NINV"},
+    {Paper::Warranty, "Гаранционна карта", "Гаранционна-карта", "NWAR"},
+    {Paper::Protocol, "Приемо-предавателен протокол", "Протокол", "NPRO"},
+    {Paper::AdvanceInvoice, "Фактура 20%", "Фактура-20", "NCCB1"},
+    {Paper::FinalInvoice, "Фактура 80%", "Фактура-80", "NCCB2"},
+    {Paper::Service, "Сервизен протокол", "Сервизен-протокол", "NUM"},
 };
 
 const MailedPaper* mailedPaper(int code)
@@ -34,6 +37,21 @@ const MailedPaper* mailedPaper(int code)
 }
 
 } // namespace
+
+QString PaperFileStem(int code, const ReportData& data)
+{
+    const MailedPaper* paper = mailedPaper(code);
+    if (!paper)
+        return QStringLiteral("Документ");
+    const QString name = QString::fromUtf8(paper->name);
+    const qlonglong number = data.master.value(QString::fromLatin1(paper->number)).toLongLong();
+    if (number <= 0)
+        return name;
+    // Invoices print their number in ten digits; so does the file that carries one.
+    const bool invoice =
+        QByteArrayView(paper->number).startsWith("NINV") || QByteArrayView(paper->number).startsWith("NCCB");
+    return name + QLatin1Char(' ') + (invoice ? FormatInvoiceNumber(int(number)) : QString::number(number));
+}
 
 QString UsableMailAddress(const QString& text)
 {

@@ -18,6 +18,11 @@ struct PaperMail {
 // number yet is named without one.
 PaperMail MailForPaper(int code, const ReportData& data);
 
+// The name a saved paper is proposed under, without extension: the paper and its number
+// as the paper prints it, "Фактура 0000000003" (invoices ten digits), "Оферта 12";
+// the paper's name alone while it has no number.
+QString PaperFileStem(int code, const ReportData& data);
+
 // The address as it can go on a command line: one plain address, else empty.
 QString UsableMailAddress(const QString& text);
 

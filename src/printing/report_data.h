@@ -4,6 +4,8 @@
 // "frxDetail" and the company texts who1 … who9, who0. How a template names and formats
 // them is in printing/report_template.h.
 
+#include "data/paper_codes.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -79,27 +81,3 @@ bool LoadNoteData(Td& td, int number, ReportData* data);
 // The sales ledger of the month of `month` (code 109): the month and its totals as the
 // master record, one detail row per paper. Database errors throw fb::Error.
 void LoadLedgerData(Td& td, const QDate& month, ReportData* data);
-
-// Credit note, debit note, sales ledger.
-inline constexpr int kCreditNoteCode = 107;
-inline constexpr int kDebitNoteCode = 108;
-inline constexpr int kSalesLedgerCode = 109;
-
-inline bool IsNoteCode(int code)
-{
-    return code == kCreditNoteCode || code == kDebitNoteCode || code == -kCreditNoteCode || code == -kDebitNoteCode;
-}
-inline bool IsLedgerCode(int code)
-{
-    return code == kSalesLedgerCode || code == -kSalesLedgerCode;
-}
-// True for the codes whose data is a sale document.
-inline bool IsDocumentCode(int code)
-{
-    return ((code >= 100 && code <= 199) || (code <= -100 && code >= -199)) && !IsNoteCode(code) && !IsLedgerCode(code);
-}
-// True for the codes whose data is the first row of a query.
-inline bool IsQueryCode(int code)
-{
-    return code >= 31 && code <= 39;
-}

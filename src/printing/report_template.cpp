@@ -211,57 +211,6 @@ QString RawValue(const QVariant& value)
     }
 }
 
-QString FormatNumber(const QString& pattern, double value)
-{
-    const QStringList sections = pattern.split(QLatin1Char(';'));
-    QString section = sections.at(0);
-    bool negative = value < 0;
-    if (value == 0.0 && sections.size() >= 3)
-        return sections.at(2);
-    if (negative && sections.size() >= 2 && !sections.at(1).isEmpty()) {
-        section = sections.at(1);
-        negative = false;
-    }
-    qsizetype start = 0;
-    while (start < section.size() && section.at(start) != QLatin1Char('0') && section.at(start) != QLatin1Char('#'))
-        ++start;
-    if (start == section.size())
-        return section;
-    qsizetype end = start;
-    int intZeros = 0, decimals = 0, optional = 0;
-    bool afterPoint = false;
-    for (; end < section.size(); ++end) {
-        const QChar c = section.at(end);
-        if (c == QLatin1Char('.') && !afterPoint) {
-            afterPoint = true;
-        } else if (c == QLatin1Char('0')) {
-            afterPoint ? ++decimals : ++intZeros;
-        } else if (c == QLatin1Char('#')) {
-            if (afterPoint) {
-                ++decimals;
-                ++optional;
-            }
-        } else {
-            break;
-        }
-    }
-    QString number =
-        FormatFloat(decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0"),
-                    std::fabs(value));
-    for (int i = 0; i < optional && number.endsWith(QLatin1Char('0')); ++i)
-        number.chop(1);
-    if (number.endsWith(QLatin1Char('.')))
-        number.chop(1);
-    const qsizetype point = number.indexOf(QLatin1Char('.'));
-    const qsizetype intDigits = point < 0 ? number.size() : point;
-    if (intDigits < intZeros)
-        number.prepend(QString(intZeros - intDigits, QLatin1Char('0')));
-    static const QRegularExpression nonZeroDigit(QStringLiteral("[1-9]"));
-    if (negative && number.contains(nonZeroDigit))
-        number.prepend(QLatin1Char('-'));
-    return section.left(start) + number + section.mid(end);
-}
-
 bool CheckTemplate(const QString& templateText, QString* error)
 {
     mu::mustache tmpl(utf8(templateText));

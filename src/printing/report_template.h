@@ -48,6 +48,3 @@ QString EscapeHtml(const QString& text);
 QString DisplayValue(const QVariant& value, const QString& numberPattern = {});
 // A value unformatted (see _RAW above).
 QString RawValue(const QVariant& value);
-// Numbers with a FormatFloat pattern where '0' before the point pads and '#' after the point
-// drops a trailing zero: "0000000000" gives 0000000012, "0.##" gives 2 or 2.5.
-QString FormatNumber(const QString& pattern, double value);

@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace {
 
 bool parseRate(const QString& text, double* value)
@@ -33,19 +35,54 @@ QString CleanRateText(const QString& answer)
     return text;
 }
 
-QString LatestUsdRateText(Td& td)
+QString RateJumpQuestion(Currency day, double oldRate, double newRate)
+{
+    if (!(oldRate > 0) || !(newRate > 0))
+        return QString();
+    const double change = newRate / oldRate - 1;
+    if (std::abs(change) <= kRateJumpShare)
+        return QString();
+    // What one price becomes says more than the rate: 100 $ in the home currency.
+    constexpr double kSample = 100;
+    const auto homePrice = [day](double rate) { return static_cast<double>(HomePerDollar(day, rate) * kSample); };
+    // Lines without a closing full stop: "лв." ends a line by itself.
+    return QStringLiteral("Досегашен курс: %1\n"
+                          "Нов курс: %2 (с %3 % %4)\n"
+                          "Стока за %5 $: %6 вместо %7\n"
+                          "Да се запише ли новият курс?")
+        .arg(RateText(day, oldRate), RateText(day, newRate), FormatFloat(QStringLiteral("0.0"), std::abs(change) * 100),
+             change > 0 ? QStringLiteral("по-висок") : QStringLiteral("по-нисък"),
+             FormatFloat(QStringLiteral("0.00"), kSample), MoneyText(day, RoundIn(day, homePrice(newRate))),
+             MoneyText(day, RoundIn(day, homePrice(oldRate))));
+}
+
+QString TodayRateJumpQuestion(Td& td, const QDate& today, const QString& answer)
+{
+    double rate = 0;
+    if (!parseRate(CleanRateText(answer), &rate))
+        return QString();
+    return RateJumpQuestion(HomeCurrencyAt(td, today), LatestUsdRate(td), rate);
+}
+
+double LatestUsdRate(Td& td)
 {
     try {
         // Once the euro is in force, a leva rate of before is no answer to offer.
         const QDate since = EuroSince(td);
         const QString bound =
             QDate::currentDate() >= since ? QStringLiteral(" WHERE RDATE >= ") + SqlDate(since) : QString();
-        const QVariant v =
-            td.QueryValue(QStringLiteral("SELECT FIRST 1 RUSD FROM RATIO%1 ORDER BY RDATE DESC").arg(bound));
-        return v.isNull() ? QString() : FormatFloat(QStringLiteral("0.00000"), v.toDouble());
-    } catch (const std::exception&) {
-        return QString();
+        return td.QueryValue(QStringLiteral("SELECT FIRST 1 RUSD FROM RATIO%1 ORDER BY RDATE DESC").arg(bound))
+            .toDouble();
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("newest rate"), e);
+        return 0;
     }
+}
+
+QString LatestUsdRateText(Td& td)
+{
+    const double rate = LatestUsdRate(td);
+    return rate == 0 ? QString() : FormatFloat(QStringLiteral("0.00000"), rate);
 }
 
 TodayRateResult ReplaceRatesFrom(Td& td, const QDate& today, const QString& answer)

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 class Td;
+enum class Currency;
 
 // One stored exchange rate: from `date` on, leva for a dollar and for a euro.
 struct RateRow {
@@ -21,6 +22,17 @@ QString CleanRateText(const QString& answer);
 
 // The newest stored dollar rate as "0.00000"; empty when none is stored.
 QString LatestUsdRateText(Td& td);
+// The same rate as a number; 0 when none is stored.
+double LatestUsdRate(Td& td);
+
+// A rate that moves more than this share away from the one it replaces is asked about.
+inline constexpr double kRateJumpShare = 0.10;
+// The question put before a stored rate of a day in `day`'s currency moves from `oldRate` to
+// `newRate` by more than kRateJumpShare: both rates and what a price of 100 $ becomes.
+// Empty when the move is smaller or there is nothing to compare with.
+QString RateJumpQuestion(Currency day, double oldRate, double newRate);
+// The same for the answer to the prompt for today's rate, against the newest stored rate.
+QString TodayRateJumpQuestion(Td& td, const QDate& today, const QString& answer);
 
 enum class TodayRateResult {
     Stored,      // today's rate replaced those from today on

@@ -149,7 +149,7 @@ void TestFormMain::firstShowAndTypicalSale()
     Td& td = *s.td;
 
     QCOMPARE(form.windowTitle(), QStringLiteral("QUB 2008"));
-    QCOMPARE(statusPanel(form, 2), QStringLiteral("1.66250"));
+    QCOMPARE(statusPanel(form, 2), QStringLiteral("1 $ = 1.66250 лв."));
     QCOMPARE(form.Splitter0->sizes().value(0), form.width() / 2);
     QCOMPARE(baseColor(form.lvDoc1), QColor(192, 220, 192));
     QCOMPARE(baseColor(form.cxDBTL0), QColor(192, 220, 192));
@@ -258,7 +258,7 @@ void TestFormMain::withoutDollarRate()
 {
     Shown s([](Td& td) { td.db.execute(QStringLiteral("DELETE FROM RATIO")); });
     TmainForm& form = *s.form;
-    QCOMPARE(statusPanel(form, 2), QStringLiteral("0.00000"));
+    QCOMPARE(statusPanel(form, 2), QStringLiteral("1 $ = 0.00000 лв."));
     const QAbstractItemModel* custom = form.cxDBTL0->model();
     const QModelIndex euro = findNode(custom, QStringLiteral("Геймърски компютър Ryzen 7, 32GB, RTX 4070"));
     QCOMPARE(euro.siblingAtColumn(PriceListModel::ColPrice1).data().toString(), QStringLiteral("1450.00 €"));
@@ -297,8 +297,11 @@ void TestFormMain::splitterLimits()
     QCOMPARE(drag(350), 350);
     QCOMPARE(drag(299), 350); // narrower than 300
     QCOMPARE(drag(300), 300);
-    QCOMPARE(drag(form.width() - 399), 300); // less than 400 left
-    QCOMPARE(drag(form.width() - 400), form.width() - 400);
+    // The documents keep 400 pixels, more where their filter row needs more.
+    const int rest = form.rightRestMinimum();
+    QVERIFY(rest >= 400);
+    QCOMPARE(drag(form.width() - rest + 1), 300);
+    QCOMPARE(drag(form.width() - rest), form.width() - rest);
 
     // The item list keeps 100 pixels.
     auto* items = form.findChild<QSplitter*>(QStringLiteral("Splitter11"));

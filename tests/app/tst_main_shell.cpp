@@ -1,6 +1,7 @@
 // The main window as the program runs it: every subsystem wired to its menus, and the
 // window rebuilt around a backup.
 
+#include "../documents/document_fixtures.h"
 #include "app/ui/form_main.h"
 #include "app/ui/main_shell.h"
 #include "main_window_driver.h"
@@ -16,7 +17,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -82,19 +85,47 @@ void TestMainShell::backupRebuildsTheWindow()
     ScriptedInteraction ui;
     TestDb db(true);
     SetMaintenanceFileBase(db.dir() + "/qub");
+    // The backup dialog proposes the user's documents folder: the test's own.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(db.dir()));
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
     Td& td = db.open();
+    // A second delivery, the newest: the window would select it at start.
+    insertDocument(td, 1, 77, QStringLiteral("втора доставка"));
     MainShell shell(td);
     shell.start();
     QPointer<TmainForm> first = shell.window();
     QVERIFY(QTest::qWaitForWindowExposed(first));
+    // The user works on the deliveries, an older one selected, and in the supplier's list
+    // with a group other than the first one open.
+    first->PageDocType->setCurrentIndex(1);
+    QTRY_VERIFY(first->lvDoc2->topLevelItemCount() > 1);
+    const int delivery = first->lvDoc2->topLevelItem(0)->text(0).toInt();
+    first->lvDoc2->setCurrentItem(first->lvDoc2->topLevelItem(0));
+    QCOMPARE(first->CurrentDocId, delivery);
+    first->PagePriceList->setCurrentIndex(1);
+    const QAbstractItemModel* most = first->cxDBTL1->model();
+    const QModelIndex top = most->index(0, 0);
+    QVERIFY(most->rowCount(top) > 2);
+    const QModelIndex group = most->index(2, 0, top);
+    const QString groupText = group.siblingAtColumn(PriceListModel::ColText).data().toString();
+    first->cxDBTL1->expand(group);
     const QString file = db.dir() + "/copy.dbk";
     ui.fileAnswers.enqueue(file);
     first->Backupdatabase1->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(shell.window() && shell.window()->isVisible(), 60000);
     QVERIFY2(QFileInfo(file).size() > 0, qPrintable(ui.shown.join(" | ")));
-    // The new window works on the reopened connection.
-    QTRY_VERIFY(shell.window()->lvDoc1->topLevelItemCount() > 0);
+    // The new window works on the reopened connection, on the same tabs, group and document.
+    TmainForm* second = shell.window();
+    QTRY_VERIFY(second->lvDoc2->topLevelItemCount() > 0);
+    QCOMPARE(second->PageDocType->currentIndex(), 1);
+    QCOMPARE(second->CurrentDocId, delivery);
+    QCOMPARE(second->lvDoc2->currentItem()->text(0).toInt(), delivery);
+    QCOMPARE(second->PagePriceList->currentIndex(), 1);
+    const QModelIndex again = findNode(second->cxDBTL1->model(), groupText);
+    QVERIFY(again.isValid());
+    QVERIFY(second->cxDBTL1->isExpanded(again.siblingAtColumn(0)));
     QVERIFY(ui.errors.isEmpty());
 }
 
@@ -130,9 +161,11 @@ void TestMainShell::newRateShowsAtOnce()
     QVERIFY(!before.trimmed().isEmpty());
 
     ui.inputAnswers << QStringLiteral("3,5");
+    ui.answers << true; // more than twice the rate of before: asked, and kept
     w->USDratioForToday->trigger();
 
-    QCOMPARE(statusPanel(*w, 2), QStringLiteral("3.50000"));
+    QCOMPARE(ui.questions.size(), 1);
+    QCOMPARE(statusPanel(*w, 2), QStringLiteral("1 $ = 3.50000 лв."));
     const QString after = levaPrice();
     QVERIFY2(after != before, qPrintable(after));
     w->PagePriceListChange();

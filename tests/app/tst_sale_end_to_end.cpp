@@ -245,7 +245,8 @@ void TestSaleEndToEnd::typicalSale()
     menuAction(w->popDoc, "mnuMarkAsSold1")->trigger();
     QCOMPARE(ui.questions.value(0),
              QStringLiteral("След като отбележите системата като продадена, няма да можете да правите "
-                            "промени в нея. \n\rМоля прегледайте и потвърдете цената от 679.33 BGN"));
+                            "промени в нея. \n\rМоля прегледайте и потвърдете цената от 679.33 BGN без ДДС "
+                            "(за плащане 815.20 BGN с ДДС)"));
     QCOMPARE(row(td, QStringLiteral("SELECT FSALE, PAYCURR, PAYSUM FROM DOC WHERE ID=%1").arg(offer)),
              (QStringList{"1", "BGN", "679.33"}));
     QCOMPARE(offerRow->text(6), QStringLiteral("продадена"));

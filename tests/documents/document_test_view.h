@@ -140,7 +140,8 @@ public:
     QTreeWidget* itemList() const override { return m_type < 2 ? items[m_type] : nullptr; }
     QList<QTreeWidget*> documentLists() const override { return {docs[0], docs[1]}; }
     QList<QTreeWidget*> itemLists() const override { return {items[0], items[1]}; }
-    QString priceChangeText() const override { return m_change; }
+    // The change of the final price at today's rate as the status bar shows it (panel 3).
+    QString priceChangeText() const { return m_change; }
     QWidget* dialogParent() const override { return const_cast<QWidget*>(&window); }
 
     void setDocType(int type) { m_type = type; }

@@ -1,5 +1,6 @@
 #include "data/currency.h"
 #include "data/money.h"
+#include "db/schema.h"
 #include "documents/doc_operations.h"
 #include "documents/sequences.h"
 #include "documents/ui/doc_commands.h"
@@ -72,6 +73,7 @@ private slots:
     void recalculate_data();
     void recalculate();
     void recalculateDeclinedOrSold();
+    void recalculateInEuroSaysHowMuch();
     void deliveryFromOffer();
     void deleteDocument();
     void deleteRefused_data();
@@ -303,11 +305,12 @@ void TestDocCommands::markAsSold_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("currency");
     QTest::addColumn<double>("sum");
-    QTest::newRow("leva") << 1 << true << "300.00 BGN"
+    // The net confirmed and stored, with what the customer pays beside it (VAT 20 %).
+    QTest::newRow("leva") << 1 << true << "300.00 BGN без ДДС (за плащане 360.00 BGN с ДДС)"
                           << "BGN" << 300.0;
-    QTest::newRow("dollars") << 0 << true << "200.00 USD"
+    QTest::newRow("dollars") << 0 << true << "200.00 USD без ДДС (за плащане 240.00 USD с ДДС)"
                              << "USD" << 200.0;
-    QTest::newRow("declined") << 1 << false << "300.00 BGN"
+    QTest::newRow("declined") << 1 << false << "300.00 BGN без ДДС (за плащане 360.00 BGN с ДДС)"
                               << "" << 0.0;
 }
 
@@ -397,17 +400,21 @@ void TestDocCommands::recalculate_data()
 {
     QTest::addColumn<double>("todayRate");
     QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("question");
     // VAT 20, 100 dollars at 1.50000 while today's rate is 1.40000: 180.00 - 168.00.
-    QTest::newRow("change 12.00") << 1.4 << " 12.00";
+    QTest::newRow("change 12.00") << 1.4 << " 12.00"
+                                  << "Крайната цена се променя от 180.00 лв. на 168.00 лв. (-12.00 лв.)";
     // The rate is stored in full, and the amount follows the new rate, to the stotinka:
     // 166.25 + 33.25 VAT against 150.00 + 30.00.
-    QTest::newRow("five decimals and more") << 1.6625437 << " -19.50";
+    QTest::newRow("five decimals and more") << 1.6625437 << " -19.50"
+                                            << "Крайната цена се променя от 180.00 лв. на 199.50 лв. (+19.50 лв.)";
 }
 
 void TestDocCommands::recalculate()
 {
     QFETCH(double, todayRate);
     QFETCH(QString, change);
+    QFETCH(QString, question);
     Td& td = m_db->td();
     td.TodayUsdRate = todayRate;
     const int id = insertDocument(td, 0, 92, QStringLiteral("преизчисляване"),
@@ -418,8 +425,7 @@ void TestDocCommands::recalculate()
     m_ui->answers << true;
     pane.commands.mnuRecalculate1Click();
 
-    QCOMPARE(m_ui->questions, QStringList{QStringLiteral("Изменението в крайната цена е ") + change +
-                                          QStringLiteral("\n\rСигурен ли сте ?")});
+    QCOMPARE(m_ui->questions, QStringList{question + QStringLiteral("\n\rСигурен ли сте ?")});
     const QString items = QStringLiteral("SELECT KTRAT, KTBGL FROM ITEM WHERE DOCID=%1 ORDER BY ID").arg(id);
     fb::Cursor c = td.db.query(items);
     QVERIFY(c.next());
@@ -435,6 +441,29 @@ void TestDocCommands::recalculate()
     // The items and totals were shown again: nothing left to change.
     QCOMPARE(pane.view.priceChangeText(), QStringLiteral(" 0.00"));
     QCOMPARE(pane.view.currentDocId(), id);
+}
+
+// A euro offer: the question gives both totals and the difference in euro, and the
+// repriced document has the total it announced.
+void TestDocCommands::recalculateInEuroSaysHowMuch()
+{
+    TestDb euro(true, DefaultEuroSince());
+    Td& td = euro.open();
+    td.LoadPricePolicy();
+    td.pricePolicy.taxRatio = 20;
+    // 100 dollars at 0.80000 euro: 80.00 + 16.00 VAT. Today a euro is 1.17640 dollars: 85.01
+    // + 17.00.
+    td.TodayUsdRate = 1.1764;
+    const int id = insertDocument(td, 0, 95, QStringLiteral("в евро"), {ItemData{1, 100.00, 0.8, 80.00}},
+                                  {{QStringLiteral("CURR"), QStringLiteral("EUR")}});
+    Pane pane(td);
+    pane.view.selectDocument(0, id);
+    m_ui->answers << true;
+    pane.commands.mnuRecalculate1Click();
+    QCOMPARE(m_ui->questions, QStringList{QStringLiteral("Крайната цена се променя от 96.00 € на 102.01 € (+6.01 €)"
+                                                         "\n\rСигурен ли сте ?")});
+    QCOMPARE(pane.view.priceVatText, QStringLiteral("цена/ДДС 102.01"));
+    QCOMPARE(pane.view.priceChangeText(), QStringLiteral(" 0.00"));
 }
 
 void TestDocCommands::recalculateDeclinedOrSold()

@@ -153,7 +153,7 @@ void TestDocumentLists::tabChange()
     QCOMPARE(form.CurrentDocId, 0);
     for (int panel = 3; panel <= 5; ++panel)
         QCOMPARE(statusPanel(form, panel), QString());
-    QCOMPARE(statusPanel(form, 2), QStringLiteral("1.66250"));
+    QCOMPARE(statusPanel(form, 2), QStringLiteral("1 $ = 1.66250 лв."));
 
     form.PageDocType->setCurrentIndex(1);
     QCOMPARE(form.lvDoc2->topLevelItemCount(), 1);

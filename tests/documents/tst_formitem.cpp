@@ -92,25 +92,26 @@ void TestFormItem::recalculation_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("shown"); // quantity, rate, USD, BGN after typing
     QTest::addColumn<QList<double>>("stored");
+    QTest::addColumn<QString>("rate"); // beside the rate box, as the status bar says a rate
     QTest::newRow("quantity 2") << QList<double>{1, 1.8, 100, 180} << "KTQTY"
                                 << "2" << QStringList{"2", "1.80000", "100.00", "360.00"}
-                                << QList<double>{2, 1.8, 100, 360};
+                                << QList<double>{2, 1.8, 100, 360} << "1 $ = 1.80000 лв.";
     QTest::newRow("leva 360") << QList<double>{2, 1.8, 90, 324} << "KTBGL"
                               << "360" << QStringList{"2", "1.80000", "100.00", "360"}
-                              << QList<double>{2, 1.8, 100.000, 360};
+                              << QList<double>{2, 1.8, 100.000, 360} << "1 $ = 1.80000 лв.";
     // The price comes from the leva to three decimals and is shown with two.
     QTest::newRow("leva to 0.001") << QList<double>{3, 1.7, 10, 51} << "KTBGL"
                                    << "100" << QStringList{"3", "1.70000", "19.61", "100"}
-                                   << QList<double>{3, 1.7, 19.608, 100};
+                                   << QList<double>{3, 1.7, 19.608, 100} << "1 $ = 1.70000 лв.";
     QTest::newRow("rate typed") << QList<double>{2, 1.8, 100, 360} << "KTRAT"
                                 << "1.95583" << QStringList{"2", "1.95583", "100.00", "391.17"}
-                                << QList<double>{2, 1.95583, 100, 391.17};
+                                << QList<double>{2, 1.95583, 100, 391.17} << "1 $ = 1.95583 лв.";
     QTest::newRow("amount 0 stops it") << QList<double>{1, 1.8, 100, 0} << "KTPRC"
                                        << "120" << QStringList{"1", "1.80000", "120", "0.00"}
-                                       << QList<double>{1, 1.8, 120, 0};
+                                       << QList<double>{1, 1.8, 120, 0} << "1 $ = 1.80000 лв.";
     QTest::newRow("fractional quantity") << QList<double>{1, 1.5, 10, 15} << "KTQTY"
                                          << "2.5" << QStringList{"2.5", "1.50000", "10.00", "37.50"}
-                                         << QList<double>{2.5, 1.5, 10, 37.5};
+                                         << QList<double>{2.5, 1.5, 10, 37.5} << "1 $ = 1.50000 лв.";
 }
 
 void TestFormItem::recalculation()
@@ -120,6 +121,7 @@ void TestFormItem::recalculation()
     QFETCH(QString, typed);
     QFETCH(QStringList, shown);
     QFETCH(QList<double>, stored);
+    QFETCH(QString, rate);
     Td& td = m_db->td();
     const int doc = insertDocument(td, 0, 700, QStringLiteral("редакция"));
     ItemData line{item[0], item[2], item[1], item[3]};
@@ -132,6 +134,7 @@ void TestFormItem::recalculation()
     for (const char* c : columns)
         texts << box(form, c)->text();
     QCOMPARE(texts, shown);
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("lblRate"))->text(), rate);
     QVERIFY(form.editing());
     form.btnOKClick();
     for (int i = 0; i < 4; ++i) {

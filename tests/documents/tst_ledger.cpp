@@ -11,6 +11,7 @@
 #include "testdb.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
@@ -362,6 +363,13 @@ void TestLedger::windowShowsTheMonth()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), SalesLedgerCsv(expected));
+    // Proposed in a folder of the user's, by the month's name; next time where it went.
+    const QString name = QStringLiteral("dnevnik-%1.csv").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM")));
+    QVERIFY2(QFileInfo(m_ui->fileProposals.value(0)).isAbsolute(), qPrintable(m_ui->fileProposals.value(0)));
+    QCOMPARE(QFileInfo(m_ui->fileProposals.value(0)).fileName(), name);
+    m_ui->fileAnswers << QString();
+    window.btnCsvClick();
+    QCOMPARE(m_ui->fileProposals.value(1), m_dir.filePath(name));
     m_db->closeTd();
 }
 

@@ -187,7 +187,8 @@ void TestTypicalSale::typicalSale()
     commands.mnuMarkAsSold1Click();
     QCOMPARE(ui.questions.last(),
              QStringLiteral("След като отбележите системата като продадена, няма да можете да правите "
-                            "промени в нея. \n\rМоля прегледайте и потвърдете цената от 679.33 BGN"));
+                            "промени в нея. \n\rМоля прегледайте и потвърдете цената от 679.33 BGN без ДДС "
+                            "(за плащане 815.20 BGN с ДДС)"));
     QCOMPARE(td.QueryList(QStringLiteral("SELECT FSALE, PAYCURR, PAYSUM FROM DOC WHERE ID=%1").arg(offer), false).texts,
              (QStringList{"1", "BGN", "679.33"}));
     QCOMPARE(view.docs[0]->currentItem()->text(6), QStringLiteral("продадена"));

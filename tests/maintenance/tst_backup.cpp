@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -229,6 +230,10 @@ void TestBackup::roundTripKeepsEveryRow()
     MainWindowProbe window{&td, {}};
     ScriptedInteraction scripted;
     SaveDialogRecorder ui(scripted);
+    // The user's documents folder, here the test's own.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(db.dir()));
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
     // Typed without an extension: ".dbk" is added.
     const QString typed = db.dir() + QStringLiteral("/monday");
     scripted.fileAnswers << typed;
@@ -239,7 +244,10 @@ void TestBackup::roundTripKeepsEveryRow()
     QCOMPARE(scripted.splashTexts, QStringList{QStringLiteral("Архивирам базата ...")});
     QVERIFY(!scripted.splashVisible);
     QCOMPARE(ui.saveArguments.value(0), QStringLiteral("Please enter backup file name"));
-    const QRegularExpression proposed(QStringLiteral("^") + QRegularExpression::escape(db.dir()) +
+    // Proposed where the user sees it, in a folder of its own beside his documents.
+    QVERIFY(QFileInfo(db.dir() + QStringLiteral("/Documents/QUB архив")).isDir());
+    const QRegularExpression proposed(QStringLiteral("^") +
+                                      QRegularExpression::escape(db.dir() + QStringLiteral("/Documents/QUB архив")) +
                                       QStringLiteral("/(\\d{4})_(\\d\\d)_(\\d\\d)_(\\d\\d)_(\\d\\d)$"));
     const auto m = proposed.match(ui.saveArguments.value(2));
     QVERIFY2(m.hasMatch(), qPrintable(ui.saveArguments.value(2)));
@@ -1164,10 +1172,14 @@ void TestBackup::restoreOverBrokenDatabase()
     td->db.open(name, td->credentials());
     QCOMPARE(rows(*td), saved);
     td->db.close();
-    if (server)
+    if (server) {
         QCOMPARE(strayFiles(remote->server.dir), QStringList());
-    else
+        // The broken file is put aside, not restored over, and kept.
+        QCOMPARE(keptCopies(QFileInfo(path).absolutePath()).filter(QFileInfo(path).fileName()).size(),
+                 damage == QLatin1String("cut") ? 1 : 0);
+    } else {
         QCOMPARE(strayFiles(dir), QStringList());
+    }
 }
 
 namespace {

@@ -23,6 +23,7 @@ private slots:
     void filter();
     void filterChangesInPlace_data();
     void filterChangesInPlace();
+    void supplierGroupsInNumberOrder();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -297,6 +298,30 @@ void TestPriceListModel::customLeftColumnWins()
     CustomRowPrices(r, rates);
     QCOMPARE(r.price1.text(), QStringLiteral("10.00 $"));
     QCOMPARE(r.price2.text(), QStringLiteral("18.00"));
+}
+
+// The supplier numbers its groups; they come as a person counts, not as text sorts
+// ("09, 100, 101, 10"), each with its own elements.
+void TestPriceListModel::supplierGroupsInNumberOrder()
+{
+    TestDb db;
+    Td& td = db.open();
+    for (const char* group : {"100", "09", "Аксесоари", "101", "10"}) {
+        const int id = addRow(td, 1, 0, QString::fromUtf8(group));
+        addRow(td, 1, id, QStringLiteral("елемент ") + QString::fromUtf8(group), 1.0, 0.0, 0.0);
+    }
+    PriceListModel model(1);
+    model.setRows(LoadPriceList(td, 1));
+    const QModelIndex top = model.index(0, 0);
+    QStringList groups;
+    for (int r = 0; r < model.rowCount(top); ++r) {
+        const QModelIndex group = model.index(r, PriceListModel::ColText, top);
+        groups << group.data().toString();
+        QCOMPARE(model.rowCount(group.siblingAtColumn(0)), 1);
+        QCOMPARE(model.index(0, PriceListModel::ColText, group.siblingAtColumn(0)).data().toString(),
+                 QStringLiteral("елемент ") + groups.last());
+    }
+    QCOMPARE(groups, (QStringList{"09", "10", "100", "101", "Аксесоари"}));
 }
 
 QTEST_MAIN(TestPriceListModel)

@@ -7,6 +7,7 @@
 #include "documents/doc_operations.h"
 #include "documents/doc_record.h"
 #include "documents/document_lists.h"
+#include "documents/invoice_register.h"
 #include "pdf_text.h"
 #include "printing/default_templates.h"
 #include "printing/report_data.h"
@@ -37,6 +38,7 @@ private slots:
     void euroInvoiceAddsUp();
     void upgradeRefusedChangesNothing();
     void levaAdvanceDeductedInEuro();
+    void firstPaperAfterTheSwitchIsInEuro();
     void todayRateInEuro();
     void newDocumentsTakeTheirDaysCurrency();
     void bulkLinesMultiplyOut();
@@ -323,6 +325,94 @@ void TestEuroPapers::levaAdvanceDeductedInEuro()
              qPrintable(html));
 }
 
+namespace {
+
+QString paperText(Td& td, int code, int docId)
+{
+    ReportData data;
+    if (!LoadPaperData(td, code, docId, &data))
+        return {};
+    ReportEngine engine;
+    engine.loadTemplate(
+        td.QueryValue(QStringLiteral("SELECT REPORT FROM FILES WHERE CODE=%1").arg(std::abs(code))).toByteArray());
+    engine.setData(data);
+    engine.prepare();
+    return engine.document().toPlainText().simplified();
+}
+
+} // namespace
+
+// A leva sale of 2025 whose final invoice is issued in 2026 is invoiced in euro: its agreed
+// price converted at exactly 1.95583, its leva advance deducted, the advance paper as issued.
+// An unsold leva offer numbered after the switch is priced at the day's rate; a sale wholly
+// invoiced in leva stays in leva.
+void TestEuroPapers::firstPaperAfterTheSwitchIsInEuro()
+{
+    TestDb testDb(false, DefaultEuroSince());
+    Td& td = testDb.open();
+    ScriptedInteraction ui;
+    td.pricePolicy.taxRatio = 20;
+    td.db.execute(QStringLiteral("INSERT INTO TXT (ID, NN, LVL, TEXT) VALUES (501, 0, 3, 'Сървър Dell T150')"));
+    for (int id : {60, 61, 62}) {
+        td.db.execute(
+            QStringLiteral("INSERT INTO DOC (ID, DOCTYPE, DOCNUM, DOCDATE, DOCTEXT, FSALE, CURR) VALUES (?, 0, "
+                           "?, '2025-12-10', 'Сървър', ?, 'BGN')"),
+            {id, id, id == 61 ? 0 : 1});
+        td.db.execute(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL) VALUES (?, 501, 1, "
+                                     "1000, 1.66, 1660)"),
+                      {id});
+    }
+    td.db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD) VALUES ('2026-01-02', 1.25)"));
+    td.commitRetaining();
+    td.TodayUsdRate = td.UsdRateAt(QDate::currentDate());
+    const QDate december(2025, 12, 10);
+    QCOMPARE(IssueInvoice(td, 62, InvoiceKind::Invoice, 0, december).refusal, QString());
+    const InvoiceIssue advance = IssueInvoice(td, 60, InvoiceKind::Advance, 0, december);
+    QCOMPARE(advance.refusal, QString());
+    QCOMPARE(DocumentCurrency(td, 60), Currency::Leva);
+
+    const InvoiceIssue final = IssueInvoice(td, 60, InvoiceKind::Final);
+    QCOMPARE(final.refusal, QString());
+    QCOMPARE(DocumentCurrency(td, 60), Currency::Euro);
+    // 1660.00 лв. / 1.95583 = 848.74 €; the advance 332.00 лв. = 169.75 €; 848.74 - 169.75
+    // = 678.99 €, VAT 135.80 €, 814.79 € to pay.
+    const std::optional<InvoiceRegisterRow> row = ReadInvoiceRegisterRow(td, final.number);
+    QVERIFY(row && row->hasAmounts);
+    QCOMPARE(row->currency, QStringLiteral("EUR"));
+    QCOMPARE(row->base, 678.99);
+    QCOMPARE(row->vat, 135.80);
+    QCOMPARE(row->total, 814.79);
+    const QString finalPaper = paperText(td, 106, 60);
+    QVERIFY2(finalPaper.contains(QStringLiteral("848.74")) && finalPaper.contains(QStringLiteral("332.00 лв.")) &&
+                 finalPaper.contains(QStringLiteral("169.75 €")) && finalPaper.contains(QStringLiteral("814.79 €")),
+             qPrintable(finalPaper));
+    // The advance reprints in leva as issued: 332.00 + 66.40 = 398.40 лв.
+    const QString advancePaper = paperText(td, 105, 60);
+    QVERIFY2(advancePaper.contains(QStringLiteral("332.00 лв.")) &&
+                 advancePaper.contains(QStringLiteral("66.40 лв.")) &&
+                 advancePaper.contains(QStringLiteral("398.40 лв.")) && !advancePaper.contains(QStringLiteral("€")),
+             qPrintable(advancePaper));
+
+    // The unsold offer numbered today: 1000 $ at 1.25 $ per euro is 800.00 €.
+    std::optional<DocRecord> offer = ReadDocRecord(td, 61);
+    QVERIFY(offer);
+    offer->values.insert(QStringLiteral("NOFF"), 61);
+    offer->values.insert(QStringLiteral("DOFF"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    QCOMPARE(SaveDocRecordChecked(td, *offer), QString());
+    td.commitRetaining();
+    QCOMPARE(DocumentCurrency(td, 61), Currency::Euro);
+    QCOMPARE(td.QueryValue(QStringLiteral("SELECT KTBGL FROM ITEM WHERE DOCID=61")).toDouble(), 800.00);
+
+    // Wholly invoiced in leva: its warranty card of today follows that invoice.
+    std::optional<DocRecord> invoiced = ReadDocRecord(td, 62);
+    QVERIFY(invoiced);
+    invoiced->values.insert(QStringLiteral("NWAR"), 62);
+    invoiced->values.insert(QStringLiteral("DWAR"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    QCOMPARE(SaveDocRecordChecked(td, *invoiced), QString());
+    td.commitRetaining();
+    QCOMPARE(DocumentCurrency(td, 62), Currency::Leva);
+}
+
 void TestEuroPapers::todayRateInEuro()
 {
     TestDb testDb(false, DefaultEuroSince());
@@ -336,7 +426,10 @@ void TestEuroPapers::todayRateInEuro()
 
     ui.inputAnswers << QStringLiteral("1,1734");
     AskTodayRate(td, nullptr, {});
-    QCOMPARE(ui.inputs, QStringList{QStringLiteral("Въведете|Курс USD/EUR %1|").arg(FormatDate(QDate::currentDate()))});
+    // No euro rate stored yet: nothing to compare with, the leva rate of before is none.
+    QCOMPARE(ui.inputs,
+             QStringList{QStringLiteral("Въведете|Курс USD/EUR %1: 1 € = ? $|").arg(FormatDate(QDate::currentDate()))});
+    QVERIFY(ui.questions.isEmpty());
     QCOMPARE(double(td.TodayUsdRate), 1.1734);
 
     // A custom element priced in leva becomes euro at the fixed rate: 195.583 leva are
@@ -366,7 +459,8 @@ void TestEuroPapers::todayRateInEuro()
     td.pricePolicy.payCurrency = 1;
     ui.answers << true;
     QVERIFY(MarkAsSold(td, doc, AskUser));
-    QVERIFY2(ui.questions.last().endsWith(QStringLiteral("100.00 EUR")), qPrintable(ui.questions.last()));
+    QVERIFY2(ui.questions.last().contains(QStringLiteral("цената от 100.00 EUR без ДДС")),
+             qPrintable(ui.questions.last()));
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT PAYCURR FROM DOC WHERE ID=%1").arg(doc)).toString(),
              QStringLiteral("EUR"));
 }

@@ -1,3 +1,4 @@
+#include "data/format.h"
 #include "documents/invoice_register.h"
 #include "printing/report_data.h"
 #include "printing/template_store.h"
@@ -37,6 +38,8 @@ private slots:
     void markedPrints();
     void cancelledPrintPrintsNothing();
     void exports();
+    void exportsNamedAfterThePaper_data();
+    void exportsNamedAfterThePaper();
     void failingMasterQuery();
     void emailPaper_data();
     void emailPaper();
@@ -52,6 +55,8 @@ private:
     std::unique_ptr<TestDb> m_db;
     std::unique_ptr<ScriptedInteraction> m_ui;
     std::unique_ptr<QTemporaryDir> m_dir;
+    // The user's home for the whole run: his documents folder and settings are the test's.
+    QTemporaryDir m_home;
     int m_docId = 0;
 };
 
@@ -78,6 +83,8 @@ QToolButton* button(const TformText& form, const char* name)
 // One demo shop for the report window; the company dialog tests make their own.
 void TestFormText::initTestCase()
 {
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
     m_db = std::make_unique<TestDb>(true);
     Td& td = m_db->open();
     td.LoadPricePolicy();
@@ -220,6 +227,59 @@ void TestFormText::exports()
     button(form, "btnPdf")->click();
     QCOMPARE(m_ui->errors.size(), 1);
     QCOMPARE(opened.size(), 2);
+}
+
+void TestFormText::exportsNamedAfterThePaper_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("numberColumn");
+    QTest::addColumn<bool>("tenDigits");
+    QTest::newRow("invoice") << 102 << "Фактура"
+                             << "NINV" << true;
+    QTest::newRow("offer") << 101 << "Оферта"
+                           << "NOFF" << false;
+}
+
+// The paper's own name in the user's documents folder; then the folder he saved in.
+void TestFormText::exportsNamedAfterThePaper()
+{
+    Td& td = m_db->td();
+    QFETCH(int, code);
+    QFETCH(QString, paper);
+    QFETCH(QString, numberColumn);
+    QFETCH(bool, tenDigits);
+    const int number =
+        td.QueryValue(QStringLiteral("SELECT %1 FROM DOC WHERE ID=%2").arg(numberColumn, QString::number(m_docId)))
+            .toInt();
+    QVERIFY(number > 0);
+    const QString name = paper + QLatin1Char(' ') + (tenDigits ? FormatInvoiceNumber(number) : QString::number(number));
+    if (tenDigits)
+        QCOMPARE(name.size(), paper.size() + 11);
+
+    TformText form(td);
+    form.setTemplateDir(m_dir->path());
+    form.setFileOpener([](const QString&) { return true; });
+    QVERIFY(form.prepareReport(code, {m_docId, {}}));
+    const QString documents = m_home.filePath(QStringLiteral("Documents"));
+    QVERIFY(QDir().mkpath(documents));
+    const QString chosen = m_dir->filePath(QStringLiteral("папка"));
+    QVERIFY(QDir().mkpath(chosen));
+    m_ui->fileAnswers << chosen + QLatin1Char('/') + name + QStringLiteral(".pdf") << QString() << QString();
+    button(form, "btnPdf")->click();
+    QVERIFY(QFile::exists(chosen + QLatin1Char('/') + name + QStringLiteral(".pdf")));
+    button(form, "btnWord")->click(); // cancelled
+    QVERIFY(QDir(chosen).removeRecursively());
+    button(form, "btnJpg")->click(); // cancelled
+    const QStringList proposed = m_ui->fileProposals;
+    // The first time in the documents folder: the remembered folder of an earlier row is
+    // the test folder of that row, gone by now.
+    QCOMPARE(proposed.value(0), documents + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+    // The next export is proposed where the user saved the last one.
+    QCOMPARE(proposed.value(1), chosen + QLatin1Char('/') + name + QStringLiteral(".rtf"));
+    // A remembered folder that is gone gives way to the documents folder.
+    QCOMPARE(proposed.value(2), documents + QLatin1Char('/') + name + QStringLiteral(".jpg"));
+    QVERIFY(m_ui->errors.isEmpty());
 }
 
 void TestFormText::emailPaper_data()

@@ -219,8 +219,11 @@ void TestPaperSums::paperAddsUp()
         QCOMPARE(bar.net, QStringLiteral("цена %1.%2").arg(base / 100).arg(base % 100, 2, 10, QLatin1Char('0')));
         QCOMPARE(bar.gross,
                  QStringLiteral("цена/ДДС %1.%2").arg(total / 100).arg(total % 100, 2, 10, QLatin1Char('0')));
+        // The sale question gives the net confirmed and the total the paper prints.
+        const QString net = QStringLiteral("%1.%2").arg(base / 100).arg(base % 100, 2, 10, QLatin1Char('0'));
+        const QString gross = QStringLiteral("%1.%2").arg(total / 100).arg(total % 100, 2, 10, QLatin1Char('0'));
         QVERIFY2(m_ui->questions.value(0).endsWith(
-                     QStringLiteral("%1.%2 BGN").arg(base / 100).arg(base % 100, 2, 10, QLatin1Char('0'))),
+                     QStringLiteral(" %1 BGN без ДДС (за плащане %2 BGN с ДДС)").arg(net, gross)),
                  qPrintable(m_ui->questions.value(0)));
         QCOMPARE(qRound64(td.QueryValue(QStringLiteral("SELECT PAYSUM FROM DOC WHERE ID=%1").arg(id)).toDouble() * 100),
                  base);

@@ -1,3 +1,4 @@
+#include "data/format.h"
 #include "documents/doc_record.h"
 #include "printing/report_data.h"
 #include "printing/report_template.h"

@@ -45,8 +45,9 @@ std::optional<QString> ScriptedInteraction::input(const QString& title, const QS
     return inputAnswers.dequeue();
 }
 
-QString ScriptedInteraction::openFileName(const QString& title, const QString&, const QString&)
+QString ScriptedInteraction::openFileName(const QString& title, const QString&, const QString& directory)
 {
+    fileProposals << directory;
     if (fileAnswers.isEmpty()) {
         unanswered << title;
         return {};
@@ -54,8 +55,9 @@ QString ScriptedInteraction::openFileName(const QString& title, const QString&, 
     return fileAnswers.dequeue();
 }
 
-QString ScriptedInteraction::saveFileName(const QString& title, const QString&, const QString&)
+QString ScriptedInteraction::saveFileName(const QString& title, const QString&, const QString& proposed)
 {
+    fileProposals << proposed;
     if (fileAnswers.isEmpty()) {
         unanswered << title;
         return {};

@@ -27,6 +27,7 @@ public:
     std::function<void()> whileAsking;
     QQueue<std::optional<QString>> inputAnswers; // for input()
     QQueue<QString> fileAnswers;                 // for the file dialogs
+    QStringList fileProposals;                   // the folder or file each file dialog proposed
 
     // Everything shown, in order, messages and errors alike.
     QStringList shown;

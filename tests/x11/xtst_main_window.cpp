@@ -5,6 +5,7 @@
 #include "app/ui/form_main.h"
 #include "app/ui/main_shell.h"
 #include "data/td.h"
+#include "data/ui/date_box.h"
 #include "data/ui/qt_interaction.h"
 #include "documents/ui/form_item.h"
 #include "pricelist/ui/pricelist_model.h"
@@ -15,9 +16,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +65,46 @@ bool clickRow(QTreeWidget* list, QTreeWidgetItem* row)
     return clickAt(list->viewport()->mapToGlobal(list->visualItemRect(row).center()));
 }
 
+// Drags with the left button held, as a hand does, a few pixels a step: the splitter
+// follows live and refuses a step past its limit, so it stops within a step of it.
+constexpr int kDragStep = 4;
+bool drag(const QPoint& from, const QPoint& to)
+{
+    const auto at = [](const QPoint& p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+    if (!xdo(QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync")} + at(from)) ||
+        !xdo({QStringLiteral("mousedown"), QStringLiteral("1")}))
+        return false;
+    const int steps = std::max(1, (to - from).manhattanLength() / kDragStep);
+    // One move at a time, each handled before the next: Qt merges the moves it has not
+    // handled yet, and one long jump past the limit would be refused whole.
+    for (int step = 1; step <= steps; ++step) {
+        xdo(QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync")} + at(from + (to - from) * step / steps));
+        QCoreApplication::processEvents();
+    }
+    return xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+// Every cell of the columns that hold figures, as wide as its text needs, in a tree of
+// any depth: "1450.0…" would fail.
+QStringList cutCells(QAbstractItemView* view, const QList<int>& columns, const QModelIndex& parent = {})
+{
+    QStringList cut;
+    const QAbstractItemModel* model = view->model();
+    const auto* tree = qobject_cast<QTreeView*>(view);
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        for (int c : columns) {
+            const QModelIndex cell = model->index(r, c, parent);
+            const int need = view->sizeHintForIndex(cell).width();
+            const int width = tree ? tree->columnWidth(c) : 0;
+            if (!cell.data().toString().trimmed().isEmpty() && need > width)
+                cut << QStringLiteral("%1 (%2 > %3)")
+                           .arg(cell.data().toString(), QString::number(need), QString::number(width));
+        }
+        cut += cutCells(view, columns, model->index(r, 0, parent));
+    }
+    return cut;
+}
+
 bool key(const QString& keys)
 {
     return xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
@@ -88,6 +134,29 @@ private:
     QTimer m_timer;
 };
 
+// Acts on each new modal window in turn, one step each, as a user answers a dialog and
+// then the box it leads to.
+class ModalSteps : public QObject {
+public:
+    explicit ModalSteps(QList<std::function<void(QWidget*)>> steps) : m_steps(std::move(steps))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (done >= m_steps.size() || !modal || modal == m_last || !modal->isVisible() || !modal->isActiveWindow())
+                return;
+            m_last = modal;
+            m_steps.at(done++)(modal);
+        });
+        m_timer.start(50);
+    }
+    int done = 0;
+
+private:
+    QList<std::function<void(QWidget*)>> m_steps;
+    QPointer<QWidget> m_last;
+    QTimer m_timer;
+};
+
 } // namespace
 
 class TestXMainWindow : public QObject {
@@ -100,6 +169,8 @@ private slots:
     void deleteDocumentWithCtrlDel();
     void arrowsAfterItemEditor();
     void treeSearchFiltersAsTyped();
+    void farRateAskedAndCancelKeepsTheOld();
+    void panesAtTheirLimitsCutNoFigure();
 
 private:
     TmainForm* window() const { return m_shell->window(); }
@@ -250,6 +321,82 @@ void TestXMainWindow::treeSearchFiltersAsTyped()
     // Esc in the box brings every row back.
     QVERIFY(key(QStringLiteral("Escape")));
     QTRY_COMPARE(model->rowCount(top), groups);
+}
+
+// F8, a rate 32 % above the stored one typed, Enter: the program asks once, with both
+// rates; Esc keeps the old rate, in the database and in the status bar.
+void TestXMainWindow::farRateAskedAndCancelKeepsTheOld()
+{
+    Td& td = m_db->td();
+    TmainForm* w = window();
+    auto* rate = w->statusBar()->findChild<QLabel*>(QStringLiteral("statusPanel2"));
+    QVERIFY(rate);
+    QCOMPARE(rate->text(), QStringLiteral("1 $ = 1.66250 лв."));
+    QString prompt;
+    QString asked;
+    ModalSteps steps(
+        {[&](QWidget* modal) {
+             if (auto* input = qobject_cast<QInputDialog*>(modal))
+                 prompt = input->labelText();
+             key(QStringLiteral("ctrl+a"));
+             xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("2,2")});
+             key(QStringLiteral("Return"));
+         },
+         [&](QWidget* modal) {
+             if (auto* box = qobject_cast<QMessageBox*>(modal))
+                 asked = box->text();
+             key(QStringLiteral("Escape"));
+         }});
+    QVERIFY(key(QStringLiteral("F8")));
+    QTRY_COMPARE_WITH_TIMEOUT(steps.done, 2, 20000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(prompt.contains(QStringLiteral("1 $ = ? лв.")), qPrintable(prompt));
+    QVERIFY2(asked.startsWith(QStringLiteral("Досегашен курс: 1 $ = 1.66250 лв.\nНов курс: 1 $ = 2.20000 лв.")),
+             qPrintable(asked));
+    QCOMPARE(td.UsdRateAt(QDate::currentDate()), 1.6625);
+    QCOMPARE(double(td.TodayUsdRate), 1.6625);
+    QCOMPARE(rate->text(), QStringLiteral("1 $ = 1.66250 лв."));
+}
+
+// The splitter dragged past both ends stops at the panes' minimums, and there every price
+// of the tree, every figure of the document list and the filter row stay whole.
+void TestXMainWindow::panesAtTheirLimitsCutNoFigure()
+{
+    TmainForm* w = window();
+    w->cxDBTL0->expandAll();
+    QSplitterHandle* handle = w->Splitter0->handle(1);
+    const QPoint grip = handle->mapToGlobal(handle->rect().center());
+    const QPoint farLeft(w->mapToGlobal(QPoint(20, 0)).x(), grip.y());
+    QVERIFY(drag(grip, farLeft));
+    QTRY_VERIFY(w->panelL->width() <= w->panelL->minimumWidth() + kDragStep);
+    QVERIFY(w->panelL->minimumWidth() >= 300);
+    QTest::qWait(200);
+    const QStringList prices = cutCells(w->cxDBTL0, {PriceListModel::ColPrice1, PriceListModel::ColPrice2});
+    QVERIFY2(prices.isEmpty(), qPrintable(prices.join(QStringLiteral(", "))));
+
+    const QPoint grip2 = handle->mapToGlobal(handle->rect().center());
+    const QPoint farRight(w->mapToGlobal(QPoint(w->width() - 20, 0)).x(), grip2.y());
+    QVERIFY(drag(grip2, farRight));
+    QTRY_VERIFY(w->panelR->width() <= w->panelR->minimumWidth() + kDragStep);
+    QVERIFY(w->panelR->width() >= 395);
+    QTest::qWait(200);
+    // The number, the date and the invoice number of every document.
+    QTreeWidget* docs = w->lvDoc1;
+    QList<int> figures;
+    for (int c = 0; c < docs->columnCount(); ++c) {
+        const QString caption = docs->headerItem()->text(c);
+        if (!docs->isColumnHidden(c) && (caption == QStringLiteral("#") || caption == QStringLiteral("ДАТА") ||
+                                         caption == QStringLiteral("фактура")))
+            figures << c;
+    }
+    QCOMPARE(figures.size(), 3);
+    const QStringList documents = cutCells(docs, figures);
+    QVERIFY2(documents.isEmpty(), qPrintable(documents.join(QStringLiteral(", "))));
+    // The date boxes keep their calendar buttons clear, the search box room for words.
+    for (DateBox* box : {w->rxDateEdit11, w->rxDateEdit12})
+        QVERIFY(box->width() >= box->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 20);
+    QVERIFY(w->rxFilter1->width() >= w->rxFilter1->fontMetrics().horizontalAdvance(QStringLiteral("описание")));
+    QVERIFY(w->btnApplyFilter1->geometry().right() <= w->panelR->width());
 }
 
 int main(int argc, char** argv)

@@ -2,6 +2,7 @@
 
 #include "app/ui/popup_menu.h"
 #include "app/workspace_color.h"
+#include "data/currency.h"
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/log.h"
@@ -240,11 +241,13 @@ void TmainForm::createControls()
     Splitter0->addWidget(panelR);
     Splitter0->setStretchFactor(0, 0);
     Splitter0->setStretchFactor(1, 1);
-    // The panes' own minimums agree with the drag limits, so the splitter never needs more.
+    // The panes' own minimums agree with the drag limits, so the splitter never needs more;
+    // they grow where the content needs more (the filter row, the trees' prices).
     panelL->setMinimumWidth(kLeftPaneMinimum);
-    panelR->setMinimumWidth(kRightRestMinimum - Splitter0->handleWidth());
-    splitter->setCanResize(
-        [this](int position) { return position >= kLeftPaneMinimum && width() - position >= kRightRestMinimum; });
+    panelR->setMinimumWidth(std::max(kRightRestMinimum - Splitter0->handleWidth(), panelR->minimumSizeHint().width()));
+    splitter->setCanResize([this](int position) {
+        return position >= panelL->minimumWidth() && width() - position >= rightRestMinimum();
+    });
 
     AttachPopupMenu(popDoc, {lvDoc1, lvDoc2});
     AttachPopupMenu(popItem, {lvItem1, lvItem2});
@@ -277,6 +280,10 @@ void TmainForm::createStatusBar()
         bar->addWidget(label);
         m_panels[i] = label;
     }
+    // Bare figures say nothing by themselves.
+    m_panels[2]->setToolTip(QStringLiteral("С колко крайната цена на документа е над цената по днешния курс"));
+    m_panels[3]->setToolTip(QStringLiteral("Сумата на документа без ДДС"));
+    m_panels[4]->setToolTip(QStringLiteral("Сумата на документа с ДДС, за плащане"));
 }
 
 int TmainForm::docType() const
@@ -296,7 +303,11 @@ void TmainForm::setPanel(int panel, const QString& text)
 
 void TmainForm::ShowTodayRate()
 {
-    setPanel(2, FormatFloat(QStringLiteral("0.00000"), static_cast<double>(m_td.TodayUsdRate)));
+    // The rate said one way everywhere: which currency is one, which the number counts.
+    const QString text = RateText(TodayCurrency(m_td), m_td.TodayUsdRate);
+    setPanel(2, text);
+    m_panels[1]->setMinimumWidth(m_panels[1]->fontMetrics().horizontalAdvance(text) + 12);
+    m_panels[1]->setToolTip(QStringLiteral("Валутен курс за днес, %1 (F8 го променя)").arg(text));
 }
 
 void TmainForm::showEvent(QShowEvent* event)
@@ -311,6 +322,19 @@ void TmainForm::FormShow()
         return;
     m_pages[0]->resetFilter();
     m_pages[1]->resetFilter();
+    if (m_pendingView) {
+        // Nothing loads yet: the loads below read the view.
+        const QSignalBlocker priceTabs(PagePriceList);
+        const QSignalBlocker docTabs(PageDocType);
+        PagePriceList->setCurrentIndex(m_pendingView->priceListTab);
+        PageDocType->setCurrentIndex(m_pendingView->docTab);
+        m_priceList->setView(m_pendingView->trees);
+        for (int i = 0; i < 2; ++i) {
+            m_pages[i]->filter->setText(m_pendingView->filter[i]);
+            m_pages[i]->dateFrom->setDate(m_pendingView->from[i]);
+            m_pages[i]->dateTo->setDate(m_pendingView->to[i]);
+        }
+    }
     m_tag = 1;
     setWindowTitle(kApplicationTitle);
     try {
@@ -341,6 +365,40 @@ void TmainForm::FormShow()
     }
     PagePriceListChange();
     PageDocTypeChange();
+    if (m_pendingView) {
+        const int docId = m_pendingView->docId;
+        m_pendingView.reset();
+        selectDocument(docId);
+    }
+}
+
+MainViewState TmainForm::viewState() const
+{
+    MainViewState state;
+    state.priceListTab = PagePriceList->currentIndex();
+    state.docTab = PageDocType->currentIndex();
+    state.trees = m_priceList->view();
+    for (int i = 0; i < 2; ++i) {
+        state.filter[i] = m_pages[i]->filter->text();
+        state.from[i] = m_pages[i]->dateFrom->date();
+        state.to[i] = m_pages[i]->dateTo->date();
+    }
+    state.docId = CurrentDocId;
+    return state;
+}
+
+void TmainForm::selectDocument(int docId)
+{
+    QTreeWidget* list = documentList();
+    if (!list || docId == 0)
+        return;
+    const QString id = QString::number(docId);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->text(0) == id) {
+            SelectListRow(list, list->topLevelItem(i));
+            return;
+        }
+    }
 }
 
 void TmainForm::resizeEvent(QResizeEvent* event)
@@ -360,7 +418,8 @@ void TmainForm::keepPaneLimits()
     if (sizes.size() != 2)
         return;
     const int total = sizes.at(0) + sizes.at(1);
-    const int left = std::clamp(sizes.at(0), kLeftPaneMinimum, std::max(kLeftPaneMinimum, width() - kRightRestMinimum));
+    const int leftMinimum = panelL->minimumWidth();
+    const int left = std::clamp(sizes.at(0), leftMinimum, std::max(leftMinimum, width() - rightRestMinimum()));
     if (left != sizes.at(0))
         Splitter0->setSizes({left, std::max(0, total - left)});
 }
@@ -432,6 +491,15 @@ void TmainForm::PagePriceListChange()
     } catch (const std::exception& e) {
         ui().error(ErrorText(e));
     }
+    // Wide prices widen the left pane's minimum: no price is cut at the splitter's limit.
+    panelL->setMinimumWidth(std::max(kLeftPaneMinimum, m_priceList->neededWidth()));
+    if (m_tag == 1)
+        keepPaneLimits();
+}
+
+int TmainForm::rightRestMinimum() const
+{
+    return panelR->minimumWidth() + Splitter0->handleWidth();
 }
 
 void TmainForm::treeDoubleClick(int plId)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "pricelist/ui/pricelist_page.h"
+
 #include <QDate>
 #include <QMainWindow>
 
+#include <optional>
+
 class DateBox;
 class DocumentPage;
-class PriceListPage;
 class QAction;
 class ServicePage;
 class QLabel;
@@ -17,6 +20,18 @@ class QTabWidget;
 class QTreeView;
 class QTreeWidget;
 class Td;
+
+// What the user is looking at in the main window: the tabs, the trees' open groups and
+// focused nodes, the document filters and the selected document.
+struct MainViewState {
+    int priceListTab = 0;
+    int docTab = 0;
+    PriceListPage::View trees;
+    QString filter[2];
+    QDate from[2];
+    QDate to[2];
+    int docId = 0;
+};
 
 // The application's main window: the price lists on the left, the documents on the
 // right, the status bar, the main menu and the popup menus. Its first show loads the
@@ -48,8 +63,15 @@ public:
     void ApplyWorkspaceColor();
     // Status panel 2: TodayUsdRate as "0.00000".
     void ShowTodayRate();
+    // The least of the window's width the documents' pane and the splitter keep: 400, more
+    // where the pane's content needs more.
+    int rightRestMinimum() const;
     // Stores the window's size and place and its splitters for the next run.
     void saveLayout() const;
+    MainViewState viewState() const;
+    // Before the first show: the window opens on this view instead of the start-up one
+    // (a window built anew after a backup or restore comes back where the user was).
+    void setViewState(const MainViewState& state) { m_pendingView = state; }
     // lvItem1 / lvItem2 (lvDoc1 / lvDoc2) by the active tab; nullptr on the service tab.
     QTreeWidget* itemList() const;
     QTreeWidget* documentList() const;
@@ -137,6 +159,8 @@ private:
     void createControls();
     void createStatusBar();
     void FormShow();
+    // Selects a listed document of the active tab, which shows its items.
+    void selectDocument(int docId);
     void About2Click();
     void clStandart1Click(QAction* item);
     void paintWorkspace(const QColor& color);
@@ -155,6 +179,7 @@ private:
     Td& m_td;
     PriceListPage* m_priceList;
     int m_tag = 0; // 1 after the first show
+    std::optional<MainViewState> m_pendingView;
     DocumentPage* m_pages[2];
     QLabel* m_panels[5];
 };

@@ -146,6 +146,7 @@ int TmainForm::RefreshDocumentRow(int type, int id)
     row->setText(0, values.first());
     for (int i = 0; i < values.size(); ++i)
         row->setText(i + 1, values.at(i));
+    AlignListRow(list, row);
     if (inPlace)
         return id;
     list->addTopLevelItem(row);

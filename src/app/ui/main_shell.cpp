@@ -53,11 +53,6 @@ public:
     QTreeWidget* itemList() const override { return m_w.itemList(); }
     QList<QTreeWidget*> documentLists() const override { return {m_w.lvDoc1, m_w.lvDoc2}; }
     QList<QTreeWidget*> itemLists() const override { return {m_w.lvItem1, m_w.lvItem2}; }
-    QString priceChangeText() const override
-    {
-        const auto* panel = m_w.statusBar()->findChild<QLabel*>(QStringLiteral("statusPanel3"));
-        return panel ? panel->text() : QString();
-    }
     QWidget* dialogParent() const override { return &m_w; }
 
 private:
@@ -171,6 +166,11 @@ void MainShell::build()
     discardRetired();
     m_window = new TmainForm(m_td);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Built anew after a backup or restore: back where the user was.
+    if (m_lastView) {
+        m_window->setViewState(*m_lastView);
+        m_lastView.reset();
+    }
     m_window->installEventFilter(this);
     m_adapters = std::make_unique<Adapters>(*m_window);
     // Papers print through the report window, the dialog's own document first saved.
@@ -201,6 +201,7 @@ void MainShell::takeDown()
     m_window->removeEventFilter(this);
     // The rebuilt window comes back where this one was.
     m_window->saveLayout();
+    m_lastView = std::make_unique<MainViewState>(m_window->viewState());
     delete m_window;
     m_window = nullptr;
     m_adapters.reset();
@@ -213,6 +214,7 @@ void MainShell::retire()
         return;
     // Nothing of it runs any more: it holds no database handle and takes no input.
     m_window->saveLayout();
+    m_lastView = std::make_unique<MainViewState>(m_window->viewState());
     m_window->setEnabled(false);
     m_retired = m_window;
     m_retiredAdapters = std::move(m_adapters);
@@ -306,7 +308,7 @@ void MainShell::wireMenus()
             [&td, w](const QDate& month) {
                 ReportSource source;
                 source.month = month;
-                RunReport(td, kSalesLedgerCode, source, w);
+                RunReport(td, Paper::SalesLedger, source, w);
             },
             w);
         dialog.exec();

@@ -6,6 +6,7 @@
 #include <memory>
 
 class TmainForm;
+struct MainViewState;
 class Td;
 
 // Owns the main window for the whole run: builds it with every subsystem's commands
@@ -46,4 +47,6 @@ private:
     TmainForm* m_retired = nullptr;
     std::unique_ptr<Adapters> m_retiredAdapters;
     bool m_busy = false;
+    // The view of the window taken down, for the one built after it.
+    std::unique_ptr<MainViewState> m_lastView;
 };

@@ -24,15 +24,7 @@ NumberBox::NumberBox(const QString& pattern, QWidget* parent) : QLineEdit(parent
 
 QString NumberBox::format(double value) const
 {
-    QString fixed = m_pattern;
-    const int optional = int(fixed.count(QLatin1Char('#')));
-    fixed.replace(QLatin1Char('#'), QLatin1Char('0'));
-    QString text = FormatFloat(fixed, value);
-    for (int i = 0; i < optional && text.endsWith(QLatin1Char('0')); ++i)
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    return FormatNumber(m_pattern, value);
 }
 
 void NumberBox::setValue(const QVariant& value)

@@ -4,6 +4,7 @@
 #include "data/log.h"
 #include "data/process.h"
 #include "data/td.h"
+#include "data/ui/ok_cancel.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -57,21 +58,16 @@ TformLogin::TformLogin(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
     form->addRow(boldLabel(QStringLiteral("Username"), group), boxUsername);
     form->addRow(boldLabel(QStringLiteral("Password"), group), boxPassword);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
+    // The login window speaks English, like its captions.
+    const OkCancel buttons = MakeOkCancel(this, QStringLiteral("OK"), QStringLiteral("Cancel"));
+    btnOK = buttons.ok;
     btnOK->setAutoDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = buttons.cancel;
     btnCancel->setAutoDefault(false);
-
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(btnOK, QDialogButtonBox::AcceptRole);
-    buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addWidget(buttons);
+    layout->addWidget(buttons.box);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnOK, &QPushButton::clicked, this, &TformLogin::btnOKClick);

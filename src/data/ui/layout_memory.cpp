@@ -4,6 +4,7 @@
 #include "data/ui/scoped_watches.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QSettings>
@@ -20,6 +21,11 @@ namespace {
 QSettings store()
 {
     return QSettings(QStringLiteral("QUB"), QStringLiteral("qub"));
+}
+
+QString folderKey(const QString& key)
+{
+    return QStringLiteral("folders/") + key;
 }
 
 QString windowKey(const QWidget* window)
@@ -56,6 +62,29 @@ int widestFigure(QTreeWidget* list, int column)
     return width;
 }
 
+// The width a text column needs to show every text whole: the few longest texts (by their
+// length) measured, which is where the widest one is.
+int widestText(QTreeWidget* list, int column)
+{
+    constexpr int kMeasured = 8;
+    std::vector<std::pair<qsizetype, int>> longest; // length, row
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        const qsizetype length = list->topLevelItem(row)->text(column).size();
+        if (longest.size() < kMeasured) {
+            longest.emplace_back(length, row);
+            continue;
+        }
+        auto shortest = std::min_element(longest.begin(), longest.end());
+        if (length > shortest->first)
+            *shortest = {length, row};
+    }
+    const QAbstractItemModel* model = list->model();
+    int width = 0;
+    for (const auto& [length, row] : longest)
+        width = std::max(width, list->sizeHintForIndex(model->index(row, column)).width());
+    return width;
+}
+
 // Keeps one list's columns laid out and remembers the user's drags. Its filter sits on the
 // list's viewports, which still get events while the list is destroyed around them: it
 // tells them apart by the pointers it kept and touches the list only on a resize or the
@@ -88,6 +117,8 @@ public:
         m_fitting = true;
         QList<int> textColumns;
         QList<int> weights;
+        QList<int> needs;
+        bool userWidths = false;
         int fixed = 0;
         for (int c = 0; c < list->columnCount(); ++c) {
             if (list->isColumnHidden(c))
@@ -99,6 +130,8 @@ public:
                 textColumns << c;
                 const int design = header->data(c, Qt::UserRole + 2).toInt();
                 weights << std::max(1, stored > 0 ? stored : std::max(design, captionWidth));
+                needs << std::max({kNarrowestText, captionWidth, widestText(list, c)});
+                userWidths = userWidths || stored > 0;
                 continue;
             }
             // Figures are never cut: at least as wide as the widest one shown; dates keep
@@ -110,6 +143,11 @@ public:
             fixed += width;
         }
         const int available = list->viewport()->width() - fixed;
+        // Until the user gives the columns widths of his own, each text column gets what its
+        // texts need when it can: short ones (a category, an invoice number) whole, and the
+        // names share what is left, the spare width too.
+        if (!userWidths)
+            weights = needShares(needs, available);
         const int total = std::accumulate(weights.begin(), weights.end(), 0);
         int used = 0;
         for (int i = 0; i < textColumns.size(); ++i) {
@@ -120,6 +158,52 @@ public:
             used += width;
         }
         m_fitting = false;
+    }
+
+    // Widths in proportion to what the columns need; when they do not all fit, the columns
+    // that need less than an even share keep their whole need and the others share the rest.
+    static QList<int> needShares(const QList<int>& needs, int available)
+    {
+        QList<int> widths = needs;
+        const int total = std::accumulate(needs.begin(), needs.end(), 0);
+        if (needs.isEmpty())
+            return widths;
+        if (total <= available) {
+            // The spare width goes to the names: the columns that need more than the average.
+            const int average = total / int(needs.size());
+            int names = 0;
+            for (int need : needs)
+                if (need >= average)
+                    names += need;
+            const int spare = available - total;
+            for (int i = 0; i < needs.size(); ++i)
+                if (needs.at(i) >= average)
+                    widths[i] += int(qint64(spare) * needs.at(i) / std::max(names, 1));
+            return widths;
+        }
+        // The short ones first, each whole while the others keep a readable share.
+        constexpr int kReadableShare = 60;
+        QList<int> byNeed(needs.size());
+        std::iota(byNeed.begin(), byNeed.end(), 0);
+        std::stable_sort(byNeed.begin(), byNeed.end(), [&needs](int a, int b) { return needs.at(a) < needs.at(b); });
+        QList<bool> whole(needs.size(), false);
+        int left = available;
+        int open = int(needs.size());
+        for (int i : byNeed) {
+            if (open == 1 || needs.at(i) > left - (open - 1) * kReadableShare)
+                break;
+            whole[i] = true;
+            left -= needs.at(i);
+            --open;
+        }
+        int rest = 0;
+        for (int i = 0; i < needs.size(); ++i)
+            if (!whole.at(i))
+                rest += needs.at(i);
+        for (int i = 0; i < needs.size(); ++i)
+            if (!whole.at(i))
+                widths[i] = std::max(1, int(qint64(std::max(left, 0)) * needs.at(i) / std::max(rest, 1)));
+        return widths;
     }
 
 protected:
@@ -225,4 +309,16 @@ void ShowElidedTextTips(QAbstractItemView* view)
 {
     if (!view->findChild<QObject*>(QStringLiteral("elidedTextTips"), Qt::FindDirectChildrenOnly))
         new ElidedTextTips(view);
+}
+
+QString RememberedFolder(const QString& key, const QString& fallback)
+{
+    const QString folder = store().value(folderKey(key)).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : fallback;
+}
+
+void RememberFolder(const QString& key, const QString& folder)
+{
+    QSettings settings = store();
+    settings.setValue(folderKey(key), folder);
 }

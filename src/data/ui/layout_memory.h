@@ -23,5 +23,10 @@ void SaveSplitter(const QWidget* window, const QSplitter* splitter);
 // every resize of the list; the user's drags are remembered by the list's object name.
 void FitColumns(QTreeWidget* list);
 
+// The folder a file dialog of a kind (`key`: "export", ...) last saved into, `fallback`
+// until one is remembered or when it is gone; and remembering it.
+QString RememberedFolder(const QString& key, const QString& fallback);
+void RememberFolder(const QString& key, const QString& folder);
+
 // Shows the whole text of an elided cell in a tooltip.
 void ShowElidedTextTips(QAbstractItemView* view);

@@ -64,6 +64,18 @@ void SetupListView(QTreeWidget* list)
     list->setSortingEnabled(false);
     list->header()->setSectionsMovable(false);
     list->header()->setStretchLastSection(false);
+    // The columns come with the first fill; until then no stray "1" heads the list.
+    list->setHeaderLabels({QString()});
+}
+
+void AlignListRow(const QTreeWidget* list, QTreeWidgetItem* row)
+{
+    const QTreeWidgetItem* header = list->headerItem();
+    for (int i = 0; i < list->columnCount(); ++i) {
+        const int kind = header->data(i, Qt::UserRole).toInt();
+        if (kind == ColumnInteger || kind == ColumnNumber)
+            row->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+    }
 }
 
 void SelectListRow(QTreeWidget* list, QTreeWidgetItem* row)
@@ -122,9 +134,8 @@ bool FillListView(Td& td, QTreeWidget* list, const QString& sql, const QString& 
             const int kind = kinds.at(i + 1);
             item->setText(i + 1,
                           kind == ColumnNumber ? FormatFloat(QStringLiteral("0.00;; "), v.toDouble()) : VariantText(v));
-            if (kind == ColumnInteger || kind == ColumnNumber)
-                item->setTextAlignment(i + 1, Qt::AlignRight | Qt::AlignVCenter);
         }
+        AlignListRow(list, item);
         items << item;
     }
     list->addTopLevelItems(items);

@@ -16,6 +16,8 @@ bool FillListView(Td& td, QTreeWidget* list, const QString& sql, const QString& 
 
 // The look every list of the program shares.
 void SetupListView(QTreeWidget* list);
+// Aligns a row's number columns to the right, as FillListView does: for rows made by hand.
+void AlignListRow(const QTreeWidget* list, QTreeWidgetItem* row);
 
 // Makes the row current and selected and scrolls to it. The current cell goes to the
 // first shown column, as a click puts it: a current cell in the hidden id column makes

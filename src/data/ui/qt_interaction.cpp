@@ -40,7 +40,7 @@ QtInteraction::~QtInteraction()
 
 void QtInteraction::message(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, title(), DisplayText(text), QMessageBox::Ok, parentWindow());
+    QMessageBox box(QMessageBox::Information, title(), DisplayText(text), QMessageBox::Ok, parentWindow());
     box.exec();
 }
 

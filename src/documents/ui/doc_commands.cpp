@@ -4,6 +4,7 @@
 #include "data/log.h"
 #include "data/td.h"
 #include "documents/doc_operations.h"
+#include "documents/document_lists.h"
 #include "documents/ui/document_view.h"
 #include "documents/ui/form_item.h"
 #include "documents/ui/form_note.h"
@@ -246,10 +247,10 @@ void DocumentCommands::mnuRecalculate1Click()
         ui().message(QStringLiteral("Няма валутен курс на долара за днес."));
         return;
     }
-    if (!ui().question(QStringLiteral("Изменението в крайната цена е ") + m_view.priceChangeText() +
-                       QStringLiteral("\n\rСигурен ли сте ?")))
-        return;
     try {
+        // How much and in what: the final price before and after, and the difference.
+        if (!ui().question(RecalculationQuestion(DocumentPriceAtToday(m_td, docId))))
+            return;
         RecalculateToday(m_td, docId);
     } catch (const std::exception& e) {
         ui().error(ErrorText(e));

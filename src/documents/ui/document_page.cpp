@@ -37,6 +37,8 @@ DocumentPage::DocumentPage(int number, QWidget* parent) : QWidget(parent)
     dateTo->setObjectName(QStringLiteral("rxDateEdit") + n + QLatin1Char('2'));
     filter = new QLineEdit(panelFilter);
     filter->setObjectName(QStringLiteral("rxFilter") + n);
+    // Room for a word of search text at the pane's narrowest.
+    filter->setMinimumWidth(filter->fontMetrics().horizontalAdvance(QStringLiteral("описание")) + 8);
     btnClearFilter = new QPushButton(QStringLiteral("Изчисти"), panelFilter);
     btnClearFilter->setObjectName(QStringLiteral("btnClearFilter") + n);
     btnClearFilter->setFocusPolicy(Qt::ClickFocus);

@@ -34,9 +34,6 @@ public:
     virtual QList<QTreeWidget*> documentLists() const = 0;
     virtual QList<QTreeWidget*> itemLists() const = 0;
 
-    // The change of the final price at today's rate as the status bar shows it (panel 3).
-    virtual QString priceChangeText() const = 0;
-
     // The parent of the dialogs the commands open.
     virtual QWidget* dialogParent() const = 0;
 };

@@ -293,6 +293,7 @@ void TformCust::mnuAddClick()
     row->setText(0, QString::number(id));
     row->setText(1, QString::number(id));
     row->setText(2, number);
+    AlignListRow(m_list, row);
     m_list->addTopLevelItem(row);
     m_list->sortItems(0, Qt::AscendingOrder);
     m_list->scrollToItem(row);

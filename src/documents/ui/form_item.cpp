@@ -7,6 +7,7 @@
 #include "data/money.h"
 #include "data/td.h"
 #include "data/ui/edit_boxes.h"
+#include "data/ui/ok_cancel.h"
 #include "documents/doc_operations.h"
 #include "documents/item_limits.h"
 
@@ -76,6 +77,12 @@ TformItem::TformItem(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
     m_usd = numberRow(" Цена в USD", QStringLiteral("KTPRC"), QStringLiteral("0.00"));
     m_bgn = numberRow(" Цена в BGN", QStringLiteral("KTBGL"), QStringLiteral("0.00"));
     m_bgnCaption = grid->itemAtPosition(row - 1, 0)->widget();
+    // The box holds the home currency per dollar, as the item keeps it; beside it the rate
+    // as the status bar and the prompt say it.
+    m_rateText = new QLabel(this);
+    m_rateText->setObjectName(QStringLiteral("lblRate"));
+    grid->addWidget(m_rateText, row - 3, 2);
+    connect(m_rate, &NumberBox::valueEdited, this, &TformItem::showRateText);
 
     const QStringList warranties = {QStringLiteral("3 месеца"),  QStringLiteral("6 месеца"),
                                     QStringLiteral("12 месеца"), QStringLiteral("18 месеца"),
@@ -122,17 +129,10 @@ TformItem::TformItem(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
     m_panel1->installEventFilter(this);
     auto* bottom = new QHBoxLayout(m_panel1);
     bottom->addStretch(1);
-    auto* btnOK = new QPushButton(QStringLiteral("ОК"), m_panel1);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    auto* btnCancel = new QPushButton(QStringLiteral("Отказ"), m_panel1);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QDialogButtonBox(m_panel1);
-    buttons->addButton(btnOK, QDialogButtonBox::AcceptRole);
-    buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
-    bottom->addWidget(buttons);
-    connect(btnOK, &QPushButton::clicked, this, &TformItem::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancel buttons = MakeOkCancel(m_panel1);
+    bottom->addWidget(buttons.box);
+    connect(buttons.ok, &QPushButton::clicked, this, &TformItem::btnOKClick);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -174,6 +174,7 @@ void TformItem::fill()
     } catch (const std::exception& e) {
         LogError(QStringLiteral("currency of the item's document"), e);
     }
+    showRateText();
     if (auto* caption = qobject_cast<QPushButton*>(m_bgnCaption)) {
         caption->setText(QStringLiteral(" Цена в ") + CurrencyCode(m_currency));
     }
@@ -192,6 +193,13 @@ void TformItem::fill()
     for (NumberBox* box : {m_qty, m_rate, m_usd, m_bgn})
         box->setEnabled(!sold);
     m_loading = false;
+}
+
+void TformItem::showRateText()
+{
+    // A euro item keeps euros per dollar; the rate reads dollars per euro.
+    const double perDollar = m_rate->value().toDouble();
+    m_rateText->setText(perDollar > 0 ? RateText(m_currency, HomePerDollar(m_currency, perDollar)) : QString());
 }
 
 void TformItem::onTextEdited(const QString& column, const QVariant& value)

@@ -63,5 +63,7 @@ private:
     QComboBox* m_wr2 = nullptr;
     QLineEdit* m_note = nullptr;
     QLabel* m_labelFlag = nullptr;
+    QLabel* m_rateText = nullptr; // the rate said the program's one way, "1 € = 1.17640 $"
+    void showRateText();
     QWidget* m_panel1 = nullptr;
 };

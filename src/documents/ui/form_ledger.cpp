@@ -2,10 +2,14 @@
 
 #include "data/format.h"
 #include "data/interaction.h"
+#include "data/side_files.h"
 #include "data/td.h"
+#include "data/ui/layout_memory.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -115,11 +119,15 @@ void TformLedger::btnShowClick()
 
 void TformLedger::btnCsvClick()
 {
-    const QString path =
-        ui().saveFileName(QStringLiteral("CSV"), QStringLiteral("CSV (*.csv)"),
-                          QStringLiteral("dnevnik-%1.csv").arg(m_ledger.month.toString(QStringLiteral("yyyy-MM"))));
+    // Where the user keeps his files, as the papers' exports.
+    const QString folder = RememberedFolder(QStringLiteral("export"), DocumentsFolder());
+    const QString path = ui().saveFileName(
+        QStringLiteral("CSV"), QStringLiteral("CSV (*.csv)"),
+        QDir(folder).filePath(
+            QStringLiteral("dnevnik-%1.csv").arg(m_ledger.month.toString(QStringLiteral("yyyy-MM")))));
     if (path.isEmpty())
         return;
+    RememberFolder(QStringLiteral("export"), QFileInfo(path).absolutePath());
     const QByteArray text = SalesLedgerCsv(m_ledger);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {

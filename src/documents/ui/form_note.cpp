@@ -3,6 +3,7 @@
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/td.h"
+#include "data/ui/ok_cancel.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -122,15 +123,11 @@ TformNote::TformNote(Td& td, int docId, NoteKind kind, PrintNote print, QWidget*
     issuedLayout->addWidget(printNote, 0, Qt::AlignLeft);
     layout->addWidget(issued);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("Издай"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Отказ"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    layout->addWidget(buttons);
+    const OkCancel buttons = MakeOkCancel(this, QStringLiteral("Издай"));
+    layout->addWidget(buttons.box);
 
-    connect(ok, &QPushButton::clicked, this, &TformNote::btnOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.ok, &QPushButton::clicked, this, &TformNote::btnOKClick);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(printNote, &QPushButton::clicked, this, &TformNote::btnPrintNoteClick);
     connect(m_cbInvoice, &QComboBox::currentIndexChanged, this, &TformNote::showInvoice);
     connect(m_rbLines, &QRadioButton::toggled, this, &TformNote::updateSums);

@@ -2,6 +2,7 @@
 
 #include "data/format.h"
 #include "data/interaction.h"
+#include "data/paper_codes.h"
 #include "data/td.h"
 #include "data/ui/layout_memory.h"
 #include "data/ui/listview.h"
@@ -65,20 +66,23 @@ TformSearch::TformSearch(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
         m_boxes.insert(column, box);
         return box;
     };
-    struct Paper {
+    struct PaperBox {
         const char* caption;
         int tag;
         const char* number;
         const char* date;
     };
-    const Paper papers[] = {
-        {"Система", 100, "DOCNUM", "DOCDATE"},  {"Оферта", 101, "NOFF", "DOFF"},
-        {"Фактура", 102, "NINV", "DINV"},       {"Гаранция", 103, "NWAR", "DWAR"},
-        {"Протокол", 104, "NPRO", "DPRO"},      {"Фактура 20%", 105, "NCCB1", "DCCB1"},
-        {"Фактура 80%", 106, "NCCB2", "DCCB2"},
+    const PaperBox papers[] = {
+        {"Система", Paper::System, "DOCNUM", "DOCDATE"},
+        {"Оферта", Paper::Offer, "NOFF", "DOFF"},
+        {"Фактура", Paper::Invoice, "NINV", "DINV"},
+        {"Гаранция", Paper::Warranty, "NWAR", "DWAR"},
+        {"Протокол", Paper::Protocol, "NPRO", "DPRO"},
+        {"Фактура 20%", Paper::AdvanceInvoice, "NCCB1", "DCCB1"},
+        {"Фактура 80%", Paper::FinalInvoice, "NCCB2", "DCCB2"},
     };
     int row = 0;
-    for (const Paper& p : papers) {
+    for (const PaperBox& p : papers) {
         grid->addWidget(captionButton(QString::fromUtf8(p.caption), p.tag, panel), row, 0);
         QLineEdit* number = newBox(QString::fromLatin1(p.number));
         number->setMaximumWidth(90);

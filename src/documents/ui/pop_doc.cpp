@@ -3,8 +3,10 @@
 #include "data/format.h"
 #include "data/interaction.h"
 #include "data/log.h"
+#include "data/paper_codes.h"
 #include "data/td.h"
 #include "data/ui/edit_boxes.h"
+#include "data/ui/ok_cancel.h"
 #include "documents/doc_operations.h"
 #include "documents/invoice_register.h"
 #include "documents/sequences.h"
@@ -25,7 +27,7 @@
 
 namespace {
 
-struct Paper {
+struct PaperRow {
     int tag;
     const char* caption;
     const char* number;
@@ -35,20 +37,24 @@ struct Paper {
     const char* question; // asked before a new number is given at printing
 };
 
-const Paper kPapers[] = {
+const PaperRow kPapers[] = {
     {100, "Система", "DOCNUM", "DOCDATE", LastDocNumber, nullptr, nullptr},
-    {101, "Оферта", "NOFF", "DOFF", LastOfferNumber, nullptr, nullptr},
-    {102, "Фактура", "NINV", "DINV", LastInvoiceNumber, "PAYWAY", "Да се създаде ли фактура с номер %1 / %2 ?"},
-    {103, "Гаранция", "NWAR", "DWAR", LastWarrantyNumber, nullptr,
+    {Paper::Offer, "Оферта", "NOFF", "DOFF", LastOfferNumber, nullptr, nullptr},
+    {Paper::Invoice, "Фактура", "NINV", "DINV", LastInvoiceNumber, "PAYWAY",
+     "Да се създаде ли фактура с номер %1 / %2 ?"},
+    {Paper::Warranty, "Гаранция", "NWAR", "DWAR", LastWarrantyNumber, nullptr,
      "Да се създаде ли гаранционна карта с номер %1 / %2 ?"},
-    {104, "Протокол", "NPRO", "DPRO", LastProtocolNumber, nullptr, "Да се създаде ли протокол с номер %1 / %2 ?"},
-    {105, "Фактура 20%", "NCCB1", "DCCB1", LastInvoiceNumber, "PAYWAY1", "Да се създаде ли фактура с номер %1 / %2 ?"},
-    {106, "Фактура 80%", "NCCB2", "DCCB2", LastInvoiceNumber, "PAYWAY2", "Да се създаде ли фактура с номер %1 / %2 ?"},
+    {Paper::Protocol, "Протокол", "NPRO", "DPRO", LastProtocolNumber, nullptr,
+     "Да се създаде ли протокол с номер %1 / %2 ?"},
+    {Paper::AdvanceInvoice, "Фактура 20%", "NCCB1", "DCCB1", LastInvoiceNumber, "PAYWAY1",
+     "Да се създаде ли фактура с номер %1 / %2 ?"},
+    {Paper::FinalInvoice, "Фактура 80%", "NCCB2", "DCCB2", LastInvoiceNumber, "PAYWAY2",
+     "Да се създаде ли фактура с номер %1 / %2 ?"},
 };
 
-const Paper& paper(int tag)
+const PaperRow& paper(int tag)
 {
-    for (const Paper& p : kPapers)
+    for (const PaperRow& p : kPapers)
         if (p.tag == tag)
             return p;
     return kPapers[0];
@@ -57,11 +63,6 @@ const Paper& paper(int tag)
 QString col(const char* name)
 {
     return QString::fromLatin1(name);
-}
-
-bool isInvoice(int tag)
-{
-    return tag == 102 || tag == 105 || tag == 106;
 }
 
 QDateTime today()
@@ -109,17 +110,11 @@ TpopupDoc::TpopupDoc(Td& td, int docId, PrintHandler print, QWidget* parent)
     connect(cancelInvoice, &QPushButton::clicked, this, &TpopupDoc::btnCancelInvoiceClick);
     bottom->addWidget(cancelInvoice);
     bottom->addStretch(1);
-    m_btnOK = new QPushButton(QStringLiteral("ОК"), m_panel1);
-    m_btnOK->setObjectName(QStringLiteral("btnOK"));
-    m_btnOK->setDefault(true);
-    auto* btnCancel = new QPushButton(QStringLiteral("Отказ"), m_panel1);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QDialogButtonBox(m_panel1);
-    buttons->addButton(m_btnOK, QDialogButtonBox::AcceptRole);
-    buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
-    bottom->addWidget(buttons);
+    const OkCancel buttons = MakeOkCancel(m_panel1);
+    m_btnOK = buttons.ok;
+    bottom->addWidget(buttons.box);
     connect(m_btnOK, &QPushButton::clicked, this, &TpopupDoc::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TpopupDoc::btnCanceClick);
+    connect(buttons.cancel, &QPushButton::clicked, this, &TpopupDoc::btnCanceClick);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pcDocType);
@@ -146,7 +141,7 @@ void TpopupDoc::buildSaleTab(QWidget* page)
 {
     auto* grid = new QGridLayout(page);
     int row = 0;
-    for (const Paper& p : kPapers) {
+    for (const PaperRow& p : kPapers) {
         const QString n = QString::number(p.tag - 89); // 11 .. 17
         QPushButton* caption =
             captionButton(QString::fromUtf8(p.caption), QStringLiteral("btnCaption%1").arg(p.tag), page);
@@ -213,8 +208,8 @@ void TpopupDoc::buildDeliveryTab(QWidget* page)
     // Numbers of a delivery are typed by hand; its buttons have no action.
     auto* grid = new QGridLayout(page);
     int row = 0;
-    for (const Paper& p : kPapers) {
-        if (p.tag > 102)
+    for (const PaperRow& p : kPapers) {
+        if (p.tag > Paper::Invoice)
             break;
         const QString n = QString::number(p.tag - 79); // 21 .. 23
         grid->addWidget(captionButton(QString::fromUtf8(p.caption), QString(), page), row, 0);
@@ -352,10 +347,10 @@ void TpopupDoc::numberButton(int tag)
 {
     if (!m_record)
         return;
-    const Paper& p = paper(tag);
-    if (tag >= 102 && !m_record->sold()) {
+    const PaperRow& p = paper(tag);
+    if (tag != Paper::Offer && !m_record->sold()) {
         ui().message(QStringLiteral("Протоколи, гаранционни карти и фактури се разпечатват само за продадени системи"));
-        if (tag == 106)
+        if (tag == Paper::FinalInvoice)
             return;
         if (m_markAsSold)
             m_markAsSold();
@@ -365,7 +360,7 @@ void TpopupDoc::numberButton(int tag)
         return;
     }
     const int number = m_record->number(col(p.number));
-    if (isInvoice(tag)) {
+    if (IsInvoicePaper(tag)) {
         // An issued number is never freed.
         if (number != 0) {
             ui().message(IssuedNumberText(number));
@@ -408,11 +403,11 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button)
         LogError(QStringLiteral("document editor, before printing"), e);
     }
     reread();
-    if (!m_record || tag < 101 || tag > 106)
+    if (!m_record || tag < 0 || !IsSalePaper(tag))
         return;
     const int code = button == Qt::LeftButton ? tag : -tag;
-    const Paper& p = paper(tag);
-    if (tag == 101) {
+    const PaperRow& p = paper(tag);
+    if (tag == Paper::Offer) {
         if (m_record->number(col(p.number)) == 0) {
             m_record->values.insert(col(p.number), LastOfferNumber(m_td) + 1);
             m_record->values.insert(col(p.date), today());
@@ -433,7 +428,7 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button)
     if (wasEmpty) {
         const int next = p.last(m_td) + 1;
         if (ui().question(QString::fromUtf8(p.question).arg(QString::number(next), FormatDate(QDate::currentDate())))) {
-            if (!isInvoice(tag)) {
+            if (!IsInvoicePaper(tag)) {
                 m_record->values.insert(col(p.number), next);
                 m_record->values.insert(col(p.date), today());
                 if (!saveCommitReread())
@@ -451,7 +446,7 @@ void TpopupDoc::rxMouseUp(int tag, Qt::MouseButton button)
             }
         }
     }
-    if (tag == 102 && wasEmpty) {
+    if (tag == Paper::Invoice && wasEmpty) {
         const QString duplicates = FindDuplicateInvoiceNumbers(m_td);
         if (!duplicates.isEmpty())
             ui().message(QStringLiteral("Държа да ви уведомя, че се наблюдават следните дублирани "
@@ -545,7 +540,7 @@ void TpopupDoc::btnCancelInvoiceClick()
     if (!cancelled)
         return;
     // The cancelled paper, for the copies the shop keeps.
-    const int codes[] = {0, 102, 105, 106};
+    const int codes[] = {0, Paper::Invoice, Paper::AdvanceInvoice, Paper::FinalInvoice};
     const int kind = static_cast<int>(chosen.kind);
     if (kind >= 1 && kind <= 3) {
         m_paperNumber = chosen.number;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/paper_codes.h"
 #include "documents/doc_record.h"
 
 #include <QDialog>
@@ -43,12 +44,12 @@ public slots:
     // Drops pending changes and rolls the shared transaction back to its last commit.
     void reject() override;
     // Number buttons: offer, invoice, warranty, protocol, invoice 20 %, invoice 80 %.
-    void rxbN12ButtonClick() { numberButton(101); }
-    void rxbN13ButtonClick() { numberButton(102); }
-    void rxbN14ButtonClick() { numberButton(103); }
-    void rxbN15ButtonClick() { numberButton(104); }
-    void rxbN16ButtonClick() { numberButton(105); }
-    void rxbN17ButtonClick() { numberButton(106); }
+    void rxbN12ButtonClick() { numberButton(Paper::Offer); }
+    void rxbN13ButtonClick() { numberButton(Paper::Invoice); }
+    void rxbN14ButtonClick() { numberButton(Paper::Warranty); }
+    void rxbN15ButtonClick() { numberButton(Paper::Protocol); }
+    void rxbN16ButtonClick() { numberButton(Paper::AdvanceInvoice); }
+    void rxbN17ButtonClick() { numberButton(Paper::FinalInvoice); }
     // A paper caption pressed (tag = print code) or the page control clicked (tag 1).
     void rxMouseUp(int tag, Qt::MouseButton button);
     void rxBox19ButtonClick();

@@ -38,7 +38,7 @@ void BackupDatabaseCommand(Td& td, const std::function<void()>& takeDown, const 
 {
     const QString proposed = QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH_mm"));
     QString file = ui().saveFileName(QStringLiteral("Please enter backup file name"), kFilter,
-                                     BackupFolder() + QLatin1Char('/') + proposed);
+                                     ArchiveFolder() + QLatin1Char('/') + proposed);
     if (file.isEmpty())
         return;
     const QString typed = file;
@@ -63,7 +63,7 @@ void BackupDatabaseCommand(Td& td, const std::function<void()>& takeDown, const 
 
 void RestoreDatabaseCommand(Td& td, const std::function<void()>& takeDown, const std::function<void()>& rebuild)
 {
-    QString file = ui().openFileName(QStringLiteral("Please select backup file"), kFilter, BackupFolder());
+    QString file = ui().openFileName(QStringLiteral("Please select backup file"), kFilter, ArchiveFolder());
     if (file.isEmpty())
         return;
     file = withDefaultExtension(file, true);

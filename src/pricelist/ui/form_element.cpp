@@ -3,6 +3,7 @@
 #include "data/input_check.h"
 #include "data/interaction.h"
 #include "data/td.h"
+#include "data/ui/ok_cancel.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -84,22 +85,16 @@ TformElement::TformElement(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
     hint->setObjectName(QStringLiteral("labelHint"));
     hint->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
 
-    m_btnOK = new QPushButton(QStringLiteral("ОК"), this);
-    m_btnOK->setObjectName(QStringLiteral("btnOK"));
-    m_btnOK->setDefault(true);
-    m_btnCancel = new QPushButton(QStringLiteral("Отказ"), this);
-    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    const OkCancel buttons = MakeOkCancel(this);
+    m_btnOK = buttons.ok;
+    m_btnCancel = buttons.cancel;
     connect(m_btnOK, &QPushButton::clicked, this, &TformElement::btnOKClick);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(m_btnOK, QDialogButtonBox::AcceptRole);
-    buttons->addButton(m_btnCancel, QDialogButtonBox::RejectRole);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(hint);
-    layout->addWidget(buttons);
+    layout->addWidget(buttons.box);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     updateOk();
 }

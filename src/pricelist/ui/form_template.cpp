@@ -3,6 +3,7 @@
 #include "data/currency.h"
 #include "data/interaction.h"
 #include "data/td.h"
+#include "data/ui/ok_cancel.h"
 #include "pricelist/categories.h"
 
 #include <QAction>
@@ -177,20 +178,13 @@ TformTemplate::TformTemplate(Td& td, QWidget* parent) : QDialog(parent), m_td(td
     m_panelBottom->installEventFilter(this);
     auto* dot = new QLabel(QStringLiteral("."), m_panelBottom);
     dot->setAlignment(Qt::AlignCenter);
-    auto* btnOK = new QPushButton(QStringLiteral("ОК"), m_panelBottom);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    auto* btnCancel = new QPushButton(QStringLiteral("Отказ"), m_panelBottom);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancel buttons = MakeOkCancel(m_panelBottom);
+    connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* bottom = new QHBoxLayout(m_panelBottom);
     bottom->addStretch();
     bottom->addWidget(dot, 1);
-    auto* buttons = new QDialogButtonBox(m_panelBottom);
-    buttons->addButton(btnOK, QDialogButtonBox::AcceptRole);
-    buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
-    bottom->addWidget(buttons);
+    bottom->addWidget(buttons.box);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages, 1);

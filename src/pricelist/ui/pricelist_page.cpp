@@ -10,12 +10,14 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
-#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -33,7 +35,11 @@ public:
     }
 };
 
-// A tree whose visible columns share its width in the proportions of their design widths.
+// The narrowest the name column of a tree gets at the pane's minimum width.
+constexpr int kNarrowestName = 110;
+
+// A tree whose price columns are as wide as their widest price, so that no price is ever
+// cut; the name column takes the rest (a cut name shows whole in its tooltip).
 class PriceTreeView : public QTreeView {
 public:
     PriceTreeView(const QList<int>& designWidths, QWidget* parent) : QTreeView(parent), m_designWidths(designWidths) {}
@@ -48,19 +54,55 @@ public:
             setColumnHidden(c, true);
     }
 
+    // After a load: each price column's width from its longest texts and its caption.
+    void measurePrices()
+    {
+        if (!model())
+            return;
+        constexpr int kMeasured = 6;
+        for (int i = 1; i < m_designWidths.size(); ++i) {
+            const int column = PriceListModel::ColText + i;
+            std::vector<std::pair<qsizetype, QModelIndex>> longest;
+            const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+                for (int r = 0; r < model()->rowCount(parent); ++r) {
+                    const QModelIndex cell = model()->index(r, column, parent);
+                    const qsizetype length = cell.data().toString().size();
+                    if (longest.size() < kMeasured) {
+                        longest.emplace_back(length, cell);
+                    } else {
+                        auto shortest =
+                            std::min_element(longest.begin(), longest.end(),
+                                             [](const auto& a, const auto& b) { return a.first < b.first; });
+                        if (length > shortest->first)
+                            *shortest = {length, cell};
+                    }
+                    walk(model()->index(r, 0, parent));
+                }
+            };
+            walk({});
+            int width =
+                header()->fontMetrics().horizontalAdvance(model()->headerData(column, Qt::Horizontal).toString()) + 16;
+            for (const auto& [length, cell] : longest)
+                width = std::max(width, sizeHintForIndex(cell).width() + 2);
+            m_priceWidths[i - 1] = std::max(width, m_designWidths.at(i));
+        }
+        shareWidth();
+    }
+
+    int priceWidth() const { return m_priceWidths[0] + m_priceWidths[1]; }
+    // The narrowest the tree may be with every price whole and some of the names in sight.
+    int neededWidth() const
+    {
+        return priceWidth() + kNarrowestName + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+    }
+
     void shareWidth()
     {
         if (!model())
             return;
-        const int total = std::accumulate(m_designWidths.begin(), m_designWidths.end(), 0);
-        const int available = viewport()->width();
-        int used = 0;
-        for (int i = 0; i < m_designWidths.size(); ++i) {
-            const int column = PriceListModel::ColText + i;
-            const int w = i + 1 < m_designWidths.size() ? available * m_designWidths.at(i) / total : available - used;
-            header()->resizeSection(column, std::max(w, 20));
-            used += w;
-        }
+        header()->resizeSection(PriceListModel::ColPrice1, m_priceWidths[0]);
+        header()->resizeSection(PriceListModel::ColPrice2, m_priceWidths[1]);
+        header()->resizeSection(PriceListModel::ColText, std::max(viewport()->width() - priceWidth(), 20));
     }
 
 protected:
@@ -81,6 +123,7 @@ protected:
 
 private:
     QList<int> m_designWidths;
+    int m_priceWidths[2] = {60, 60};
 };
 
 } // namespace
@@ -129,7 +172,7 @@ PriceListPage::PriceListPage(Td& td, QWidget* parent) : QTabWidget(parent), m_td
         // Hidden after the resize mode is set: setting it afterwards spoils hidden sections.
         tree->hideKeys();
         ShowElidedTextTips(tree);
-        connect(model, &QAbstractItemModel::modelReset, tree, [tree] { tree->shareWidth(); });
+        connect(model, &QAbstractItemModel::modelReset, tree, [tree] { tree->measurePrices(); });
         connect(tree, &QTreeView::doubleClicked, this, [this, i] { treeDoubleClicked(i); });
         tree->onEnter = [this, i] { treeDoubleClicked(i); };
         connect(search, &QLineEdit::textChanged, this, [this, i] { searchChanged(i); });
@@ -150,6 +193,28 @@ PriceListPage::PriceListPage(Td& td, QWidget* parent) : QTabWidget(parent), m_td
         addTab(sheet, captions[i]);
     }
     setCurrentIndex(0);
+}
+
+PriceListPage::View PriceListPage::view() const
+{
+    View v;
+    for (int i = 0; i < 2; ++i) {
+        v.expanded[i] = m_expanded[i];
+        v.seen[i] = m_seen[i];
+        v.currentId[i] = m_models[i]->rowCount() > 0
+                             ? m_trees[i]->currentIndex().siblingAtColumn(PriceListModel::ColId).data().toInt()
+                             : m_currentId[i];
+    }
+    return v;
+}
+
+void PriceListPage::setView(const View& view)
+{
+    for (int i = 0; i < 2; ++i) {
+        m_expanded[i] = view.expanded[i];
+        m_currentId[i] = view.currentId[i];
+        m_seen[i] = view.seen[i];
+    }
 }
 
 void PriceListPage::reload()
@@ -240,6 +305,14 @@ bool PriceListPage::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QTabWidget::eventFilter(watched, event);
+}
+
+int PriceListPage::neededWidth() const
+{
+    int width = 0;
+    for (QTreeView* tree : m_trees)
+        width = std::max(width, static_cast<const PriceTreeView*>(tree)->neededWidth());
+    return width;
 }
 
 void PriceListPage::setWorkspaceColor(const QColor& color)

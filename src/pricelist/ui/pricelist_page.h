@@ -21,10 +21,22 @@ public:
     // The box over each tree that filters it as the user types.
     QLineEdit* searchBox(int index) const { return m_search[index]; }
 
+    // What the user opened and focused in each tree, by ID; a window built anew after a
+    // backup or restore takes it over before its first load.
+    struct View {
+        QSet<int> expanded[2];
+        int currentId[2] = {0, 0};
+        bool seen[2] = {false, false};
+    };
+    View view() const;
+    void setView(const View& view);
+
     // Closes both lists and loads the active one; errors of the load reach the caller.
     // The tree's open groups, its focused node and its filter are kept.
     void reload();
     void setWorkspaceColor(const QColor& color);
+    // The narrowest the page may be with every price of its trees whole.
+    int neededWidth() const;
 
 signals:
     // A double-click on an element (a level-2 node with a positive ID); the PL row's ID.

@@ -6,6 +6,7 @@
 #include "data/process.h"
 #include "data/side_files.h"
 #include "data/td.h"
+#include "data/ui/layout_memory.h"
 #include "printing/paper_mail.h"
 #include "printing/template_store.h"
 #include "printing/ui/form_design.h"
@@ -14,6 +15,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -253,10 +255,22 @@ void TformText::exportDone(bool ok, const QString& error, const QStringList& fil
     prepareAndShow();
 }
 
+QString TformText::askExportPath(const QString& title, const QString& filter, const QString& extension)
+{
+    // Named after the paper, where the user keeps his files: the folder he last saved a
+    // paper in, else his documents folder.
+    const QString folder = RememberedFolder(QStringLiteral("export"), DocumentsFolder());
+    const QString proposed =
+        QDir(folder).filePath(PaperFileStem(m_reportCode, m_engine.data()) + QLatin1Char('.') + extension);
+    const QString path = ui().saveFileName(title, filter, proposed);
+    if (!path.isEmpty())
+        RememberFolder(QStringLiteral("export"), QFileInfo(path).absolutePath());
+    return path;
+}
+
 void TformText::btnWordClick()
 {
-    const QString path =
-        ui().saveFileName(QStringLiteral("Word"), QStringLiteral("RTF (*.rtf)"), QStringLiteral("qub.rtf"));
+    const QString path = askExportPath(QStringLiteral("Word"), QStringLiteral("RTF (*.rtf)"), QStringLiteral("rtf"));
     if (path.isEmpty())
         return;
     QString error;
@@ -266,8 +280,7 @@ void TformText::btnWordClick()
 
 void TformText::btnPdfClick()
 {
-    const QString path =
-        ui().saveFileName(QStringLiteral("PDF"), QStringLiteral("PDF (*.pdf)"), QStringLiteral("qub.pdf"));
+    const QString path = askExportPath(QStringLiteral("PDF"), QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
     if (path.isEmpty())
         return;
     QString error;
@@ -277,8 +290,7 @@ void TformText::btnPdfClick()
 
 void TformText::btnJpgClick()
 {
-    const QString path =
-        ui().saveFileName(QStringLiteral("JPG"), QStringLiteral("JPEG (*.jpg)"), QStringLiteral("qub.jpg"));
+    const QString path = askExportPath(QStringLiteral("JPG"), QStringLiteral("JPEG (*.jpg)"), QStringLiteral("jpg"));
     if (path.isEmpty())
         return;
     QString error;

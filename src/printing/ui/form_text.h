@@ -77,6 +77,8 @@ private:
     void printMarked(int mode);
     void proposeMark();
     void paintPages(QPrinter* printer);
+    // The save dialog of an export; empty when cancelled.
+    QString askExportPath(const QString& title, const QString& filter, const QString& extension);
     void exportDone(bool ok, const QString& error, const QStringList& files, bool open);
 
     Td& m_td;

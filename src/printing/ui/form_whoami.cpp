@@ -3,6 +3,7 @@
 #include "data/input_check.h"
 #include "data/interaction.h"
 #include "data/td.h"
+#include "data/ui/ok_cancel.h"
 #include "printing/report_data.h"
 
 #include <QDialogButtonBox>
@@ -32,19 +33,12 @@ TformWhoAmI::TformWhoAmI(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
         m_boxes[size_t(i)] = box;
         form->addRow(QString::fromUtf8(labels[i]), box);
     }
-    auto* ok = new QPushButton(QStringLiteral("ОК"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отказ"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    const OkCancel buttons = MakeOkCancel(this);
+    connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(buttons);
+    layout->addWidget(buttons.box);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -11,9 +11,12 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +31,14 @@ QString usdText(const QVariant& v)
 }
 
 } // namespace
+
+// A row's rate with its unit: "1 $ = 1.66250 лв." before the switch, "1 € = 1.17640 $" from it.
+QString TformRatio::rateText(const QDate& date, const QVariant& v) const
+{
+    if (v.isNull() || v.toDouble() == 0)
+        return QString();
+    return RateText(date >= m_euroSince ? Currency::Euro : Currency::Leva, static_cast<long double>(v.toDouble()));
+}
 
 // Edits the dollar rate in its own format and hands the text to the dialog to store.
 class RateDelegate : public QStyledItemDelegate {
@@ -66,18 +77,20 @@ private:
     mutable QPointer<QLineEdit> m_open;
 };
 
-TformRatio::TformRatio(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
+TformRatio::TformRatio(Td& td, QWidget* parent) : QDialog(parent), m_td(td), m_euroSince(EuroSince(td))
 {
     setObjectName(QStringLiteral("formRatio"));
     setWindowTitle(QStringLiteral("Валутни курсове"));
 
     m_grid = new QTableWidget(0, 3, this);
     m_grid->setObjectName(QStringLiteral("gridRatio"));
-    // From the switch on the day's rate is the euro's, in dollars; older rows stay leva.
-    QString usdCaption = QStringLiteral("BGL/USD");
-    if (TodayCurrency(m_td) == Currency::Euro)
-        usdCaption = QStringLiteral("USD/EUR от %1 (BGL/USD преди)").arg(FormatDate(EuroSince(m_td)));
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("Date"), usdCaption, QStringLiteral("BGL/EUR")});
+    // The stored rate is leva for a dollar before the switch and dollars for a euro from it
+    // on: every cell says which, so one column cannot be read two ways.
+    m_grid->setHorizontalHeaderLabels(
+        {QStringLiteral("Дата"), QStringLiteral("Валутен курс"), QStringLiteral("Курс на еврото")});
+    m_grid->horizontalHeaderItem(kColumnUsd)
+        ->setToolTip(
+            QStringLiteral("Преди %1: левове за 1 $; от тази дата: долари за 1 €").arg(FormatDate(m_euroSince)));
     m_grid->verticalHeader()->hide();
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -96,7 +109,16 @@ TformRatio::TformRatio(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);
     fill();
-    setFixedSize(360, 420);
+    // As wide as its columns at their content, so nothing is cut at the first size.
+    m_grid->resizeColumnsToContents();
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    int columns = 0;
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        columns += m_grid->columnWidth(c);
+    const QMargins margins = layout->contentsMargins();
+    const int width = columns + 2 * m_grid->frameWidth() + m_grid->verticalScrollBar()->sizeHint().width() +
+                      margins.left() + margins.right();
+    setFixedSize(std::max(360, width), 420);
 }
 
 void TformRatio::fill()
@@ -109,10 +131,12 @@ void TformRatio::fill()
         date->setData(Qt::UserRole, rate.id);
         date->setData(Qt::UserRole + 1, rate.date);
         date->setFlags(date->flags() & ~Qt::ItemIsEditable);
-        auto* usd = new QTableWidgetItem(usdText(rate.usd));
+        auto* usd = new QTableWidgetItem(rateText(rate.date, rate.usd));
         usd->setData(Qt::UserRole, rate.usd);
         usd->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* eur = new QTableWidgetItem(rate.eur.isNull() ? QString() : QString::number(rate.eur.toDouble(), 'g', 15));
+        auto* eur = new QTableWidgetItem(
+            rate.eur.isNull() ? QString()
+                              : QStringLiteral("1 € = %1 лв.").arg(QString::number(rate.eur.toDouble(), 'g', 15)));
         eur->setData(Qt::UserRole, rate.eur);
         eur->setFlags(eur->flags() & ~Qt::ItemIsEditable);
         eur->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -141,9 +165,14 @@ bool TformRatio::storeUsd(int row, const QString& text)
     const QVariant usd = value;
     if (usd == usdItem->data(Qt::UserRole))
         return true;
+    const QDate date = dateItem->data(Qt::UserRole + 1).toDate();
+    const QString jump = RateJumpQuestion(date >= m_euroSince ? Currency::Euro : Currency::Leva,
+                                          usdItem->data(Qt::UserRole).toDouble(), value);
+    if (!jump.isEmpty() && !ui().question(jump))
+        return false;
     RateRow rate;
     rate.id = dateItem->data(Qt::UserRole).toInt();
-    rate.date = dateItem->data(Qt::UserRole + 1).toDate();
+    rate.date = date;
     rate.usd = usd;
     rate.eur = m_grid->item(row, kColumnEur)->data(Qt::UserRole);
     if (!UpdateRate(m_td, rate)) {
@@ -151,7 +180,7 @@ bool TformRatio::storeUsd(int row, const QString& text)
         return false;
     }
     usdItem->setData(Qt::UserRole, usd);
-    usdItem->setText(usdText(usd));
+    usdItem->setText(rateText(date, usd));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 
 class QTableWidget;
@@ -23,11 +24,13 @@ public slots:
 private:
     friend class RateDelegate;
     void fill();
+    QString rateText(const QDate& date, const QVariant& rate) const;
     // Stores the typed dollar rate of a row; false when it is not a number or the
     // database refused it.
     bool storeUsd(int row, const QString& text);
 
     Td& m_td;
+    QDate m_euroSince;
     QTableWidget* m_grid;
     RateDelegate* m_delegate;
     QAction* m_delete;

@@ -36,11 +36,19 @@ std::optional<TodayRateResult> AskTodayRate(Td& td, QWidget* parent, const RateR
 {
     Q_UNUSED(parent); // the input box sits over the active window
     const QDate today = QDate::currentDate();
-    const std::optional<QString> answer = ui().input(QStringLiteral("Въведете"),
-                                                     QStringLiteral("Курс ") + RateCaption(HomeCurrencyAt(td, today)) +
-                                                         QLatin1Char(' ') + FormatDate(today),
-                                                     LatestUsdRateText(td));
+    const Currency day = HomeCurrencyAt(td, today);
+    const QString latest = LatestUsdRateText(td);
+    // The caption names the pair; the line after it says which way the number goes.
+    QString prompt =
+        QStringLiteral("Курс %1 %2: %3").arg(RateCaption(day), FormatDate(today), RateText(day, QStringLiteral("?")));
+    if (!latest.isEmpty())
+        prompt += QStringLiteral("\nДосега %1").arg(RateText(day, latest));
+    const std::optional<QString> answer = ui().input(QStringLiteral("Въведете"), prompt, latest);
     if (!answer)
+        return std::nullopt;
+    // A slip of a digit or a rate typed the other way round moves every price: asked once.
+    const QString jump = TodayRateJumpQuestion(td, today, *answer);
+    if (!jump.isEmpty() && !ui().question(jump))
         return std::nullopt;
     const TodayRateResult result = ReplaceRatesFrom(td, today, *answer);
     if (result == TodayRateResult::Failed)

@@ -6,6 +6,7 @@
 #include "data/interaction.h"
 #include "data/td.h"
 #include "data/ui/date_box.h"
+#include "data/ui/ok_cancel.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -114,20 +115,15 @@ TformService::TformService(Td& td, QWidget* parent) : QDialog(parent), m_td(td)
     addRow(QStringLiteral("ЦЕНА"), nullptr, price);
     grid->setColumnStretch(1, 1);
 
-    btnOK = new QPushButton(QStringLiteral("ОК"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Отказ"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    const OkCancel buttons = MakeOkCancel(this);
+    btnOK = buttons.ok;
+    btnCancel = buttons.cancel;
     btnCancel->setAutoDefault(false);
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(btnOK, QDialogButtonBox::AcceptRole);
-    buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch(1);
-    layout->addWidget(buttons);
+    layout->addWidget(buttons.box);
 
     connect(btnNote, &QToolButton::clicked, this, &TformService::btnNoteClick);
     connect(btnOK, &QPushButton::clicked, this, &TformService::btnOKClick);

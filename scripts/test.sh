@@ -61,6 +61,10 @@ export QUB_TEST_DISPLAY="$x_display"
 unset LC_ALL LC_TIME LC_NUMERIC
 export LANG=C.UTF-8
 export QT_QPA_PLATFORM=offscreen
+# What the programs remember (Qt settings, remembered folders, caches) goes into this run's
+# folder, never into the settings of the user who runs the tests.
+export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 
 "$repo/scripts/check_layers.sh"
 "$repo/scripts/check_format.sh"

@@ -62,8 +62,7 @@ int restore(const CommandLine& cl)
 }
 
 // The helper that backup and restore start: one service run with this process's
-// engine. The engine is shut down before the helper returns, since it can crash while
-// unloading when its service thread has not quite finished.
+// engine.
 int service(const CommandLine& cl)
 {
     const QString action = cl.positional.value(0);
@@ -103,8 +102,7 @@ int service(const CommandLine& cl)
         std::fprintf(stderr, "%s\n", ErrorText(e).toUtf8().constData());
         status = 1;
     }
-    ShutDownServiceEngine();
-    return status;
+    return status; // main closes the engine
 }
 
 const bool registered = [] {

@@ -5,6 +5,7 @@
 #include "data/process.h"
 #include "data/side_files.h"
 #include "maintenance/backup.h"
+#include "maintenance/service.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,5 +51,10 @@ int main(int argc, char** argv)
         return args.isEmpty() ? 2 : 0;
     }
     const QString command = args.takeFirst();
-    return RunCommand(command, args);
+    const int status = RunCommand(command, args);
+    // The embedded engine can crash while it unloads under threads of its own that are
+    // still ending (a command stopped by a signal ends within moments of its last
+    // statement), so it is closed before the process exits.
+    ShutDownServiceEngine();
+    return status;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QAbstractItemView;
 class QSplitter;
 class QTreeWidget;

@@ -361,7 +361,7 @@ void TformTemplate::Append1Click()
         ui().input(QStringLiteral("Добавяне"), QStringLiteral("Категория"), QStringLiteral("<нова категория>"));
     if (!answer)
         return;
-    const QString name = *answer;
+    const QString& name = *answer;
     for (int row = 0; row < m_vle->rowCount(); ++row) {
         if (m_vle->item(row, 0)->text().compare(name, Qt::CaseInsensitive) == 0) {
             ui().message(name + QStringLiteral(" вече съществува"));

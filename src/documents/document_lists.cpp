@@ -180,18 +180,14 @@ int AddElementItem(Td& td, int docId, int plId)
                  sqlQuoteFit(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr1")), 16),
                  sqlQuoteFit(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr2")), 16));
     // As ExecSql with commit: a failure is logged, not shown.
-    int itemId = 0;
     try {
         td.commitRetaining();
-        itemId = td.db.execute(sql + QStringLiteral(" RETURNING ID")).value(0).toInt();
-        td.commitRetaining();
-    } catch (const std::exception&) {
-        WriteLog(sql);
-        try {
-            td.commitRetaining();
-        } catch (const std::exception& e) {
-            LogError(QStringLiteral("commit after a failed item insert"), e);
-        }
+        fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
+        const int itemId = td.db.execute(sql + QStringLiteral(" RETURNING ID")).value(0).toInt();
+        work.commit();
+        return itemId;
+    } catch (const std::exception& e) {
+        LogError(sql, e);
+        return 0;
     }
-    return itemId;
 }

@@ -53,12 +53,7 @@ int updatePrices(const CommandLine& cl)
             print(stderr, n.text);
     };
     Td td;
-    // A server takes the user and password from ISC_USER and ISC_PASSWORD.
-    td.setCredentials(
-        {qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")), qEnvironmentVariable("ISC_PASSWORD")});
-    const Outcome opened = td.ConnectDatabase(DatabaseOption(cl));
-    tell(opened.notices);
-    if (!opened)
+    if (!OpenCommandDatabase(td, cl))
         return 1;
     const SupplierUpdateResult result =
         file.isEmpty() ? StartOnlineUpdate(td, QStringLiteral("most"), options) : StartFileUpdate(td, file, options);

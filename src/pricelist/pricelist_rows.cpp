@@ -198,6 +198,16 @@ std::optional<PriceListRow> ReadElementRow(Td& td, int plId, int* listNn)
     return row;
 }
 
+ItemPrice ElementItemPrice(Td& td, const PriceListRow& row, int listNn)
+{
+    const PriceListRates rates = CurrentPriceListRates(td, listNn);
+    const std::optional<ItemPrice> priced =
+        listNn == 0 ? CustomRowItemPrice(row, rates) : SupplierRowItemPrice(row, rates);
+    if (!priced)
+        throw fb::Error(QStringLiteral("Няма валутен курс на долара за днес; цената не може да се изчисли."));
+    return *priced;
+}
+
 QList<PriceListRow> LoadPriceList(Td& td, int listNn)
 {
     const PriceListRates rates = CurrentPriceListRates(td, listNn);

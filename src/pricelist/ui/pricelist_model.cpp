@@ -83,6 +83,13 @@ void PriceListModel::setRows(QList<PriceListRow> rows)
     m_folded.reserve(m_rows.size());
     for (const PriceListRow& row : std::as_const(m_rows))
         m_folded.append(row.text.toLower());
+    // One entry per row in each working array of the filter, written through now; a
+    // later load of no more rows reuses the same memory.
+    const qsizetype n = m_rows.size();
+    for (QList<char>* a : {&m_shown, &m_underMatch})
+        a->fill(0, n);
+    for (QList<int>* a : {&m_shownChildren, &m_shownFirst, &m_shownCount, &m_shownPosition})
+        a->fill(0, n);
     applyFilter();
     endResetModel();
 }
@@ -110,50 +117,44 @@ void PriceListModel::setFilter(const QString& text)
 
 void PriceListModel::applyFilter()
 {
-    m_shownChildren.clear();
-    m_shownFirst.clear();
-    m_shownCount.clear();
     m_shownTop.clear();
-    m_shownPosition.clear();
-    m_shown.clear();
     if (m_filter.isEmpty())
         return;
-    const int n = int(m_rows.size());
+    // The working arrays were sized at the load and are only overwritten here: a keystroke
+    // allocates nothing, so the first one after a load does not wait for fresh memory.
     // A row shows when it matches, lies under a matching row, or holds one below it.
     // Parents come before their children in m_order, so one pass down and one up do.
-    QList<char>& shown = m_shown;
-    shown = QList<char>(n, 0);
-    QList<char> underMatch(n, 0);
+    char* shown = m_shown.data();
+    char* underMatch = m_underMatch.data();
     for (int i : std::as_const(m_order)) {
         const int p = m_nodes.at(i).parent;
-        underMatch[i] = p >= 0 && (underMatch.at(p) || shown.at(p));
-        shown[i] = underMatch.at(i) || m_folded.at(i).contains(m_filter);
+        underMatch[i] = p >= 0 && (underMatch[p] || shown[p]);
+        shown[i] = underMatch[i] || m_folded.at(i).contains(m_filter);
     }
     for (qsizetype k = m_order.size() - 1; k >= 0; --k) {
         const int i = m_order.at(k);
-        if (const int p = m_nodes.at(i).parent; shown.at(i) && p >= 0)
+        if (const int p = m_nodes.at(i).parent; shown[i] && p >= 0)
             shown[p] = 1;
     }
-    m_shownPosition = QList<int>(n, 0);
-    m_shownFirst = QList<int>(n, 0);
-    m_shownCount = QList<int>(n, 0);
     for (int i : std::as_const(m_top)) {
-        if (shown.at(i)) {
+        if (shown[i]) {
             m_shownPosition[i] = int(m_shownTop.size());
             m_shownTop.append(i);
         }
     }
+    int* shownChildren = m_shownChildren.data();
+    int used = 0;
     for (int i : std::as_const(m_order)) {
-        if (!shown.at(i))
+        if (!shown[i])
             continue;
-        m_shownFirst[i] = int(m_shownChildren.size());
+        m_shownFirst[i] = used;
         for (int c : m_nodes.at(i).children) {
-            if (shown.at(c)) {
-                m_shownPosition[c] = int(m_shownChildren.size()) - m_shownFirst.at(i);
-                m_shownChildren.append(c);
+            if (shown[c]) {
+                m_shownPosition[c] = used - m_shownFirst.at(i);
+                shownChildren[used++] = c;
             }
         }
-        m_shownCount[i] = int(m_shownChildren.size()) - m_shownFirst.at(i);
+        m_shownCount[i] = used - m_shownFirst.at(i);
     }
 }
 

@@ -27,6 +27,8 @@ public:
     // of rows still shown stay valid (and open), those of hidden rows become invalid.
     void setFilter(const QString& text);
     const QString& filter() const { return m_filter; }
+    // Every row of the list, shown or not.
+    qsizetype totalRows() const { return m_rows.size(); }
     // The shown rows that have shown rows under them, parents before their children.
     QModelIndexList shownParents() const;
     // The row behind an index, nullptr for an invalid one.
@@ -71,13 +73,15 @@ private:
     QList<QString> m_folded; // texts in lower case, for the filter
     QString m_filter;
     // The visible tree while a filter is set: each shown node's shown children lie in
-    // m_shownChildren from m_shownFirst on, m_shownCount of them.
+    // m_shownChildren from m_shownFirst on, m_shownCount of them. Every array but
+    // m_shownTop holds one entry per row.
     QList<int> m_shownChildren;
     QList<int> m_shownFirst;
     QList<int> m_shownCount;
     QList<int> m_shownTop;
     QList<int> m_shownPosition;
     QList<char> m_shown;
+    QList<char> m_underMatch;
     QHash<int, int> m_byId;
     QIcon m_icons[3];
 };

@@ -231,7 +231,24 @@ void PriceListPage::reload()
     m_models[active]->setHomeCurrencySign(TodayCurrency(m_td) == Currency::Euro ? QStringLiteral("€")
                                                                                 : QStringLiteral("лв"));
     m_models[active]->setRows(LoadPriceList(m_td, active));
+    growRowTable(active);
     restoreView(active);
+}
+
+void PriceListPage::growRowTable(int index)
+{
+    // The tree keeps an entry for every row in sight, in memory it keeps across loads. A
+    // keystroke that shows the whole list would otherwise grow it from the groups to every
+    // element at once, in fresh memory (some 25 ms at 100,000 rows); opening everything
+    // once, here, grows it while the list loads.
+    const qsizetype rows = m_models[index]->totalRows();
+    if (rows <= m_grownRows[index])
+        return;
+    m_restoring = true;
+    m_trees[index]->expandAll();
+    m_trees[index]->collapseAll();
+    m_restoring = false;
+    m_grownRows[index] = rows;
 }
 
 void PriceListPage::restoreView(int index)

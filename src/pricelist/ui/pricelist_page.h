@@ -48,6 +48,8 @@ private:
     // Opens the remembered groups (every shown group while filtering) and focuses the
     // remembered node, else the first one.
     void restoreView(int index);
+    // Makes the tree's own table of rows in sight big enough for the whole list.
+    void growRowTable(int index);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Td& m_td;
@@ -60,4 +62,5 @@ private:
     int m_currentId[2] = {0, 0};
     bool m_seen[2] = {false, false};
     bool m_restoring = false;
+    qsizetype m_grownRows[2] = {0, 0};
 };

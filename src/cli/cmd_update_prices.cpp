@@ -2,6 +2,7 @@
 
 #include "data/stop_signals.h"
 #include "data/td.h"
+#include "db/fb.h"
 #include "pricelist/supplier_import.h"
 
 #include <QUrl>
@@ -41,6 +42,7 @@ int updatePrices(const CommandLine& cl)
     }
 
     InstallStopSignals();
+    fb::KeepConnectionsOnStopSignals();
     // The confirmation, which names both dates, goes to standard output and is answered by
     // --yes; messages go to standard error.
     const bool yes = cl.has(QStringLiteral("--yes"));

@@ -66,7 +66,7 @@ const UpgradeStep kUpgradeSteps[] = {
     // The narrower column still works; a too long group list is refused then.
     {"Cannot widen CAT.GRP", widenColumns, false},
     // In use by another workstation, say: the old text serves until the next opening.
-    {"DOC_ITEMS not updated", updateStoredProcedures, false},
+    {"DOC_ITEMS or DOC_LIST not updated", updateStoredProcedures, false},
     // Without the register no invoice could be issued by its rules.
     {"Invoice register not made", addInvoiceRegister, true},
     // Without them no credit or debit note can be issued; invoices still can.

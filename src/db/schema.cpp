@@ -222,9 +222,11 @@ BEGIN
 END)sql";
 
 // Dates bound DOCDATE inclusively, null meaning no bound; the text matches the
-// description or the customer's name ignoring letter case, '' meaning no filter.
+// description or the customer's name ignoring letter case, '' meaning no filter. The rows
+// come oldest first (by ID), read in that order through the primary key, so the list
+// needs no sort of its own.
 const char* const kDocList =
-    R"sql(CREATE PROCEDURE DOC_LIST (PTYPE INTEGER, PLODATE DATE, PHIDATE DATE, PTEXT VARCHAR(256))
+    R"sql(CREATE OR ALTER PROCEDURE DOC_LIST (PTYPE INTEGER, PLODATE DATE, PHIDATE DATE, PTEXT VARCHAR(256))
 RETURNS (ID INTEGER, DOCNUM INTEGER, DOCDATE DATE, DOCTEXT VARCHAR(256), CUSTNM VARCHAR(128), SOLD VARCHAR(16))
 AS
 DECLARE VARIABLE FSALE SMALLINT;
@@ -237,6 +239,7 @@ BEGIN
       AND (:PLODATE IS NULL OR D.DOCDATE >= :PLODATE)
       AND (:PHIDATE IS NULL OR D.DOCDATE <= :PHIDATE)
       AND (:PTEXT = '' OR D.DOCTEXT CONTAINING :PTEXT OR C.NM CONTAINING :PTEXT)
+    ORDER BY D.ID
     INTO :ID, :DOCNUM, :DOCDATE, :DOCTEXT, :CUSTNM, :FSALE, :NINV
   DO BEGIN
     IF (COALESCE(NINV, 0) <> 0) THEN
@@ -755,21 +758,24 @@ bool RecordServiceCurrency(fb::Connection& db)
 
 void UpdateStoredProcedures(fb::Connection& db)
 {
-    // Only a procedure whose text differs is replaced; the body is what the server keeps.
-    const QString create = QString::fromUtf8(kDocItems);
-    const QString body = create.mid(create.indexOf(QStringLiteral("\nAS\n")) + 4).trimmed();
-    fb::Cursor c = db.query(
-        QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'DOC_ITEMS'"));
-    const QString stored = c.next() ? c.value(0).toString().trimmed() : QString();
-    c.close();
-    if (stored == body)
-        return;
-    // In use by another workstation, say, the procedure is not replaced: the guard rolls
-    // back and the old text serves until the next opening.
-    fb::TransactionGuard work(db, fb::TransactionGuard::End::Retaining);
-    db.commitRetaining();
-    db.execute(create);
-    work.commit();
+    for (const char* text : {kDocItems, kDocList}) {
+        // Only a procedure whose text differs is replaced; the body is what the server keeps.
+        const QString create = QString::fromUtf8(text);
+        const QString name = create.section(QLatin1Char(' '), 4, 4);
+        const QString body = create.mid(create.indexOf(QStringLiteral("\nAS\n")) + 4).trimmed();
+        fb::Cursor c = db.query(
+            QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = ?"), {name});
+        const QString stored = c.next() ? c.value(0).toString().trimmed() : QString();
+        c.close();
+        if (stored == body)
+            continue;
+        // In use by another workstation, say, the procedure is not replaced: the guard rolls
+        // back and the old text serves until the next opening.
+        fb::TransactionGuard work(db, fb::TransactionGuard::End::Retaining);
+        db.commitRetaining();
+        db.execute(create);
+        work.commit();
+    }
 }
 
 void CreateDatabase(const QString& database, const fb::Credentials& credentials, bool demo,

@@ -69,7 +69,7 @@ constexpr int kCategoryGroupListLength = 32000;
 void WidenColumns(fb::Connection& db);
 
 // Brings the stored procedures of an existing database to this program's text where
-// it changed (DOC_ITEMS). Throws fb::Error, having rolled back, when it could not.
+// it changed (DOC_ITEMS, DOC_LIST). Throws fb::Error, having rolled back, when it could not.
 void UpdateStoredProcedures(fb::Connection& db);
 
 // The tables of the credit and debit notes, beside the invoice register.

@@ -124,20 +124,32 @@ QList<QPair<QString, QVariant>> DocTotalsFields(const DocTotals& t)
             {QStringLiteral("_ADVANCE_NOTE"), t.advanceNote.isEmpty() ? QVariant() : QVariant(t.advanceNote)}};
 }
 
-long double DocNetAmount(Td& td, int docId)
+QList<StoredItemMoney> ReadStoredItemMoney(Td& td, int docId)
+{
+    QList<StoredItemMoney> items;
+    fb::Cursor c = td.db.query(QStringLiteral("SELECT KTQTY, KTPRC, KTRAT, KTBGL FROM ITEM WHERE DOCID=?"), {docId});
+    while (c.next())
+        items.append({c.value(0).toDouble(), c.value(1).toDouble(), c.value(2).toDouble(), c.value(3).toDouble()});
+    return items;
+}
+
+long double NetAmountOf(Currency currency, const QList<StoredItemMoney>& items)
 {
     // Each line as it is printed, so the lines of a paper add up to its base.
-    const Currency currency = DocumentCurrency(td, docId);
     long double sum = 0;
     long long cents = 0;
-    fb::Cursor c = td.db.query(QStringLiteral("SELECT KTQTY, KTPRC, KTRAT, KTBGL FROM ITEM WHERE DOCID=?"), {docId});
-    while (c.next()) {
-        const LineMoney line = StoredLine(currency, c.value(0).toDouble(), c.value(1).toDouble(), c.value(2).toDouble(),
-                                          c.value(3).toDouble());
+    for (const StoredItemMoney& item : items) {
+        const LineMoney line = StoredLine(currency, item.qty, item.price, item.rate, item.amount);
         sum += line.amount;
         cents += CentsHalfUp(line.amount);
     }
     return currency == Currency::Euro ? FromCents(cents) : RoundMoney(sum);
+}
+
+long double DocNetAmount(Td& td, int docId)
+{
+    const Currency currency = DocumentCurrency(td, docId);
+    return NetAmountOf(currency, ReadStoredItemMoney(td, docId));
 }
 
 std::optional<DocRecord> ReadDocRecord(Td& td, int docId)

@@ -79,6 +79,19 @@ QString SaveDocRecordChecked(Td& td, const DocRecord& record);
 // print them); 0 without items. Errors reach the caller.
 long double DocNetAmount(Td& td, int docId);
 
+// A document's item as ITEM keeps its money (a null reads 0).
+struct StoredItemMoney {
+    double qty = 0;
+    double price = 0; // dollars
+    double rate = 0;
+    double amount = 0; // the line amount in the document's currency
+};
+// The money of a document's items, in the order DocNetAmount adds them. Errors reach
+// the caller.
+QList<StoredItemMoney> ReadStoredItemMoney(Td& td, int docId);
+// DocNetAmount of items already read, in the document's currency.
+long double NetAmountOf(Currency currency, const QList<StoredItemMoney>& items);
+
 // The document's items as the printed papers list them, ordered by category and name.
 QList<QVariantMap> ReadDocItems(Td& td, int docId);
 

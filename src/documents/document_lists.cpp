@@ -27,9 +27,24 @@ QString fillDocList(QString sql, int type, const QString& text, const QDate& fro
     return ReplacePlaceholder(sql, QStringLiteral(":ptext"), SqlQuote(text));
 }
 
-double numberOr0(const QVariant& v)
+// The final price at today's rate of a document whose currency, net and items are read.
+PriceAtToday priceAtToday(Td& td, Currency own, long double net, const QList<StoredItemMoney>& items)
 {
-    return v.isNull() ? 0.0 : v.toDouble();
+    PriceAtToday price;
+    price.own = own;
+    price.today = TodayCurrency(td);
+    // The total the papers print.
+    price.total = WithVatIn(price.own, net, td.pricePolicy.taxRatio).total;
+    // The same lines repriced and rounded, so the change is 0.00 right after a repricing.
+    const long double rate = DollarRateIn(price.today, price.today, td.TodayUsdRate);
+    long double base = 0;
+    for (const StoredItemMoney& item : items) {
+        const bool repriced = item.qty != 0 && item.rate != 0;
+        base += repriced ? PricedLine(price.today, item.qty, item.price, static_cast<double>(rate)).amount
+                         : ConvertMoney(item.amount, price.own, price.today);
+    }
+    price.atToday = WithVatIn(price.today, base, td.pricePolicy.taxRatio).total;
+    return price;
 }
 
 // A number in SQL text with every digit it needs to read back the same.
@@ -49,7 +64,9 @@ QString sqlQuoteFit(const QString& text, int width)
 
 QString DocumentListSql(int type, const QString& text, const QDate& from, const QDate& to)
 {
-    return fillDocList(kDocListSelect + QStringLiteral(" ORDER BY ID,DOCDATE, DOCNUM"), type, text, from, to);
+    // DOC_LIST gives its rows in the order of their IDs (each one's own), which is what
+    // "ORDER BY ID, DOCDATE, DOCNUM" gave: a sort here would only copy every row again.
+    return fillDocList(kDocListSelect, type, text, from, to);
 }
 
 QString DocumentRowSql(int type, int id)
@@ -106,23 +123,9 @@ int DocumentType(Td& td, int docId)
 
 PriceAtToday DocumentPriceAtToday(Td& td, int docId)
 {
-    PriceAtToday price;
-    price.own = DocumentCurrency(td, docId);
-    price.today = TodayCurrency(td);
-    // The total the papers print.
-    price.total = WithVatIn(price.own, DocNetAmount(td, docId), td.pricePolicy.taxRatio).total;
-    // The same lines repriced and rounded, so the change is 0.00 right after a repricing.
-    const long double rate = TodayDollarRate(td, price.today);
-    long double base = 0;
-    fb::Cursor c = td.db.query(QStringLiteral("SELECT KTQTY, KTPRC, KTRAT, KTBGL FROM ITEM WHERE DOCID=?"), {docId});
-    while (c.next()) {
-        const double qty = numberOr0(c.value(0));
-        const bool repriced = qty != 0 && numberOr0(c.value(2)) != 0;
-        base += repriced ? PricedLine(price.today, qty, numberOr0(c.value(1)), static_cast<double>(rate)).amount
-                         : ConvertMoney(numberOr0(c.value(3)), price.own, price.today);
-    }
-    price.atToday = WithVatIn(price.today, base, td.pricePolicy.taxRatio).total;
-    return price;
+    const Currency own = DocumentCurrency(td, docId);
+    const QList<StoredItemMoney> items = ReadStoredItemMoney(td, docId);
+    return priceAtToday(td, own, NetAmountOf(own, items), items);
 }
 
 QString RecalculationQuestion(const PriceAtToday& price)
@@ -136,16 +139,29 @@ QString RecalculationQuestion(const PriceAtToday& price)
 
 StatusBarTotals ComputeDocumentTotals(Td& td, int docId)
 {
+    // The items are read once for both figures.
     StatusBarTotals totals;
+    Currency own{};
+    QList<StoredItemMoney> items;
+    long double net = 0;
+    bool read = false;
     try {
-        const TaxedAmount t = WithVatIn(DocumentCurrency(td, docId), DocNetAmount(td, docId), td.pricePolicy.taxRatio);
+        own = DocumentCurrency(td, docId);
+        items = ReadStoredItemMoney(td, docId);
+        net = NetAmountOf(own, items);
+        read = true;
+        const TaxedAmount t = WithVatIn(own, net, td.pricePolicy.taxRatio);
         totals.net = QStringLiteral("цена ") + FormatFloat(QStringLiteral("0.00"), t.base);
         totals.gross = QStringLiteral("цена/ДДС ") + FormatFloat(QStringLiteral("0.00"), t.total);
     } catch (const std::exception&) {
         totals.net = totals.gross = QStringLiteral("<0>");
     }
+    if (!read) {
+        totals.change = QStringLiteral("<err>");
+        return totals;
+    }
     try {
-        const PriceAtToday price = DocumentPriceAtToday(td, docId);
+        const PriceAtToday price = priceAtToday(td, own, net, items);
         const double change = RoundIn(price.today, ConvertMoney(price.total, price.own, price.today) - price.atToday);
         totals.change = FormatFloat(QStringLiteral(" 0.00"), change);
     } catch (const std::exception&) {

@@ -471,7 +471,7 @@ void TestDatabase::docItemsShowTodaysCategory()
     QCOMPARE(reopened.QueryValue(category).toString(), QString());
     QVERIFY(reopened.ExecSql("UPDATE CAT SET GRP = '04:Твърди дискове и SSD~' WHERE NM = 'Дискове'", true));
     QCOMPARE(reopened.QueryValue(category).toString(), QStringLiteral("Дискове"));
-    QVERIFY(!db.logText().contains(QStringLiteral("DOC_ITEMS not updated")));
+    QVERIFY(!db.logText().contains(QStringLiteral("DOC_ITEMS or DOC_LIST not updated")));
 }
 
 // Each item's name and category in the document lists are what GET_ITEM_NAME and

@@ -1,6 +1,7 @@
 #include "app/ui/form_main.h"
 #include "data/td.h"
 #include "data/ui/date_box.h"
+#include "documents/document_lists.h"
 #include "main_window_driver.h"
 #include "scripted_interaction.h"
 #include "testdb.h"
@@ -18,6 +19,8 @@ private slots:
     void totals_data();
     void totals();
     void filters();
+    void listEqualsPlainQuery_data();
+    void listEqualsPlainQuery();
     void tabChange();
     void refreshDocumentRow();
     void rowTooLargeStillListed();
@@ -138,6 +141,71 @@ void TestDocumentLists::filters()
     QCOMPARE(control<QTreeWidget>(form, "lvDoc1")->topLevelItemCount(), 3);
     QCOMPARE(form.currentDocId(), newest);
     QCOMPARE(ui.errors.size(), 1);
+}
+
+void TestDocumentLists::listEqualsPlainQuery_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<bool>("oldProcedure"); // a database made with the procedure's older text
+    QTest::newRow("offers") << 0 << QString() << QDate() << QDate() << false;
+    QTest::newRow("deliveries") << 1 << QString() << QDate() << QDate() << false;
+    QTest::newRow("text in a customer's name") << 0 << QStringLiteral("ООД") << QDate() << QDate() << false;
+    QTest::newRow("dates") << 0 << QString() << today.addDays(-50) << today.addDays(-5) << false;
+    QTest::newRow("older procedure replaced") << 0 << QStringLiteral("оферта") << QDate() << today << true;
+}
+
+// The document list shows exactly the rows of a plain query over DOC and CUST with the same
+// filters, oldest (smallest ID) first, however the dates and numbers run.
+void TestDocumentLists::listEqualsPlainQuery()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(bool, oldProcedure);
+    TestDb db(true);
+    Td* td = &db.open();
+    const int customer =
+        td->db.execute(QStringLiteral("INSERT INTO CUST (NM) VALUES ('Оферти ООД') RETURNING ID")).value(0).toInt();
+    // Dates against the IDs, a sold one, an invoiced one, one of a customer.
+    for (int i = 0; i < 12; ++i) {
+        const int id =
+            addDocument(*td, i % 3 == 2 ? 1 : 0, today.addDays(-((i * 37) % 60)), QStringLiteral("Оферта %1").arg(i));
+        td->db.execute(QStringLiteral("UPDATE DOC SET DOCNUM = ?, CUSTID = ?, FSALE = ?, NINV = ? WHERE ID = ?"),
+                       {100 - i, i % 4 == 1 ? customer : 0, i % 5 == 3 ? 1 : 0, i == 7 ? 42 : 0, id});
+    }
+    td->commitRetaining();
+    if (oldProcedure) {
+        td->db.execute(QStringLiteral(
+            "CREATE OR ALTER PROCEDURE DOC_LIST (PTYPE INTEGER, PLODATE DATE, PHIDATE DATE, PTEXT VARCHAR(256)) "
+            "RETURNS (ID INTEGER, DOCNUM INTEGER, DOCDATE DATE, DOCTEXT VARCHAR(256), CUSTNM VARCHAR(128), "
+            "SOLD VARCHAR(16)) AS BEGIN FOR SELECT D.ID FROM DOC D WHERE D.DOCTYPE = :PTYPE ORDER BY D.ID DESC "
+            "INTO :ID DO SUSPEND; END"));
+        td->db.commit();
+        td = &db.open();
+    }
+    const QString sql = QStringLiteral(
+        "SELECT D.ID, D.DOCNUM, D.DOCDATE, D.DOCTEXT, C.NM, CASE WHEN COALESCE(D.NINV, 0) <> 0 THEN "
+        "LPAD(D.NINV, 10, '0') WHEN D.FSALE <> 0 THEN 'продадена' ELSE '' END FROM DOC D LEFT JOIN CUST C ON "
+        "C.ID = D.CUSTID WHERE D.DOCTYPE = ? AND (CAST(? AS DATE) IS NULL OR D.DOCDATE >= ?) AND "
+        "(CAST(? AS DATE) IS NULL OR D.DOCDATE <= ?) AND (CAST(? AS VARCHAR(256)) = '' OR D.DOCTEXT CONTAINING ? OR "
+        "C.NM CONTAINING ?) "
+        "ORDER BY D.ID");
+    const QVariant lo = from.isValid() ? QVariant(from) : QVariant();
+    const QVariant hi = to.isValid() ? QVariant(to) : QVariant();
+    QList<QVariantList> expected;
+    fb::Cursor plain = td->db.query(sql, {type, lo, lo, hi, hi, text, text, text});
+    while (plain.next())
+        expected << plain.row();
+    QVERIFY(expected.size() >= 2);
+    QList<QVariantList> listed;
+    fb::Cursor list = td->db.query(DocumentListSql(type, text, from, to));
+    while (list.next())
+        listed << list.row();
+    QCOMPARE(listed, expected);
 }
 
 void TestDocumentLists::tabChange()

@@ -189,7 +189,8 @@ void TestDocumentLists::listEqualsPlainQuery()
     }
     const QString sql = QStringLiteral(
         "SELECT D.ID, D.DOCNUM, D.DOCDATE, D.DOCTEXT, C.NM, CASE WHEN COALESCE(D.NINV, 0) <> 0 THEN "
-        "LPAD(D.NINV, 10, '0') WHEN D.FSALE <> 0 THEN 'продадена' ELSE '' END FROM DOC D LEFT JOIN CUST C ON "
+        "LPAD(D.NINV, 10, '0') WHEN D.FSALE <> 0 THEN CAST('продадена' AS VARCHAR(16)) ELSE CAST('' AS VARCHAR(16)) "
+        "END FROM DOC D LEFT JOIN CUST C ON "
         "C.ID = D.CUSTID WHERE D.DOCTYPE = ? AND (CAST(? AS DATE) IS NULL OR D.DOCDATE >= ?) AND "
         "(CAST(? AS DATE) IS NULL OR D.DOCDATE <= ?) AND (CAST(? AS VARCHAR(256)) = '' OR D.DOCTEXT CONTAINING ? OR "
         "C.NM CONTAINING ?) "

@@ -3,6 +3,10 @@
 #include <QBrush>
 #include <QHash>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 PriceListModel::PriceListModel(int listNn, QObject* parent) : QAbstractItemModel(parent), m_listNn(listNn)
 {
     // Pictures by level: the list, its groups, their elements.
@@ -156,6 +160,63 @@ void PriceListModel::applyFilter()
         }
         m_shownCount[i] = used - m_shownFirst.at(i);
     }
+}
+
+QModelIndexList PriceListModel::longestPrices(int column, int count) const
+{
+    // For one number format and sign a longer text means a larger price, so the longest
+    // texts are among the few largest prices of each format and sign: only those texts
+    // are made, not one per row.
+    struct Kind {
+        const QString* pattern;
+        bool negative;
+        std::vector<std::pair<double, int>> largest; // (size, row), a heap, smallest first
+    };
+    std::vector<Kind> kinds;
+    const auto smallestFirst = [](const auto& a, const auto& b) { return a.first > b.first; };
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        if (!isShown(i))
+            continue;
+        const PriceCell& cell = column == ColPrice1 ? m_rows.at(i).price1 : m_rows.at(i).price2;
+        const bool negative = cell.value < 0;
+        auto kind = std::find_if(kinds.begin(), kinds.end(),
+                                 [&](const Kind& k) { return k.pattern == cell.pattern && k.negative == negative; });
+        if (kind == kinds.end())
+            kind = kinds.insert(kinds.end(), Kind{cell.pattern, negative, {}});
+        std::vector<std::pair<double, int>>& largest = kind->largest;
+        const double size = std::fabs(cell.value);
+        if (int(largest.size()) < count) {
+            largest.emplace_back(size, i);
+            std::push_heap(largest.begin(), largest.end(), smallestFirst);
+        } else if (size > largest.front().first) {
+            std::pop_heap(largest.begin(), largest.end(), smallestFirst);
+            largest.back() = {size, i};
+            std::push_heap(largest.begin(), largest.end(), smallestFirst);
+        }
+    }
+    std::vector<int> candidates;
+    for (const Kind& kind : kinds)
+        for (const auto& [size, i] : kind.largest)
+            candidates.push_back(i);
+    std::sort(candidates.begin(), candidates.end());
+    // In row order, a later text of the same length does not displace an earlier one.
+    std::vector<std::pair<qsizetype, int>> longest;
+    for (int i : candidates) {
+        const PriceCell& cell = column == ColPrice1 ? m_rows.at(i).price1 : m_rows.at(i).price2;
+        const qsizetype length = cell.text().size();
+        if (int(longest.size()) < count) {
+            longest.emplace_back(length, i);
+            continue;
+        }
+        auto shortest = std::min_element(longest.begin(), longest.end(),
+                                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (length > shortest->first)
+            *shortest = {length, i};
+    }
+    QModelIndexList cells;
+    for (const auto& [length, i] : longest)
+        cells << createIndex(positionOf(i), column, quintptr(i));
+    return cells;
 }
 
 QModelIndexList PriceListModel::shownParents() const

@@ -29,6 +29,8 @@ public:
     const QString& filter() const { return m_filter; }
     // Every row of the list, shown or not.
     qsizetype totalRows() const { return m_rows.size(); }
+    // The shown cells of a price column with the longest texts, at most count of them.
+    QModelIndexList longestPrices(int column, int count) const;
     // The shown rows that have shown rows under them, parents before their children.
     QModelIndexList shownParents() const;
     // The row behind an index, nullptr for an invalid one.

@@ -282,13 +282,13 @@ QList<PriceListRow> LoadPriceList(Td& td, int listNn)
     QHash<int, int> groupIndex;
     QString version; // the supplier version's time, as the database writes it
     {
-        const QString newest =
-            listNn == 0 ? QString() : QStringLiteral(" AND G.TS = (SELECT MAX(TS) FROM PL WHERE NN = %1)").arg(listNn);
-        fb::Cursor c = td.db.query(QStringLiteral("SELECT G.ID, G.TID, T.TEXT, CAST(G.TS AS VARCHAR(32)) FROM PL G "
-                                                  "LEFT JOIN TXT T ON T.ID = G.TID WHERE G.NN = %1 AND G.PID = 0%2 "
-                                                  "ORDER BY T.TEXT, G.ID")
-                                       .arg(listNn)
-                                       .arg(newest));
+        const QString sql = QStringLiteral("SELECT G.ID, G.TID, T.TEXT, CAST(G.TS AS VARCHAR(32)) FROM PL G "
+                                           "LEFT JOIN TXT T ON T.ID = G.TID WHERE G.NN = ? AND G.PID = 0%1 "
+                                           "ORDER BY T.TEXT, G.ID");
+        fb::Cursor c = listNn == 0
+                           ? td.db.query(sql.arg(QString()), {listNn})
+                           : td.db.query(sql.arg(QStringLiteral(" AND G.TS = (SELECT MAX(TS) FROM PL WHERE NN = ?)")),
+                                         {listNn, listNn});
         const std::optional<CategoryMarkups> categories =
             listNn == 0 ? std::nullopt : std::optional<CategoryMarkups>(std::in_place, td);
         while (c.next()) {
@@ -320,10 +320,10 @@ QList<PriceListRow> LoadPriceList(Td& td, int listNn)
         // element read first, its group looked up by key).
         const QString sql = QStringLiteral("SELECT E.ID, E.PID, E.TID, T.TEXT, E.P1, E.P2, E.P3 FROM PL G "
                                            "JOIN PL E ON E.PID = G.ID + 0 LEFT JOIN TXT T ON T.ID = E.TID "
-                                           "WHERE G.NN = %1 AND G.PID = 0")
-                                .arg(listNn);
-        fb::Cursor c = listNn == 0 ? td.db.query(sql)
-                                   : td.db.query(sql + QStringLiteral(" AND G.TS = CAST(? AS TIMESTAMP)"), {version});
+                                           "WHERE G.NN = ? AND G.PID = 0");
+        fb::Cursor c = listNn == 0
+                           ? td.db.query(sql, {listNn})
+                           : td.db.query(sql + QStringLiteral(" AND G.TS = CAST(? AS TIMESTAMP)"), {listNn, version});
         int group = 0;
         while (c.next()) {
             // The elements of one group mostly come one after another.
@@ -363,10 +363,10 @@ QList<PriceListRow> LoadPriceList(Td& td, int listNn)
                              : QStringLiteral("ЛИСТА %1").arg(listNn);
     // "YYYY-MM-DD hh:mm:ss.ffff"
     if (const QDate day = QDate::fromString(version.left(10), QStringLiteral("yyyy-MM-dd")); day.isValid())
-        top.text += QStringLiteral(" %1.%2.%3")
-                        .arg(day.day(), 2, 10, QLatin1Char('0'))
-                        .arg(day.month(), 2, 10, QLatin1Char('0'))
-                        .arg(day.year());
+        top.text +=
+            QStringLiteral(" %1.%2.%3")
+                .arg(QString::number(day.day()).rightJustified(2, QLatin1Char('0')),
+                     QString::number(day.month()).rightJustified(2, QLatin1Char('0')), QString::number(day.year()));
     price(top);
     rows.append(std::move(top));
     for (int g : std::as_const(groupOrder)) {

@@ -144,7 +144,8 @@ void measureSupplierList(QApplication& app, TmainForm& form, Td& td, int rows)
     const QString bareSql = QStringLiteral("SELECT E.ID, E.PID, E.TID, T.TEXT, E.P1, E.P2, E.P3 FROM PL E "
                                            "LEFT JOIN TXT T ON T.ID = E.TID "
                                            "WHERE E.NN = 1 AND E.TS = (SELECT MAX(TS) FROM PL WHERE NN = 1)");
-    form.PagePriceList->setCurrentIndex(1);
+    auto* page = form.findChild<PriceListPage*>(QStringLiteral("PagePriceList"));
+    page->setCurrentIndex(1);
     const auto [tree, bare] = bestPair(
         [&] {
             form.PagePriceListChange();
@@ -156,7 +157,6 @@ void measureSupplierList(QApplication& app, TmainForm& form, Td& td, int rows)
     // The search box one keystroke at a time: a word that matches almost every row, then
     // a name that leaves a few elements in every group, then clearing. The baseline is a
     // plain scan of the folded texts for the same text.
-    auto* page = qobject_cast<PriceListPage*>(form.PagePriceList);
     QLineEdit* box = page->searchBox(1);
     QStringList folded;
     {
@@ -207,16 +207,16 @@ void measureDocuments(TmainForm& form, Td& td, int bigOffer)
                      fetchAll(td, QStringLiteral("SELECT D.ID, D.DOCNUM, D.DOCDATE, D.DOCTEXT, C.NM, D.FSALE, D.NINV "
                                                  "FROM DOC D LEFT JOIN CUST C ON C.ID = D.CUSTID WHERE D.DOCTYPE = 0"));
                  });
-    PrintFigure("offers list shown", form.lvDoc1->topLevelItemCount(), list, bareList);
+    PrintFigure("offers list shown", form.documentLists()[0]->topLevelItemCount(), list, bareList);
 
     const auto [items, bareItems] =
-        bestPair([&] { form.ShowDocumentItems(form.lvItem1, bigOffer, 0); },
+        bestPair([&] { form.ShowDocumentItems(form.itemLists()[0], bigOffer, 0); },
                  [&] {
                      fetchAll(td, QStringLiteral("SELECT I.ID, T.TEXT, I.KTQTY, I.KTPRC, I.KTBGL FROM ITEM I "
                                                  "LEFT JOIN TXT T ON T.ID = I.TID WHERE I.DOCID = %1")
                                       .arg(bigOffer));
                  });
-    PrintFigure("offer items shown", form.lvItem1->topLevelItemCount(), items, bareItems);
+    PrintFigure("offer items shown", form.itemLists()[0]->topLevelItemCount(), items, bareItems);
 }
 
 } // namespace

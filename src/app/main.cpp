@@ -57,6 +57,8 @@ int main(int argc, char** argv)
         interaction.error(text);
         return 1;
     }
+    // The window's close ends the work on a stop signal, not the client library.
+    fb::KeepConnectionsOnStopSignals();
 
     // Installed, there is no set-up script: the first start asks for a new, empty shop
     // or the demo shop, which lives in a file of its own.

@@ -4,6 +4,7 @@
 #include "data/process.h"
 #include "data/stop_signals.h"
 #include "data/td.h"
+#include "db/fb.h"
 #include "maintenance/backup.h"
 #include "maintenance/credentials.h"
 #include "maintenance/service.h"
@@ -27,6 +28,7 @@ int backup(const CommandLine& cl)
     const QString file = cl.positional.first();
     CurrentDatabase = DatabaseOption(cl);
     InstallStopSignals();
+    fb::KeepConnectionsOnStopSignals();
     const QString refusal = BackupTargetRefusal(file, CurrentDatabase);
     if (!refusal.isEmpty())
         return Fail(QStringLiteral("Backup failed : %1: %2").arg(file, refusal));
@@ -50,6 +52,7 @@ int restore(const CommandLine& cl)
     const QString file = cl.positional.first();
     CurrentDatabase = DatabaseOption(cl);
     InstallStopSignals();
+    fb::KeepConnectionsOnStopSignals();
     Td td;
     if (!RestoreDatabase(td, file, true))
         return Fail(QStringLiteral("Restore database failed: %1").arg(LastMaintenanceError()));

@@ -29,11 +29,7 @@ int invoices(const CommandLine& cl)
     if (!dayOption(cl, QStringLiteral("--from"), &from, &error) || !dayOption(cl, QStringLiteral("--to"), &to, &error))
         return Fail(error);
     Td td;
-    td.setCredentials(
-        {qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")), qEnvironmentVariable("ISC_PASSWORD")});
-    const Outcome opened = td.ConnectDatabase(DatabaseOption(cl));
-    Tell(opened);
-    if (!opened)
+    if (!OpenCommandDatabase(td, cl))
         return 1;
     QByteArray csv;
     try {

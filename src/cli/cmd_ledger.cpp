@@ -25,11 +25,7 @@ int ledger(const CommandLine& cl)
     const QString pdf = cl.option(QStringLiteral("--pdf"));
 
     Td td;
-    td.setCredentials(
-        {qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")), qEnvironmentVariable("ISC_PASSWORD")});
-    const Outcome opened = td.ConnectDatabase(DatabaseOption(cl));
-    Tell(opened);
-    if (!opened)
+    if (!OpenCommandDatabase(td, cl))
         return 1;
     try {
         td.LoadPricePolicy();

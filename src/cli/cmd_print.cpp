@@ -49,11 +49,7 @@ int print(const CommandLine& cl)
                         .arg(code));
 
     Td td;
-    td.setCredentials(
-        {qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")), qEnvironmentVariable("ISC_PASSWORD")});
-    const Outcome opened = td.ConnectDatabase(DatabaseOption(cl));
-    Tell(opened);
-    if (!opened)
+    if (!OpenCommandDatabase(td, cl))
         return 1;
     try {
         td.LoadPricePolicy();

@@ -2,6 +2,7 @@
 
 #include "data/stop_signals.h"
 #include "data/td.h"
+#include "db/fb.h"
 #include "pricelist/supplier_import.h"
 
 #include <QUrl>
@@ -41,6 +42,7 @@ int updatePrices(const CommandLine& cl)
     }
 
     InstallStopSignals();
+    fb::KeepConnectionsOnStopSignals();
     // The confirmation, which names both dates, goes to standard output and is answered by
     // --yes; messages go to standard error.
     const bool yes = cl.has(QStringLiteral("--yes"));
@@ -53,12 +55,7 @@ int updatePrices(const CommandLine& cl)
             print(stderr, n.text);
     };
     Td td;
-    // A server takes the user and password from ISC_USER and ISC_PASSWORD.
-    td.setCredentials(
-        {qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")), qEnvironmentVariable("ISC_PASSWORD")});
-    const Outcome opened = td.ConnectDatabase(DatabaseOption(cl));
-    tell(opened.notices);
-    if (!opened)
+    if (!OpenCommandDatabase(td, cl))
         return 1;
     const SupplierUpdateResult result =
         file.isEmpty() ? StartOnlineUpdate(td, QStringLiteral("most"), options) : StartFileUpdate(td, file, options);

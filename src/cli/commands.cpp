@@ -1,6 +1,8 @@
 #include "cli/commands.h"
 
+#include "data/interaction.h"
 #include "data/process.h"
+#include "data/td.h"
 
 #include <QCommandLineParser>
 
@@ -35,6 +37,15 @@ int Fail(const QString& text)
 QString DatabaseOption(const CommandLine& cl)
 {
     return cl.option(QStringLiteral("--database"), CurrentDatabase);
+}
+
+bool OpenCommandDatabase(Td& td, const CommandLine& cl)
+{
+    td.setCredentials(
+        {qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")), qEnvironmentVariable("ISC_PASSWORD")});
+    const Outcome opened = td.ConnectDatabase(DatabaseOption(cl));
+    Tell(opened);
+    return opened.ok;
 }
 
 QString UsageText()

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 
+class Td;
+
 // Parsed options of one command: "--name value" pairs, "--flag" switches and the
 // remaining positional arguments.
 struct CommandLine {
@@ -47,3 +49,7 @@ QString UsageText();
 int Fail(const QString& text);
 // The database named by --database, or the default one beside the programs.
 QString DatabaseOption(const CommandLine& cl);
+// Opens the database named by --database for a command, with the user and password of
+// ISC_USER and ISC_PASSWORD (a server needs them); what the opening has to say goes to
+// standard error. False when it did not open.
+bool OpenCommandDatabase(Td& td, const CommandLine& cl);

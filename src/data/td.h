@@ -81,12 +81,9 @@ public:
     void LoadPricePolicy();
     void SavePricePolicy();
 
-    // Exchange rates and element prices in US dollars.
+    // The dollar and euro rates in force on a date, as RATIO holds them; 0 for none.
     double UsdRateAt(const QDate& date);
     double EurRateAt(const QDate& date);
-    double ElementPrice(int textId, const QString& version = {});
-    double CustomListPrice(int textId, const QString& version = {});
-    double SupplierListPrice(int textId, const QString& version = {});
 
     // Commit-retaining when a transaction is open.
     void commitRetaining();

@@ -461,6 +461,30 @@ QString loadClient()
     return client().loadError;
 }
 
+void KeepConnectionsOnStopSignals()
+{
+    using ShutdownCallback = int (*)(const int reason, const int mask, void* arg);
+    using RegisterFn = ISC_STATUS (*)(ISC_STATUS*, ShutdownCallback, const int, void*);
+    static const bool registered = [] {
+        if (!client().master)
+            return false;
+        auto registerCallback = reinterpret_cast<RegisterFn>(dlsym(RTLD_DEFAULT, "fb_shutdown_callback"));
+        if (!registerCallback)
+            return false;
+        // Asked to confirm a shutdown the library starts for a signal: refused.
+        constexpr int kConfirmation = 1; // fb_shut_confirmation
+        constexpr int kBySignal = -5;    // fb_shutrsn_signal
+        ISC_STATUS status[20] = {};
+        registerCallback(
+            status, [](const int reason, const int, void*) { return reason == kBySignal ? 1 : 0; }, kConfirmation,
+            nullptr);
+        return status[1] == 0;
+    }();
+    if (!registered)
+        reportSwallowed(QStringLiteral("keeping the connections on stop signals"),
+                        Error(QStringLiteral("fb_shutdown_callback is not available")));
+}
+
 IMaster* master()
 {
     return loadedClient().master;

@@ -44,6 +44,10 @@ void SetErrorSink(ErrorSink sink);
 
 // Loads libfbclient once; returns an empty text on success, the reason otherwise.
 QString loadClient();
+// The client library ends every connection of the process by itself on SIGTERM and
+// SIGINT. A program that ends its own work on those signals calls this, so that its
+// connections stay until it has closed them as its own close would. Loads the library.
+void KeepConnectionsOnStopSignals();
 
 // For code that speaks to the client's interfaces directly (the services manager):
 // the master interface (loads the library, throws Error when it cannot) and the

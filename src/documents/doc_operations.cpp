@@ -204,22 +204,16 @@ bool DeleteDocument(Td& td, int docId)
 QString DocumentDeletionRefusal(Td& td, int docId)
 {
     try {
-        fb::Cursor c = td.db.query(QStringLiteral("SELECT FSALE, NINV, NCCB1, NCCB2 FROM DOC "
-                                                  "WHERE ID=? AND DOCTYPE=0"),
-                                   {docId});
-        if (!c.next())
+        const QVariant fsale =
+            td.QueryValue(QStringLiteral("SELECT FSALE FROM DOC WHERE ID=%1 AND DOCTYPE=0").arg(docId));
+        if (fsale.isNull())
             return {}; // deliveries and unknown ids are deleted as before
-        const char* const papers[] = {"Фактура", "Фактура 20%", "Фактура 80%"};
-        for (int i = 0; i < 3; ++i) {
-            const int number = c.value(i + 1).toInt();
-            if (number > 0)
-                return QStringLiteral("Документът не може да бъде изтрит: по него е издадена %1 № %2. "
-                                      "Издадената фактура остава в базата и номерът ѝ не се дава отново; "
-                                      "ако сделката се отменя, оформете това с кредитно известие.")
-                    .arg(QString::fromUtf8(papers[i]).toLower(), QString::number(number));
-        }
-        const bool sold = c.value(0).toInt() != 0;
-        c.close();
+        if (const QList<StandingInvoice> standing = StandingInvoices(td, docId); !standing.isEmpty())
+            return QStringLiteral("Документът не може да бъде изтрит: по него е издадена %1 № %2. "
+                                  "Издадената фактура остава в базата и номерът ѝ не се дава отново; "
+                                  "ако сделката се отменя, оформете това с кредитно известие.")
+                .arg(InvoiceKindCaption(standing.first().kind).toLower(), QString::number(standing.first().number));
+        const bool sold = fsale.toInt() != 0;
         // A cancelled invoice and its document are kept with the shop's papers.
         if (const QVariant cancelled =
                 td.QueryValue(QStringLiteral("SELECT MIN(NUM) FROM INVOICE_REGISTER WHERE DOCID=%1").arg(docId));

@@ -161,21 +161,17 @@ int AddElementItem(Td& td, int docId, int plId)
     const std::optional<PriceListRow> row = ReadElementRow(td, plId, &listNn);
     if (!row)
         return 0;
-    const PriceListRates rates = CurrentPriceListRates(td, listNn);
-    const std::optional<ItemPrice> priced =
-        listNn == 0 ? CustomRowItemPrice(*row, rates) : SupplierRowItemPrice(*row, rates);
-    if (!priced)
-        throw fb::Error(QStringLiteral("Няма валутен курс на долара за днес; цената не може да се изчисли."));
+    const ItemPrice priced = ElementItemPrice(td, *row, listNn);
     const int textId = row->tid;
     // The rate keeps its full precision; the line amount is the amount shown, in today's
     // currency, which an older document still in leva takes at the fixed rate.
     const Currency today = TodayCurrency(td);
     const Currency own = DocumentCurrency(td, docId);
-    const long double rate = ConvertFixed(priced->rate, today, own);
-    const double price = priced->usd;
+    const long double rate = ConvertFixed(priced.rate, today, own);
+    const double price = priced.usd;
     // A euro line is its unit price to the cent, as its papers print it.
     const double amount = own == Currency::Euro ? PricedLine(own, 1, price, static_cast<double>(rate)).amount
-                          : own == today        ? priced->leva
+                          : own == today        ? priced.leva
                                                 : LineAmount(1, price, rate);
     const QString sql =
         QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, WR1, WR2) VALUES "
@@ -184,18 +180,14 @@ int AddElementItem(Td& td, int docId, int plId)
                  sqlQuoteFit(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr1")), 16),
                  sqlQuoteFit(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr2")), 16));
     // As ExecSql with commit: a failure is logged, not shown.
-    int itemId = 0;
     try {
         td.commitRetaining();
-        itemId = td.db.execute(sql + QStringLiteral(" RETURNING ID")).value(0).toInt();
-        td.commitRetaining();
-    } catch (const std::exception&) {
-        WriteLog(sql);
-        try {
-            td.commitRetaining();
-        } catch (const std::exception& e) {
-            LogError(QStringLiteral("commit after a failed item insert"), e);
-        }
+        fb::TransactionGuard work(td.db, fb::TransactionGuard::End::Retaining);
+        const int itemId = td.db.execute(sql + QStringLiteral(" RETURNING ID")).value(0).toInt();
+        work.commit();
+        return itemId;
+    } catch (const std::exception& e) {
+        LogError(sql, e);
+        return 0;
     }
-    return itemId;
 }

@@ -315,14 +315,24 @@ Outcome CancelInvoice(Td& td, int number, const QString& reason)
     }
 }
 
+QList<StandingInvoice> StandingInvoices(Td& td, int docId)
+{
+    QList<StandingInvoice> standing;
+    fb::Cursor c = td.db.query(QStringLiteral("SELECT NINV, NCCB1, NCCB2 FROM DOC WHERE ID=? AND DOCTYPE=0"), {docId});
+    if (!c.next())
+        return standing;
+    const InvoiceKind kinds[] = {InvoiceKind::Invoice, InvoiceKind::Advance, InvoiceKind::Final};
+    for (int i = 0; i < 3; ++i)
+        if (const int n = c.value(i).toInt(); n != 0)
+            standing.append({kinds[i], n});
+    return standing;
+}
+
 QList<int> StandingInvoiceNumbers(Td& td, int docId)
 {
     QList<int> numbers;
-    fb::Cursor c = td.db.query(QStringLiteral("SELECT NINV, NCCB1, NCCB2 FROM DOC WHERE ID=? AND DOCTYPE=0"), {docId});
-    if (c.next())
-        for (int i = 0; i < 3; ++i)
-            if (const int n = c.value(i).toInt(); n != 0)
-                numbers << n;
+    for (const StandingInvoice& s : StandingInvoices(td, docId))
+        numbers << s.number;
     std::sort(numbers.begin(), numbers.end(), std::greater<int>());
     return numbers;
 }
@@ -355,14 +365,9 @@ int ProposedInvoiceMark(Td& td, int number)
 
 QString FrozenDocumentText(Td& td, int docId)
 {
-    fb::Cursor c = td.db.query(QStringLiteral("SELECT NINV, NCCB1, NCCB2 FROM DOC WHERE ID=? AND DOCTYPE=0"), {docId});
-    if (!c.next())
-        return {};
     QStringList papers;
-    const InvoiceKind kinds[] = {InvoiceKind::Invoice, InvoiceKind::Advance, InvoiceKind::Final};
-    for (int i = 0; i < 3; ++i)
-        if (const int n = c.value(i).toInt(); n != 0)
-            papers << QStringLiteral("%1 № %2").arg(InvoiceKindCaption(kinds[i]).toLower(), QString::number(n));
+    for (const StandingInvoice& s : StandingInvoices(td, docId))
+        papers << QStringLiteral("%1 № %2").arg(InvoiceKindCaption(s.kind).toLower(), QString::number(s.number));
     if (papers.isEmpty())
         return {};
     return QStringLiteral(

@@ -115,7 +115,15 @@ void CompleteInvoiceRegister(Td& td, int docId = 0);
 // Never throws.
 Outcome CancelInvoice(Td& td, int number, const QString& reason);
 
-// The invoice numbers that stand on the document, newest first. Errors reach the caller.
+// An invoice number that stands on a document, with its kind.
+struct StandingInvoice {
+    InvoiceKind kind;
+    int number;
+};
+// The invoice numbers that stand on an offer, in the order invoice, advance, final; none
+// for a delivery or an unknown id. Errors reach the caller.
+QList<StandingInvoice> StandingInvoices(Td& td, int docId);
+// Their numbers, newest first. Errors reach the caller.
 QList<int> StandingInvoiceNumbers(Td& td, int docId);
 
 // True when the document's advance invoice was cancelled and no other stands in its

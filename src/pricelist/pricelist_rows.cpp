@@ -263,6 +263,16 @@ QCollator personsOrder()
 
 } // namespace
 
+ItemPrice ElementItemPrice(Td& td, const PriceListRow& row, int listNn)
+{
+    const PriceListRates rates = CurrentPriceListRates(td, listNn);
+    const std::optional<ItemPrice> priced =
+        listNn == 0 ? CustomRowItemPrice(row, rates) : SupplierRowItemPrice(row, rates);
+    if (!priced)
+        throw fb::Error(QStringLiteral("Няма валутен курс на долара за днес; цената не може да се изчисли."));
+    return *priced;
+}
+
 QList<PriceListRow> LoadPriceList(Td& td, int listNn)
 {
     const PriceListRates rates = CurrentPriceListRates(td, listNn);

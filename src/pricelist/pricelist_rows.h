@@ -72,6 +72,10 @@ PriceListRates CurrentPriceListRates(Td& td, int listNn);
 // The element row of the list version that holds the PL row plId, as the tree has it;
 // nothing when plId is not an element. Errors reach the caller.
 std::optional<PriceListRow> ReadElementRow(Td& td, int plId, int* listNn);
+// What an element row of list listNn costs as a document item of quantity 1, with the
+// rates and settings in force now; the one way an element is priced for a document.
+// Without the rate the price needs, fb::Error.
+ItemPrice ElementItemPrice(Td& td, const PriceListRow& row, int listNn);
 
 // The rows PRICELIST(n) gives, each with its calculated prices: the top row, then each
 // group followed by its elements, the groups in number order (SortGroupsByNumber). Read

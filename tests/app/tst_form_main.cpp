@@ -119,26 +119,28 @@ void TestFormMain::menuItems()
           "rxDateEdit21",    "rxDateEdit22",    "rxFilter1",       "rxFilter2",     "btnClearFilter1",
           "btnClearFilter2", "btnApplyFilter1", "btnApplyFilter2", "lvService",     "StatusBar1"})
         QVERIFY2(form.findChild<QWidget*>(QLatin1String(name)), name);
-    QCOMPARE(form.findChild<QTreeView*>(QStringLiteral("cxDBTL1")), form.cxDBTL1);
-    QCOMPARE(form.findChild<QTreeWidget*>(QStringLiteral("lvItem2")), form.lvItem2);
-    QCOMPARE(form.clWhite1->data().toInt(), 16777215);
-    QCOMPARE(form.clWhite1->text(), QStringLiteral("clWhite"));
+    QCOMPARE(form.findChild<QTreeView*>(QStringLiteral("cxDBTL1")), control<QTreeView>(form, "cxDBTL1"));
+    QCOMPARE(form.findChild<QTreeWidget*>(QStringLiteral("lvItem2")), control<QTreeWidget>(form, "lvItem2"));
+    QCOMPARE(control<QAction>(form, "clWhite1")->data().toInt(), 16777215);
+    QCOMPARE(control<QAction>(form, "clWhite1")->text(), QStringLiteral("clWhite"));
 
     // Popup menus open on their controls, and their shortcuts work there.
-    for (QWidget* w : {static_cast<QWidget*>(form.lvDoc1), static_cast<QWidget*>(form.lvItem2),
-                       static_cast<QWidget*>(form.cxDBTL0), static_cast<QWidget*>(form.lvService)})
+    for (QWidget* w : {static_cast<QWidget*>(control<QTreeWidget>(form, "lvDoc1")),
+                       static_cast<QWidget*>(control<QTreeWidget>(form, "lvItem2")),
+                       static_cast<QWidget*>(control<QTreeView>(form, "cxDBTL0")),
+                       static_cast<QWidget*>(control<QTreeWidget>(form, "lvService"))})
         QCOMPARE(w->contextMenuPolicy(), Qt::CustomContextMenu);
-    QAction* later = form.popItem->addAction(QStringLiteral("added later"));
+    QAction* later = control<QMenu>(form, "popItem")->addAction(QStringLiteral("added later"));
     later->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     QSignalSpy triggered(later, &QAction::triggered);
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.lvDoc1->setFocus();
-    QTest::keyClick(form.lvDoc1, Qt::Key_E, Qt::ControlModifier);
+    control<QTreeWidget>(form, "lvDoc1")->setFocus();
+    QTest::keyClick(control<QTreeWidget>(form, "lvDoc1"), Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(triggered.count(), 0);
-    form.lvItem1->setFocus();
-    QTest::keyClick(form.lvItem1, Qt::Key_E, Qt::ControlModifier);
+    control<QTreeWidget>(form, "lvItem1")->setFocus();
+    QTest::keyClick(control<QTreeWidget>(form, "lvItem1"), Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(triggered.count(), 1);
 }
 
@@ -150,44 +152,47 @@ void TestFormMain::firstShowAndTypicalSale()
 
     QCOMPARE(form.windowTitle(), QStringLiteral("QUB 2008"));
     QCOMPARE(statusPanel(form, 2), QStringLiteral("1 $ = 1.66250 лв."));
-    QCOMPARE(form.Splitter0->sizes().value(0), form.width() / 2);
-    QCOMPARE(baseColor(form.lvDoc1), QColor(192, 220, 192));
-    QCOMPARE(baseColor(form.cxDBTL0), QColor(192, 220, 192));
+    QCOMPARE(control<QSplitter>(form, "Splitter0")->sizes().value(0), form.width() / 2);
+    QCOMPARE(baseColor(control<QTreeWidget>(form, "lvDoc1")), QColor(192, 220, 192));
+    QCOMPARE(baseColor(control<QTreeView>(form, "cxDBTL0")), QColor(192, 220, 192));
 
     // The custom tree is open with its top row expanded; the supplier tree is closed.
-    QCOMPARE(form.PagePriceList->currentIndex(), 0);
-    QVERIFY(form.cxDBTL0->isExpanded(form.cxDBTL0->model()->index(0, 0)));
-    QCOMPARE(form.cxDBTL1->model()->rowCount(), 0);
+    QCOMPARE(control<QTabWidget>(form, "PagePriceList")->currentIndex(), 0);
+    QVERIFY(control<QTreeView>(form, "cxDBTL0")->isExpanded(control<QTreeView>(form, "cxDBTL0")->model()->index(0, 0)));
+    QCOMPARE(control<QTreeView>(form, "cxDBTL1")->model()->rowCount(), 0);
 
     // The offers of the last 60 days, the newest selected with its items and totals.
     QCOMPARE(form.docType(), 0);
-    QCOMPARE(form.lvDoc1->topLevelItemCount(), 3);
-    QTreeWidgetItem* newest = form.lvDoc1->topLevelItem(2);
+    QCOMPARE(control<QTreeWidget>(form, "lvDoc1")->topLevelItemCount(), 3);
+    QTreeWidgetItem* newest = control<QTreeWidget>(form, "lvDoc1")->topLevelItem(2);
     QVERIFY(newest->isSelected());
     QCOMPARE(newest->text(4), QStringLiteral("Монитори за аптеките"));
     const int offer = newest->text(0).toInt();
-    QCOMPARE(form.CurrentDocId, offer);
-    QCOMPARE(form.lvItem1->topLevelItemCount(), 2);
-    QCOMPARE(form.itemList(), form.lvItem1);
-    QCOMPARE(form.documentList(), form.lvDoc1);
+    QCOMPARE(form.currentDocId(), offer);
+    QCOMPARE(control<QTreeWidget>(form, "lvItem1")->topLevelItemCount(), 2);
+    QCOMPARE(form.itemList(), control<QTreeWidget>(form, "lvItem1"));
+    QCOMPARE(form.documentList(), control<QTreeWidget>(form, "lvDoc1"));
 
     // Double-clicks on elements of both trees add items priced at today's rate.
-    doubleClickNode(form.cxDBTL0,
-                    findNode(form.cxDBTL0->model(), QStringLiteral("Инсталиране на операционна система")));
-    QCOMPARE(form.lvItem1->topLevelItemCount(), 3);
-    QTreeWidgetItem* added = findRow(form.lvItem1, 3, QStringLiteral("Инсталиране на операционна система"));
+    doubleClickNode(
+        control<QTreeView>(form, "cxDBTL0"),
+        findNode(control<QTreeView>(form, "cxDBTL0")->model(), QStringLiteral("Инсталиране на операционна система")));
+    QCOMPARE(control<QTreeWidget>(form, "lvItem1")->topLevelItemCount(), 3);
+    QTreeWidgetItem* added =
+        findRow(control<QTreeWidget>(form, "lvItem1"), 3, QStringLiteral("Инсталиране на операционна система"));
     QVERIFY(added);
     QVERIFY(added->isSelected());
     QCOMPARE(added->text(5), QStringLiteral("24.06")); // 40.00 leva / 1.6625
     QCOMPARE(added->text(6), QStringLiteral("40.00"));
     QCOMPARE(added->text(7), QStringLiteral("48.00"));
 
-    form.PagePriceList->setCurrentIndex(1);
-    QCOMPARE(form.cxDBTL0->model()->rowCount(), 0);
-    QVERIFY(form.cxDBTL1->model()->rowCount() > 0);
-    doubleClickNode(form.cxDBTL1, findNode(form.cxDBTL1->model(), QStringLiteral("CPU AMD Ryzen 5 7600 AM5 BOX")));
-    QCOMPARE(form.lvItem1->topLevelItemCount(), 4);
-    added = findRow(form.lvItem1, 3, QStringLiteral("CPU AMD Ryzen 5 7600 AM5 BOX"));
+    control<QTabWidget>(form, "PagePriceList")->setCurrentIndex(1);
+    QCOMPARE(control<QTreeView>(form, "cxDBTL0")->model()->rowCount(), 0);
+    QVERIFY(control<QTreeView>(form, "cxDBTL1")->model()->rowCount() > 0);
+    doubleClickNode(control<QTreeView>(form, "cxDBTL1"), findNode(control<QTreeView>(form, "cxDBTL1")->model(),
+                                                                  QStringLiteral("CPU AMD Ryzen 5 7600 AM5 BOX")));
+    QCOMPARE(control<QTreeWidget>(form, "lvItem1")->topLevelItemCount(), 4);
+    added = findRow(control<QTreeWidget>(form, "lvItem1"), 3, QStringLiteral("CPU AMD Ryzen 5 7600 AM5 BOX"));
     QVERIFY(added && added->isSelected());
     QCOMPARE(added->text(5), QStringLiteral("203.55")); // 179.50 x 1.08 x 1.05
 
@@ -206,37 +211,40 @@ void TestFormMain::firstShowAndTypicalSale()
     QCOMPARE(statusPanel(form, 5), QStringLiteral("цена/ДДС 1622.23"));
 
     // A group adds nothing, and neither does an element while the service tab shows.
-    doubleClickNode(form.cxDBTL1, findNode(form.cxDBTL1->model(), QStringLiteral("03:Памети")));
+    doubleClickNode(control<QTreeView>(form, "cxDBTL1"),
+                    findNode(control<QTreeView>(form, "cxDBTL1")->model(), QStringLiteral("03:Памети")));
     QCOMPARE(itemCount(td, offer), 4);
     const QString countAll = QStringLiteral("SELECT COUNT(*) FROM ITEM");
     const int before = td.QueryValue(countAll).toInt();
-    form.PageDocType->setCurrentIndex(2);
-    QCOMPARE(form.CurrentDocId, 0);
+    control<QTabWidget>(form, "PageDocType")->setCurrentIndex(2);
+    QCOMPARE(form.currentDocId(), 0);
     QCOMPARE(form.itemList(), nullptr);
-    form.CurrentDocId = offer;
-    doubleClickNode(form.cxDBTL1, findNode(form.cxDBTL1->model(), QStringLiteral("DDR4 8GB 3200MHz Crucial")));
+    form.setCurrentDocId(offer);
+    doubleClickNode(control<QTreeView>(form, "cxDBTL1"),
+                    findNode(control<QTreeView>(form, "cxDBTL1")->model(), QStringLiteral("DDR4 8GB 3200MHz Crucial")));
     QCOMPARE(td.QueryValue(countAll).toInt(), before);
 
     // On the deliveries tab the supplier's element goes to the delivery.
-    form.PageDocType->setCurrentIndex(1);
-    const int delivery = form.CurrentDocId;
+    control<QTabWidget>(form, "PageDocType")->setCurrentIndex(1);
+    const int delivery = form.currentDocId();
     QVERIFY(delivery > 0);
-    QCOMPARE(form.lvItem2->topLevelItemCount(), 3);
-    doubleClickNode(form.cxDBTL1, findNode(form.cxDBTL1->model(), QStringLiteral("DDR4 8GB 3200MHz Crucial")));
-    QCOMPARE(form.lvItem2->topLevelItemCount(), 4);
+    QCOMPARE(control<QTreeWidget>(form, "lvItem2")->topLevelItemCount(), 3);
+    doubleClickNode(control<QTreeView>(form, "cxDBTL1"),
+                    findNode(control<QTreeView>(form, "cxDBTL1")->model(), QStringLiteral("DDR4 8GB 3200MHz Crucial")));
+    QCOMPARE(control<QTreeWidget>(form, "lvItem2")->topLevelItemCount(), 4);
     QCOMPARE(itemCount(td, delivery), 4);
 
     // Double-clicks on the lists ask for the editors.
     QSignalSpy docSpy(&form, &TmainForm::documentActivated);
     QSignalSpy itemSpy(&form, &TmainForm::documentItemActivated);
-    doubleClickRow(form.lvDoc2, form.lvDoc2->topLevelItem(0));
+    doubleClickRow(control<QTreeWidget>(form, "lvDoc2"), control<QTreeWidget>(form, "lvDoc2")->topLevelItem(0));
     QCOMPARE(docSpy.value(0).value(0).toInt(), delivery);
-    QTreeWidgetItem* itemRow = form.lvItem2->topLevelItem(0);
-    doubleClickRow(form.lvItem2, itemRow);
+    QTreeWidgetItem* itemRow = control<QTreeWidget>(form, "lvItem2")->topLevelItem(0);
+    doubleClickRow(control<QTreeWidget>(form, "lvItem2"), itemRow);
     QCOMPARE(itemSpy.value(0).value(0).toInt(), itemRow->text(0).toInt());
     QVERIFY(s.ui.shown.isEmpty());
 
-    form.Exit1->trigger();
+    control<QAction>(form, "Exit1")->trigger();
     QVERIFY(!form.isVisible());
 }
 
@@ -244,14 +252,16 @@ void TestFormMain::soldDocumentIsRefused()
 {
     Shown s;
     TmainForm& form = *s.form;
-    clickRow(form.lvDoc1, form.lvDoc1->topLevelItem(0)); // the sold office computers
-    const int sold = form.CurrentDocId;
-    QCOMPARE(form.lvItem1->topLevelItemCount(), 5);
-    doubleClickNode(form.cxDBTL0, findNode(form.cxDBTL0->model(), QStringLiteral("Профилактика и почистване")));
+    clickRow(control<QTreeWidget>(form, "lvDoc1"),
+             control<QTreeWidget>(form, "lvDoc1")->topLevelItem(0)); // the sold office computers
+    const int sold = form.currentDocId();
+    QCOMPARE(control<QTreeWidget>(form, "lvItem1")->topLevelItemCount(), 5);
+    doubleClickNode(control<QTreeView>(form, "cxDBTL0"), findNode(control<QTreeView>(form, "cxDBTL0")->model(),
+                                                                  QStringLiteral("Профилактика и почистване")));
     QCOMPARE(s.ui.messages,
              QStringList{QStringLiteral("Тази система е отбелязана като продадена, не можете да правите промени")});
     QCOMPARE(itemCount(*s.td, sold), 5);
-    QCOMPARE(form.lvItem1->topLevelItemCount(), 5);
+    QCOMPARE(control<QTreeWidget>(form, "lvItem1")->topLevelItemCount(), 5);
 }
 
 void TestFormMain::withoutDollarRate()
@@ -259,18 +269,18 @@ void TestFormMain::withoutDollarRate()
     Shown s([](Td& td) { td.db.execute(QStringLiteral("DELETE FROM RATIO")); });
     TmainForm& form = *s.form;
     QCOMPARE(statusPanel(form, 2), QStringLiteral("1 $ = 0.00000 лв."));
-    const QAbstractItemModel* custom = form.cxDBTL0->model();
+    const QAbstractItemModel* custom = control<QTreeView>(form, "cxDBTL0")->model();
     const QModelIndex euro = findNode(custom, QStringLiteral("Геймърски компютър Ryzen 7, 32GB, RTX 4070"));
     QCOMPARE(euro.siblingAtColumn(PriceListModel::ColPrice1).data().toString(), QStringLiteral("1450.00 €"));
     QCOMPARE(euro.siblingAtColumn(PriceListModel::ColPrice2).data().toString(), QStringLiteral(" "));
 
     // A leva price cannot become dollars: an error, and no item.
-    const int offer = form.CurrentDocId;
-    doubleClickNode(form.cxDBTL0, findNode(custom, QStringLiteral("Профилактика и почистване")));
+    const int offer = form.currentDocId();
+    doubleClickNode(control<QTreeView>(form, "cxDBTL0"), findNode(custom, QStringLiteral("Профилактика и почистване")));
     QCOMPARE(s.ui.errors.size(), 1);
     QCOMPARE(itemCount(*s.td, offer), 2);
     // Neither does a dollar price: items are priced in dollars at a dollar rate.
-    doubleClickNode(form.cxDBTL0, findNode(custom, QStringLiteral("USB флаш памет 64GB")));
+    doubleClickNode(control<QTreeView>(form, "cxDBTL0"), findNode(custom, QStringLiteral("USB флаш памет 64GB")));
     QCOMPARE(itemCount(*s.td, offer), 2);
     QCOMPARE(s.ui.errors.size(), 2);
 }
@@ -279,7 +289,7 @@ void TestFormMain::splitterLimits()
 {
     Shown s;
     TmainForm& form = *s.form;
-    QSplitterHandle* handle = form.Splitter0->handle(1);
+    QSplitterHandle* handle = control<QSplitter>(form, "Splitter0")->handle(1);
     auto drag = [&](int toX) {
         const QPoint start(handle->width() / 2, handle->height() / 2);
         const QPoint pressAt = handle->mapToGlobal(start);
@@ -292,7 +302,7 @@ void TestFormMain::splitterLimits()
         QMouseEvent release(QEvent::MouseButtonRelease, handle->mapFromGlobal(target), target, Qt::LeftButton,
                             Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(handle, &release);
-        return form.panelL->width();
+        return control<QWidget>(form, "panelL")->width();
     };
     QCOMPARE(drag(350), 350);
     QCOMPARE(drag(299), 350); // narrower than 300
@@ -317,12 +327,12 @@ void TestFormMain::splitterLimits()
     QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(tooLow), tooLow, Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(handle, &move);
-    QCOMPARE(form.lvItem1->height(), 286);
+    QCOMPARE(control<QTreeWidget>(form, "lvItem1")->height(), 286);
     const QPoint fine = handle->mapToGlobal(start + QPoint(0, 286 - 100));
     QMouseEvent move2(QEvent::MouseMove, handle->mapFromGlobal(fine), fine, Qt::NoButton, Qt::LeftButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(handle, &move2);
-    QCOMPARE(form.lvItem1->height(), 100);
+    QCOMPARE(control<QTreeWidget>(form, "lvItem1")->height(), 100);
 }
 
 void TestFormMain::layoutAtFirstSizeAndRemembered()
@@ -332,8 +342,8 @@ void TestFormMain::layoutAtFirstSizeAndRemembered()
     QCOMPARE(form.size(), QSize(1016, 722));
     // Every column of both lists of the offers tab fits beside the others, and no figure
     // or date is cut.
-    QTRY_VERIFY(form.lvItem1->topLevelItemCount() > 0);
-    for (QTreeWidget* list : {form.lvDoc1, form.lvItem1}) {
+    QTRY_VERIFY(control<QTreeWidget>(form, "lvItem1")->topLevelItemCount() > 0);
+    for (QTreeWidget* list : {control<QTreeWidget>(form, "lvDoc1"), control<QTreeWidget>(form, "lvItem1")}) {
         int total = 0;
         for (int c = 0; c < list->columnCount(); ++c) {
             if (list->isColumnHidden(c))
@@ -351,14 +361,14 @@ void TestFormMain::layoutAtFirstSizeAndRemembered()
 
     // Size and splitters come back in the next window.
     form.resize(1100, 760);
-    form.Splitter0->setSizes({350, 745});
-    const QList<int> sizes = form.Splitter0->sizes();
+    control<QSplitter>(form, "Splitter0")->setSizes({350, 745});
+    const QList<int> sizes = control<QSplitter>(form, "Splitter0")->sizes();
     form.close();
     TmainForm again(*shown.td);
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
     QCOMPARE(again.size(), QSize(1100, 760));
-    QCOMPARE(again.Splitter0->sizes(), sizes);
+    QCOMPARE(control<QSplitter>(again, "Splitter0")->sizes(), sizes);
 }
 
 void TestFormMain::workspaceColor()
@@ -369,13 +379,16 @@ void TestFormMain::workspaceColor()
     {
         TmainForm form(td);
         form.show();
-        QCOMPARE(baseColor(form.lvService), QColor(192, 220, 192));
-        form.clWhite1->trigger();
+        QCOMPARE(baseColor(control<QTreeWidget>(form, "lvService")), QColor(192, 220, 192));
+        control<QAction>(form, "clWhite1")->trigger();
         QCOMPARE(td.ConfigGet(QStringLiteral("main"), QStringLiteral("color")), QStringLiteral("16777215"));
-        for (QWidget* w : {static_cast<QWidget*>(form.cxDBTL0), static_cast<QWidget*>(form.cxDBTL1),
-                           static_cast<QWidget*>(form.lvDoc1), static_cast<QWidget*>(form.lvDoc2),
-                           static_cast<QWidget*>(form.lvItem1), static_cast<QWidget*>(form.lvItem2),
-                           static_cast<QWidget*>(form.lvService)})
+        for (QWidget* w : {static_cast<QWidget*>(control<QTreeView>(form, "cxDBTL0")),
+                           static_cast<QWidget*>(control<QTreeView>(form, "cxDBTL1")),
+                           static_cast<QWidget*>(control<QTreeWidget>(form, "lvDoc1")),
+                           static_cast<QWidget*>(control<QTreeWidget>(form, "lvDoc2")),
+                           static_cast<QWidget*>(control<QTreeWidget>(form, "lvItem1")),
+                           static_cast<QWidget*>(control<QTreeWidget>(form, "lvItem2")),
+                           static_cast<QWidget*>(control<QTreeWidget>(form, "lvService"))})
             QCOMPARE(baseColor(w), QColor(Qt::white));
         form.close();
     }
@@ -383,9 +396,9 @@ void TestFormMain::workspaceColor()
     db.open();
     TmainForm again(db.td());
     again.show();
-    QCOMPARE(baseColor(again.lvItem2), QColor(Qt::white));
-    again.clSkyBlue1->trigger();
-    QCOMPARE(baseColor(again.cxDBTL1), QColor(166, 202, 240));
+    QCOMPARE(baseColor(control<QTreeWidget>(again, "lvItem2")), QColor(Qt::white));
+    control<QAction>(again, "clSkyBlue1")->trigger();
+    QCOMPARE(baseColor(control<QTreeView>(again, "cxDBTL1")), QColor(166, 202, 240));
 }
 
 void TestFormMain::warrantyDefaultsAndAbout()
@@ -395,30 +408,31 @@ void TestFormMain::warrantyDefaultsAndAbout()
     Td& td = *s.td;
 
     s.ui.inputAnswers.enqueue(std::nullopt);
-    form.defaultwarrantyperiodforcustomer1->trigger();
+    control<QAction>(form, "defaultwarrantyperiodforcustomer1")->trigger();
     QCOMPARE(s.ui.inputs.last(), QStringLiteral("Моля въведете|Гаранционен период за клиента|24 месеца"));
     QCOMPARE(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr1")), QStringLiteral("24 месеца"));
 
     s.ui.inputAnswers.enqueue(QStringLiteral("36 месеца"));
-    form.defaultwarrantyperiodforcustomer1->trigger();
+    control<QAction>(form, "defaultwarrantyperiodforcustomer1")->trigger();
     QCOMPARE(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr1")), QStringLiteral("36 месеца"));
 
     // Cancelled on a missing key: the key is created, empty.
     s.ui.inputAnswers.enqueue(std::nullopt);
-    form.defaultwarrantyperiodfordeliveries1->trigger();
+    control<QAction>(form, "defaultwarrantyperiodfordeliveries1")->trigger();
     QCOMPARE(s.ui.inputs.last(), QStringLiteral("Моля въведете|Гаранционен период от доставчика|"));
     QCOMPARE(
         td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE SECTION='params' AND KEYWORD='wr2'")).toInt(),
         1);
 
     // A new item takes the defaults.
-    doubleClickNode(form.cxDBTL0, findNode(form.cxDBTL0->model(), QStringLiteral("Доставка до адрес в София")));
+    doubleClickNode(control<QTreeView>(form, "cxDBTL0"), findNode(control<QTreeView>(form, "cxDBTL0")->model(),
+                                                                  QStringLiteral("Доставка до адрес в София")));
     const QVariantList item =
         td.db.execute(QStringLiteral("SELECT WR1, WR2 FROM ITEM WHERE ID=(SELECT MAX(ID) FROM ITEM)"));
     QCOMPARE(item.value(0).toString(), QStringLiteral("36 месеца"));
     QCOMPARE(item.value(1).toString(), QString());
 
-    form.About2->trigger();
+    control<QAction>(form, "About2")->trigger();
     QCOMPARE(s.ui.messages.size(), 1);
     const QStringList lines = s.ui.messages.first().split(QLatin1Char('\r'));
     QCOMPARE(lines.size(), 3);
@@ -431,8 +445,8 @@ void TestFormMain::treeSearchOpensShownGroups()
 {
     Shown s;
     TmainForm& form = *s.form;
-    auto* page = qobject_cast<PriceListPage*>(form.PagePriceList);
-    QTreeView* tree = form.cxDBTL0;
+    auto* page = qobject_cast<PriceListPage*>(control<QTabWidget>(form, "PagePriceList"));
+    QTreeView* tree = control<QTreeView>(form, "cxDBTL0");
     auto* model = qobject_cast<PriceListModel*>(tree->model());
     const QModelIndex services = findNode(model, QStringLiteral("Услуги"));
     QVERIFY(services.isValid());

@@ -65,16 +65,20 @@ void TestMainShell::menusAndPopupsAreWired()
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     for (QAction* a :
-         {w->Onlineupdate, w->Offlineupdate, w->mnuRatios, w->USDratioForToday, w->Editcustomerlist1, w->Search1,
-          w->WhoAmI1, w->Template1, w->Backupdatabase1, w->Restoredatabase1, w->Cleanupdatabase1, w->Exit1, w->About2})
+         {control<QAction>(*w, "Onlineupdate"), control<QAction>(*w, "Offlineupdate"),
+          control<QAction>(*w, "mnuRatios"), control<QAction>(*w, "USDratioForToday"),
+          control<QAction>(*w, "Editcustomerlist1"), control<QAction>(*w, "Search1"), control<QAction>(*w, "WhoAmI1"),
+          control<QAction>(*w, "Template1"), control<QAction>(*w, "Backupdatabase1"),
+          control<QAction>(*w, "Restoredatabase1"), control<QAction>(*w, "Cleanupdatabase1"),
+          control<QAction>(*w, "Exit1"), control<QAction>(*w, "About2")})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     // Items without a function stay visibly disabled.
-    QVERIFY(!w->Pricelist1->isEnabled());
-    QVERIFY(!w->Documentation1->isEnabled());
-    QVERIFY(w->popDoc->actions().size() >= 5);
-    QVERIFY(w->popItem->actions().size() >= 2);
-    QVERIFY(w->popupCustomPL->actions().size() >= 3);
-    QVERIFY(w->popService && w->popService->actions().size() >= 3);
+    QVERIFY(!control<QAction>(*w, "Pricelist1")->isEnabled());
+    QVERIFY(!control<QAction>(*w, "Documentation1")->isEnabled());
+    QVERIFY(control<QMenu>(*w, "popDoc")->actions().size() >= 5);
+    QVERIFY(control<QMenu>(*w, "popItem")->actions().size() >= 2);
+    QVERIFY(control<QMenu>(*w, "popupCustomPL")->actions().size() >= 3);
+    QVERIFY(control<QMenu>(*w, "popService") && control<QMenu>(*w, "popService")->actions().size() >= 3);
     QCOMPARE(w->findChildren<QTreeWidget*>("lvService").size(), 1);
     QVERIFY(s.ui.errors.isEmpty());
 }
@@ -86,13 +90,14 @@ void TestMainShell::doubleClickAddsToNewestOffer()
     TmainForm* w = s.shell.window();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const int newest = s.td.QueryValue("SELECT MAX(ID) FROM DOC WHERE DOCTYPE = 0").toInt();
-    QTRY_COMPARE(w->CurrentDocId, newest);
+    QTRY_COMPARE(w->currentDocId(), newest);
     const int before = s.td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(newest)).toInt();
-    w->cxDBTL0->expandAll();
-    doubleClickNode(w->cxDBTL0, findNode(w->cxDBTL0->model(), "Профилактика и почистване"));
+    control<QTreeView>(*w, "cxDBTL0")->expandAll();
+    doubleClickNode(control<QTreeView>(*w, "cxDBTL0"),
+                    findNode(control<QTreeView>(*w, "cxDBTL0")->model(), "Профилактика и почистване"));
     QCOMPARE(s.td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(newest)).toInt(),
              before + 1);
-    QVERIFY(findRow(w->lvItem1, 3, "Профилактика и почистване"));
+    QVERIFY(findRow(control<QTreeWidget>(*w, "lvItem1"), 3, "Профилактика и почистване"));
 }
 
 void TestMainShell::backupRebuildsTheWindow()
@@ -113,34 +118,34 @@ void TestMainShell::backupRebuildsTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(first));
     // The user works on the deliveries, an older one selected, and in the supplier's list
     // with a group other than the first one open.
-    first->PageDocType->setCurrentIndex(1);
-    QTRY_VERIFY(first->lvDoc2->topLevelItemCount() > 1);
-    const int delivery = first->lvDoc2->topLevelItem(0)->text(0).toInt();
-    first->lvDoc2->setCurrentItem(first->lvDoc2->topLevelItem(0));
-    QCOMPARE(first->CurrentDocId, delivery);
-    first->PagePriceList->setCurrentIndex(1);
-    const QAbstractItemModel* most = first->cxDBTL1->model();
+    control<QTabWidget>(*first, "PageDocType")->setCurrentIndex(1);
+    QTRY_VERIFY(control<QTreeWidget>(*first, "lvDoc2")->topLevelItemCount() > 1);
+    const int delivery = control<QTreeWidget>(*first, "lvDoc2")->topLevelItem(0)->text(0).toInt();
+    control<QTreeWidget>(*first, "lvDoc2")->setCurrentItem(control<QTreeWidget>(*first, "lvDoc2")->topLevelItem(0));
+    QCOMPARE(first->currentDocId(), delivery);
+    control<QTabWidget>(*first, "PagePriceList")->setCurrentIndex(1);
+    const QAbstractItemModel* most = control<QTreeView>(*first, "cxDBTL1")->model();
     const QModelIndex top = most->index(0, 0);
     QVERIFY(most->rowCount(top) > 2);
     const QModelIndex group = most->index(2, 0, top);
     const QString groupText = group.siblingAtColumn(PriceListModel::ColText).data().toString();
-    first->cxDBTL1->expand(group);
+    control<QTreeView>(*first, "cxDBTL1")->expand(group);
     const QString file = db.dir() + "/copy.dbk";
     ui.fileAnswers.enqueue(file);
-    first->Backupdatabase1->trigger();
+    control<QAction>(*first, "Backupdatabase1")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(shell.window() && shell.window()->isVisible(), 60000);
     QVERIFY2(QFileInfo(file).size() > 0, qPrintable(ui.shown.join(" | ")));
     // The new window works on the reopened connection, on the same tabs, group and document.
     TmainForm* second = shell.window();
-    QTRY_VERIFY(second->lvDoc2->topLevelItemCount() > 0);
-    QCOMPARE(second->PageDocType->currentIndex(), 1);
-    QCOMPARE(second->CurrentDocId, delivery);
-    QCOMPARE(second->lvDoc2->currentItem()->text(0).toInt(), delivery);
-    QCOMPARE(second->PagePriceList->currentIndex(), 1);
-    const QModelIndex again = findNode(second->cxDBTL1->model(), groupText);
+    QTRY_VERIFY(control<QTreeWidget>(*second, "lvDoc2")->topLevelItemCount() > 0);
+    QCOMPARE(control<QTabWidget>(*second, "PageDocType")->currentIndex(), 1);
+    QCOMPARE(second->currentDocId(), delivery);
+    QCOMPARE(control<QTreeWidget>(*second, "lvDoc2")->currentItem()->text(0).toInt(), delivery);
+    QCOMPARE(control<QTabWidget>(*second, "PagePriceList")->currentIndex(), 1);
+    const QModelIndex again = findNode(control<QTreeView>(*second, "cxDBTL1")->model(), groupText);
     QVERIFY(again.isValid());
-    QVERIFY(second->cxDBTL1->isExpanded(again.siblingAtColumn(0)));
+    QVERIFY(control<QTreeView>(*second, "cxDBTL1")->isExpanded(again.siblingAtColumn(0)));
     QVERIFY(ui.errors.isEmpty());
 }
 
@@ -150,7 +155,7 @@ void TestMainShell::closingEndsTheRun()
     QSignalSpy finished(&s.shell, &MainShell::finished);
     s.shell.start();
     QVERIFY(QTest::qWaitForWindowExposed(s.shell.window()));
-    s.shell.window()->Exit1->trigger();
+    control<QAction>(*s.shell.window(), "Exit1")->trigger();
     QTRY_COMPARE(finished.size(), 1);
 }
 
@@ -163,7 +168,8 @@ void TestMainShell::newRateShowsAtOnce()
     TmainForm* w = s.shell.window();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const auto levaPrice = [w] {
-        const QModelIndex node = findNode(w->cxDBTL0->model(), QStringLiteral("USB флаш памет 64GB"));
+        const QModelIndex node =
+            findNode(control<QTreeView>(*w, "cxDBTL0")->model(), QStringLiteral("USB флаш памет 64GB"));
         return node.siblingAtColumn(PriceListModel::ColPrice2).data().toString();
     };
     const QString before = levaPrice();
@@ -171,7 +177,7 @@ void TestMainShell::newRateShowsAtOnce()
 
     s.ui.inputAnswers << QStringLiteral("3,5");
     s.ui.answers << true; // more than twice the rate of before: asked, and kept
-    w->USDratioForToday->trigger();
+    control<QAction>(*w, "USDratioForToday")->trigger();
 
     QCOMPARE(s.ui.questions.size(), 1);
     QCOMPARE(statusPanel(*w, 2), QStringLiteral("1 $ = 3.50000 лв."));

@@ -150,12 +150,12 @@ void TestSaleEndToEnd::typicalSale()
     QVERIFY(QTest::qWaitForWindowActive(w));
 
     // 1. The offers tab lists the offers and makes the newest current.
-    clickTab(w->PageDocType, 1);
+    clickTab(control<QTabWidget>(*w, "PageDocType"), 1);
     QCOMPARE(w->docType(), 1);
-    clickTab(w->PageDocType, 0);
+    clickTab(control<QTabWidget>(*w, "PageDocType"), 0);
     QCOMPARE(w->docType(), 0);
     const int newestOffer = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC WHERE DOCTYPE=0")).toInt();
-    QTRY_COMPARE(w->CurrentDocId, newestOffer);
+    QTRY_COMPARE(w->currentDocId(), newestOffer);
 
     // 2. "Създай нова": a numbered offer, described and given a customer in the numbers dialog.
     const int nextDoc = LastDocNumber(td) + 1;
@@ -183,11 +183,11 @@ void TestSaleEndToEnd::typicalSale()
             child<QPushButton>(dialog, "btnOK")->click();
         },
         &popupSeen);
-    menuAction(w->popDoc, "mnuDocNew1")->trigger();
+    menuAction(control<QMenu>(*w, "popDoc"), "mnuDocNew1")->trigger();
     QVERIFY(popupSeen && custSeen);
-    const int offer = w->CurrentDocId;
+    const int offer = w->currentDocId();
     QVERIFY(offer > newestOffer);
-    QTreeWidgetItem* offerRow = w->lvDoc1->currentItem();
+    QTreeWidgetItem* offerRow = control<QTreeWidget>(*w, "lvDoc1")->currentItem();
     QVERIFY(offerRow);
     QCOMPARE(
         (QStringList{offerRow->text(0), offerRow->text(2), offerRow->text(3), offerRow->text(4), offerRow->text(5)}),
@@ -197,17 +197,18 @@ void TestSaleEndToEnd::typicalSale()
 
     // 3. Elements from both trees, priced in dollars at today's rate (1.6625).
     QVERIFY(activate(w));
-    w->cxDBTL0->expandAll();
-    doubleClickNode(w->cxDBTL0, findNode(w->cxDBTL0->model(), "Инсталиране на операционна система"));
-    clickTab(w->PagePriceList, 1);
+    control<QTreeView>(*w, "cxDBTL0")->expandAll();
+    doubleClickNode(control<QTreeView>(*w, "cxDBTL0"),
+                    findNode(control<QTreeView>(*w, "cxDBTL0")->model(), "Инсталиране на операционна система"));
+    clickTab(control<QTabWidget>(*w, "PagePriceList"), 1);
     const QString lcd = QStringLiteral("LCD 24\" Dell P2422H IPS");
-    QTRY_VERIFY(findNode(w->cxDBTL1->model(), lcd).isValid());
-    doubleClickNode(w->cxDBTL1, findNode(w->cxDBTL1->model(), lcd));
-    QCOMPARE(w->lvItem1->topLevelItemCount(), 2);
-    QVERIFY(findRow(w->lvItem1, 3, "Инсталиране на операционна система"));
-    QTreeWidgetItem* lcdRow = findRow(w->lvItem1, 3, lcd);
+    QTRY_VERIFY(findNode(control<QTreeView>(*w, "cxDBTL1")->model(), lcd).isValid());
+    doubleClickNode(control<QTreeView>(*w, "cxDBTL1"), findNode(control<QTreeView>(*w, "cxDBTL1")->model(), lcd));
+    QCOMPARE(control<QTreeWidget>(*w, "lvItem1")->topLevelItemCount(), 2);
+    QVERIFY(findRow(control<QTreeWidget>(*w, "lvItem1"), 3, "Инсталиране на операционна система"));
+    QTreeWidgetItem* lcdRow = findRow(control<QTreeWidget>(*w, "lvItem1"), 3, lcd);
     QVERIFY(lcdRow);
-    QCOMPARE(w->lvItem1->currentItem(), lcdRow);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItem1")->currentItem(), lcdRow);
     const int lcdItem = lcdRow->text(0).toInt();
     QCOMPARE(td.QueryList(QStringLiteral("SELECT KTPRC FROM ITEM WHERE DOCID=%1 ORDER BY ID").arg(offer), true).texts,
              (QStringList{"24.06", "192.28"}));
@@ -228,21 +229,21 @@ void TestSaleEndToEnd::typicalSale()
             child<QPushButton>(form, "btnOK")->click();
         },
         &itemSeen);
-    doubleClickRow(w->lvItem1, lcdRow);
+    doubleClickRow(control<QTreeWidget>(*w, "lvItem1"), lcdRow);
     QVERIFY(itemSeen);
     QCOMPARE(row(td, QStringLiteral("SELECT KTQTY, KTPRC, KTBGL FROM ITEM WHERE ID=%1").arg(lcdItem)),
              (QStringList{"2", "192.28", "639.33"}));
-    QCOMPARE(w->lvItem1->topLevelItemCount(), 2);
-    QCOMPARE(w->lvItem1->currentItem()->text(0), QString::number(lcdItem));
+    QCOMPARE(control<QTreeWidget>(*w, "lvItem1")->topLevelItemCount(), 2);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItem1")->currentItem()->text(0), QString::number(lcdItem));
     QCOMPARE(statusPanel(*w, 4), QStringLiteral("цена 679.33"));
     QCOMPARE(statusPanel(*w, 5), QStringLiteral("цена/ДДС 815.20"));
 
     // 5. Sold once the sum is confirmed in leva; the items are locked from then on.
     QVERIFY(activate(w));
-    clickRow(w->lvDoc1, offerRow);
-    QCOMPARE(w->CurrentDocId, offer);
+    clickRow(control<QTreeWidget>(*w, "lvDoc1"), offerRow);
+    QCOMPARE(w->currentDocId(), offer);
     ui.answers << true;
-    menuAction(w->popDoc, "mnuMarkAsSold1")->trigger();
+    menuAction(control<QMenu>(*w, "popDoc"), "mnuMarkAsSold1")->trigger();
     QCOMPARE(ui.questions.value(0),
              QStringLiteral("След като отбележите системата като продадена, няма да можете да правите "
                             "промени в нея. \n\rМоля прегледайте и потвърдете цената от 679.33 BGN без ДДС "
@@ -250,9 +251,9 @@ void TestSaleEndToEnd::typicalSale()
     QCOMPARE(row(td, QStringLiteral("SELECT FSALE, PAYCURR, PAYSUM FROM DOC WHERE ID=%1").arg(offer)),
              (QStringList{"1", "BGN", "679.33"}));
     QCOMPARE(offerRow->text(6), QStringLiteral("продадена"));
-    const QModelIndex cpu = findNode(w->cxDBTL1->model(), "CPU AMD Ryzen 5 7600 AM5 BOX");
+    const QModelIndex cpu = findNode(control<QTreeView>(*w, "cxDBTL1")->model(), "CPU AMD Ryzen 5 7600 AM5 BOX");
     QVERIFY(cpu.isValid());
-    doubleClickNode(w->cxDBTL1, cpu);
+    doubleClickNode(control<QTreeView>(*w, "cxDBTL1"), cpu);
     QCOMPARE(ui.messages, QStringList{"Тази система е отбелязана като продадена, не можете да правите промени"});
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE DOCID=%1").arg(offer)).toInt(), 2);
 
@@ -299,14 +300,15 @@ void TestSaleEndToEnd::typicalSale()
             child<QPushButton>(dialog, "btnOK")->click();
         },
         &popupSeen);
-    doubleClickRow(w->lvDoc1, offerRow);
+    doubleClickRow(control<QTreeWidget>(*w, "lvDoc1"), offerRow);
     QVERIFY(popupSeen && reportSeen);
     // The number was issued by the button: printing asks nothing more.
     QCOMPARE(ui.questions.size(), 1);
     QVERIFY(ui.messages.isEmpty());
     QCOMPARE(row(td, QStringLiteral("SELECT NINV, DINV, FSALE, PAYCURR, PAYSUM FROM DOC WHERE ID=%1").arg(offer)),
              (QStringList{QString::number(nextInvoice), today(), "1", "BGN", "679.33"}));
-    QCOMPARE(w->lvDoc1->currentItem()->text(6), QStringLiteral("%1").arg(nextInvoice, 10, 10, QLatin1Char('0')));
+    QCOMPARE(control<QTreeWidget>(*w, "lvDoc1")->currentItem()->text(6),
+             QStringLiteral("%1").arg(nextInvoice, 10, 10, QLatin1Char('0')));
 
     // The invoice as printed: number, date, customer, items, totals with 20 % VAT and the words.
     QCOMPARE(opened, pdf);

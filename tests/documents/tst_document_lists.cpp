@@ -79,7 +79,7 @@ void TestDocumentLists::totals()
     TmainForm form(td);
     form.show();
     // The newest offer is selected at start, its totals shown.
-    QCOMPARE(form.CurrentDocId, doc);
+    QCOMPARE(form.currentDocId(), doc);
     QCOMPARE(statusPanel(form, 4), net);
     QCOMPARE(statusPanel(form, 5), gross);
     QCOMPARE(statusPanel(form, 3), change);
@@ -94,49 +94,49 @@ void TestDocumentLists::filters()
     const int old = addDocument(td, 0, today.addDays(-100), QStringLiteral("Стара оферта"));
     TmainForm form(td);
     form.show();
-    QCOMPARE(form.rxDateEdit11->date(), today.addDays(-60));
-    QCOMPARE(form.rxDateEdit12->date(), today);
-    QCOMPARE(form.lvDoc1->topLevelItemCount(), 3);
-    const int newest = form.CurrentDocId;
+    QCOMPARE(control<DateBox>(form, "rxDateEdit11")->date(), today.addDays(-60));
+    QCOMPARE(control<DateBox>(form, "rxDateEdit12")->date(), today);
+    QCOMPARE(control<QTreeWidget>(form, "lvDoc1")->topLevelItemCount(), 3);
+    const int newest = form.currentDocId();
 
     // Typing loads nothing until "Приложи".
-    typeText(form.rxFilter1, QStringLiteral("геймърска"));
-    form.rxDateEdit11->clear();
-    QTest::keyClicks(form.rxDateEdit11, QStringLiteral("01.01"));
-    QCOMPARE(form.lvDoc1->topLevelItemCount(), 3);
-    QCOMPARE(form.CurrentDocId, newest);
+    typeText(control<QLineEdit>(form, "rxFilter1"), QStringLiteral("геймърска"));
+    control<DateBox>(form, "rxDateEdit11")->clear();
+    QTest::keyClicks(control<DateBox>(form, "rxDateEdit11"), QStringLiteral("01.01"));
+    QCOMPARE(control<QTreeWidget>(form, "lvDoc1")->topLevelItemCount(), 3);
+    QCOMPARE(form.currentDocId(), newest);
     // A date that does not read as one is refused, not dropped.
-    form.btnApplyFilter1->click();
+    control<QPushButton>(form, "btnApplyFilter1")->click();
     QCOMPARE(ui.errors, QStringList{QStringLiteral("Невалидна дата: 01.01")});
-    QCOMPARE(form.lvDoc1->topLevelItemCount(), 3);
-    form.rxDateEdit11->setDate(today.addDays(-60));
-    form.btnApplyFilter1->click();
-    QCOMPARE(form.lvDoc1->topLevelItemCount(), 1);
-    QCOMPARE(form.lvDoc1->topLevelItem(0)->text(4), QStringLiteral("Геймърска система"));
-    QCOMPARE(form.CurrentDocId, form.lvDoc1->topLevelItem(0)->text(0).toInt());
+    QCOMPARE(control<QTreeWidget>(form, "lvDoc1")->topLevelItemCount(), 3);
+    control<DateBox>(form, "rxDateEdit11")->setDate(today.addDays(-60));
+    control<QPushButton>(form, "btnApplyFilter1")->click();
+    QCOMPARE(control<QTreeWidget>(form, "lvDoc1")->topLevelItemCount(), 1);
+    QCOMPARE(control<QTreeWidget>(form, "lvDoc1")->topLevelItem(0)->text(4), QStringLiteral("Геймърска система"));
+    QCOMPARE(form.currentDocId(), control<QTreeWidget>(form, "lvDoc1")->topLevelItem(0)->text(0).toInt());
 
     // Empty dates and text list every offer.
-    form.rxDateEdit11->clear();
-    form.rxDateEdit12->clear();
-    form.rxFilter1->clear();
-    form.btnApplyFilter1->click();
-    QCOMPARE(form.lvDoc1->topLevelItemCount(), 4);
-    QVERIFY(findRow(form.lvDoc1, 0, QString::number(old)));
+    control<DateBox>(form, "rxDateEdit11")->clear();
+    control<DateBox>(form, "rxDateEdit12")->clear();
+    control<QLineEdit>(form, "rxFilter1")->clear();
+    control<QPushButton>(form, "btnApplyFilter1")->click();
+    QCOMPARE(control<QTreeWidget>(form, "lvDoc1")->topLevelItemCount(), 4);
+    QVERIFY(findRow(control<QTreeWidget>(form, "lvDoc1"), 0, QString::number(old)));
 
     // Nothing found: no document stays current.
-    form.rxFilter1->setText(QStringLiteral("няма такава"));
-    form.btnApplyFilter1->click();
-    QCOMPARE(form.lvDoc1->topLevelItemCount(), 0);
-    QCOMPARE(form.CurrentDocId, 0);
-    QCOMPARE(form.lvItem1->topLevelItemCount(), 0);
+    control<QLineEdit>(form, "rxFilter1")->setText(QStringLiteral("няма такава"));
+    control<QPushButton>(form, "btnApplyFilter1")->click();
+    QCOMPARE(control<QTreeWidget>(form, "lvDoc1")->topLevelItemCount(), 0);
+    QCOMPARE(form.currentDocId(), 0);
+    QCOMPARE(control<QTreeWidget>(form, "lvItem1")->topLevelItemCount(), 0);
     QCOMPARE(statusPanel(form, 4), QString());
 
     // "Изчисти" goes back to the last 60 days.
-    form.btnClearFilter1->click();
-    QCOMPARE(form.rxFilter1->text(), QString());
-    QCOMPARE(form.rxDateEdit11->date(), today.addDays(-60));
-    QCOMPARE(form.lvDoc1->topLevelItemCount(), 3);
-    QCOMPARE(form.CurrentDocId, newest);
+    control<QPushButton>(form, "btnClearFilter1")->click();
+    QCOMPARE(control<QLineEdit>(form, "rxFilter1")->text(), QString());
+    QCOMPARE(control<DateBox>(form, "rxDateEdit11")->date(), today.addDays(-60));
+    QCOMPARE(control<QTreeWidget>(form, "lvDoc1")->topLevelItemCount(), 3);
+    QCOMPARE(form.currentDocId(), newest);
     QCOMPARE(ui.errors.size(), 1);
 }
 
@@ -149,19 +149,19 @@ void TestDocumentLists::tabChange()
     form.show();
     QVERIFY(!statusPanel(form, 4).isEmpty());
 
-    form.PageDocType->setCurrentIndex(2);
-    QCOMPARE(form.CurrentDocId, 0);
+    control<QTabWidget>(form, "PageDocType")->setCurrentIndex(2);
+    QCOMPARE(form.currentDocId(), 0);
     for (int panel = 3; panel <= 5; ++panel)
         QCOMPARE(statusPanel(form, panel), QString());
     QCOMPARE(statusPanel(form, 2), QStringLiteral("1 $ = 1.66250 лв."));
 
-    form.PageDocType->setCurrentIndex(1);
-    QCOMPARE(form.lvDoc2->topLevelItemCount(), 1);
-    QCOMPARE(form.CurrentDocId, form.lvDoc2->topLevelItem(0)->text(0).toInt());
-    QCOMPARE(form.lvItem2->topLevelItemCount(), 3);
+    control<QTabWidget>(form, "PageDocType")->setCurrentIndex(1);
+    QCOMPARE(control<QTreeWidget>(form, "lvDoc2")->topLevelItemCount(), 1);
+    QCOMPARE(form.currentDocId(), control<QTreeWidget>(form, "lvDoc2")->topLevelItem(0)->text(0).toInt());
+    QCOMPARE(control<QTreeWidget>(form, "lvItem2")->topLevelItemCount(), 3);
     // Deliveries show serial numbers and warranties instead of sums.
-    QCOMPARE(form.lvItem2->headerItem()->text(5), QStringLiteral("сер.#"));
-    QVERIFY(findRow(form.lvItem2, 5, QStringLiteral("CN0P2422H71")));
+    QCOMPARE(control<QTreeWidget>(form, "lvItem2")->headerItem()->text(5), QStringLiteral("сер.#"));
+    QVERIFY(findRow(control<QTreeWidget>(form, "lvItem2"), 5, QStringLiteral("CN0P2422H71")));
     QCOMPARE(statusPanel(form, 4), QStringLiteral("цена 1872.24"));
 }
 
@@ -174,28 +174,28 @@ void TestDocumentLists::refreshDocumentRow()
     // Nothing happens before the window shows.
     QCOMPARE(form.RefreshDocumentRow(0, -1), 0);
     form.show();
-    QCOMPARE(form.lvDoc1->topLevelItemCount(), 3);
+    QCOMPARE(control<QTreeWidget>(form, "lvDoc1")->topLevelItemCount(), 3);
 
     // A new document outside the filter's dates is appended, selected and current.
     const int doc = addDocument(td, 0, today.addDays(-100), QStringLiteral("Нова система"));
     QCOMPARE(form.RefreshDocumentRow(0, -1), doc);
-    QCOMPARE(form.lvDoc1->topLevelItemCount(), 4);
-    QTreeWidgetItem* last = form.lvDoc1->topLevelItem(3);
+    QCOMPARE(control<QTreeWidget>(form, "lvDoc1")->topLevelItemCount(), 4);
+    QTreeWidgetItem* last = control<QTreeWidget>(form, "lvDoc1")->topLevelItem(3);
     QVERIFY(last->isSelected());
     QCOMPARE(last->text(4), QStringLiteral("Нова система"));
-    QCOMPARE(form.CurrentDocId, doc);
+    QCOMPARE(form.currentDocId(), doc);
 
     // The selected row is updated in place.
     td.db.execute(QStringLiteral("UPDATE DOC SET DOCTEXT='Система за офиса', FSALE=1 WHERE ID=?"), {doc});
     QCOMPARE(form.RefreshDocumentRow(0, doc), doc);
-    QCOMPARE(form.lvDoc1->topLevelItemCount(), 4);
+    QCOMPARE(control<QTreeWidget>(form, "lvDoc1")->topLevelItemCount(), 4);
     QCOMPARE(last->text(4), QStringLiteral("Система за офиса"));
     QCOMPARE(last->text(6), QStringLiteral("продадена"));
     QCOMPARE(last->text(0), QString::number(doc));
 
     // A document that is gone adds no empty row.
     QCOMPARE(form.RefreshDocumentRow(0, 987654), 987654);
-    QCOMPARE(form.lvDoc1->topLevelItemCount(), 4);
+    QCOMPARE(control<QTreeWidget>(form, "lvDoc1")->topLevelItemCount(), 4);
     QVERIFY(ui.shown.isEmpty());
 }
 
@@ -211,8 +211,9 @@ void TestDocumentLists::rowTooLargeStillListed()
     td.commitRetaining();
     TmainForm form(td);
     form.show();
-    QCOMPARE(form.CurrentDocId, doc);
-    QVERIFY2(form.lvItem1->topLevelItemCount() == 2, qPrintable(ui.shown.join(QLatin1Char('|')) + db.logText()));
+    QCOMPARE(form.currentDocId(), doc);
+    QVERIFY2(control<QTreeWidget>(form, "lvItem1")->topLevelItemCount() == 2,
+             qPrintable(ui.shown.join(QLatin1Char('|')) + db.logText()));
     QVERIFY2(ui.shown.isEmpty(), qPrintable(ui.shown.join(QLatin1Char('|'))));
 }
 

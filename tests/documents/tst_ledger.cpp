@@ -7,6 +7,7 @@
 #include "printing/report_data.h"
 #include "printing/report_engine.h"
 
+#include "pdf_text.h"
 #include "scripted_interaction.h"
 #include "testdb.h"
 
@@ -25,26 +26,6 @@
 // cancelled invoice: as CSV and as PDF from qubctl, and in its window; its totals are
 // checked against the papers themselves, printed and read back.
 namespace {
-
-QString ledgerLayoutText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed>");
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// "-12.34" in cents.
-qint64 cents(const QString& text)
-{
-    const bool negative = text.startsWith(QLatin1Char('-'));
-    const QStringList parts = text.mid(negative ? 1 : 0).split(QLatin1Char('.'));
-    const qint64 value =
-        parts.value(0).toLongLong() * 100 + parts.value(1).leftJustified(2, QLatin1Char('0')).toLongLong();
-    return negative ? -value : value;
-}
 
 // The fields of one CSV line; a quoted field may hold commas and doubled quotes.
 QStringList csvFields(const QString& line)
@@ -74,7 +55,7 @@ qint64 paperFigure(const QString& text, const QString& caption)
 {
     const QRegularExpression re(QRegularExpression::escape(caption) + QStringLiteral("\\s+(\\d+\\.\\d{2})"));
     const QRegularExpressionMatch m = re.match(text);
-    return m.hasMatch() ? cents(m.captured(1)) : -1;
+    return m.hasMatch() ? ScaledFigure(m.captured(1), 2) : -1;
 }
 
 } // namespace
@@ -156,7 +137,7 @@ QPair<qint64, qint64> TestLedger::paperSums(int code, int id)
     const QString pdf = m_dir.filePath(QStringLiteral("paper-%1-%2.pdf").arg(code).arg(id));
     if (!engine.exportPdf(pdf))
         return {-1, -1};
-    const QString text = ledgerLayoutText(pdf);
+    const QString text = PdfLayoutText(pdf);
     return {paperFigure(text, QStringLiteral("Данъчна основа")),
             paperFigure(text, IsNoteCode(code) ? QStringLiteral("ДДС") : QStringLiteral("Начислен ДДС"))};
 }
@@ -275,14 +256,14 @@ void TestLedger::csvAndPdfAddUpToThePapers()
         QCOMPARE(f.at(2), QStringLiteral("%1").arg(it.key(), 10, 10, QLatin1Char('0')));
         QCOMPARE(f.at(3), FormatDate(QDate::currentDate()));
         const qint64 sign = it.value().first == QLatin1String("03") ? -1 : 1;
-        QCOMPARE(cents(f.at(7)), sign * it.value().second.first);
-        QCOMPARE(cents(f.at(8)), sign * it.value().second.second);
+        QCOMPARE(ScaledFigure(f.at(7), 2), sign * it.value().second.first);
+        QCOMPARE(ScaledFigure(f.at(8), 2), sign * it.value().second.second);
         if (it.key() == m_cancelled)
             QCOMPARE(f.at(6), QStringLiteral("АНУЛИРАНА"));
         papersBase += sign * it.value().second.first;
         papersVat += sign * it.value().second.second;
-        rowsBase += cents(f.at(7));
-        rowsVat += cents(f.at(8));
+        rowsBase += ScaledFigure(f.at(7), 2);
+        rowsVat += ScaledFigure(f.at(8), 2);
     }
     QCOMPARE(
         lines.at(1).split(QLatin1Char(',')).mid(4, 3),
@@ -292,13 +273,13 @@ void TestLedger::csvAndPdfAddUpToThePapers()
         csvFields(lines.at(2)).mid(4, 3),
         (QStringList{QStringLiteral("201"), QStringLiteral("Сървър, поръчка ООД"), QStringLiteral("Сървър, поръчка")}));
     const QStringList total = csvFields(lines.last());
-    QCOMPARE(cents(total.value(7)), papersBase);
-    QCOMPARE(cents(total.value(8)), papersVat);
+    QCOMPARE(ScaledFigure(total.value(7), 2), papersBase);
+    QCOMPARE(ScaledFigure(total.value(8), 2), papersVat);
     QCOMPARE(rowsBase, papersBase);
     QCOMPARE(rowsVat, papersVat);
 
     // The PDF lists the same rows; its totals are the sums of its own rows.
-    const QString pdf = ledgerLayoutText(pdfPath);
+    const QString pdf = PdfLayoutText(pdfPath);
     QVERIFY2(pdf.contains(QStringLiteral("ДНЕВНИК ЗА ПРОДАЖБИТЕ")) && pdf.contains(m_month) &&
                  pdf.contains(QStringLiteral("АНУЛИРАНА")) && pdf.contains(QStringLiteral("€")),
              qPrintable(pdf));
@@ -312,15 +293,15 @@ void TestLedger::csvAndPdfAddUpToThePapers()
             continue;
         ++pdfRows;
         QCOMPARE(m.captured(1).toInt(), pdfRows);
-        pdfBase += cents(m.captured(4));
-        pdfVat += cents(m.captured(5));
+        pdfBase += ScaledFigure(m.captured(4), 2);
+        pdfVat += ScaledFigure(m.captured(5), 2);
     }
     QCOMPARE(pdfRows, m_papers.size());
     static const QRegularExpression totals(QStringLiteral("Общо за месеца\\s+(-?\\d+\\.\\d{2})\\s+(-?\\d+\\.\\d{2})"));
     const QRegularExpressionMatch t = totals.match(pdf);
     QVERIFY2(t.hasMatch(), qPrintable(pdf));
-    QCOMPARE(cents(t.captured(1)), pdfBase);
-    QCOMPARE(cents(t.captured(2)), pdfVat);
+    QCOMPARE(ScaledFigure(t.captured(1), 2), pdfBase);
+    QCOMPARE(ScaledFigure(t.captured(2), 2), pdfVat);
     QCOMPARE(pdfBase, papersBase);
     QCOMPARE(pdfVat, papersVat);
 
@@ -380,7 +361,7 @@ void TestLedger::notesPrintFromQubctl()
                                QStringLiteral("--id"), number, QStringLiteral("--pdf"), pdf, QStringLiteral("--copy")},
                               nullptr, &err);
     QVERIFY2(status == 0, qPrintable(err));
-    const QString text = ledgerLayoutText(pdf).simplified();
+    const QString text = PdfLayoutText(pdf).simplified();
     QVERIFY2(text.contains(QStringLiteral("КРЕДИТНО ИЗВЕСТИЕ")) && text.contains(QStringLiteral("КОПИЕ")) &&
                  text.contains(QStringLiteral("върната стока")) && text.contains(QStringLiteral("Офис компютри ООД")),
              qPrintable(text));
@@ -420,9 +401,9 @@ void TestLedger::registerFromQubctl()
         kinds << f.at(1);
         // Amounts as the printed papers state them (a note's as a positive amount).
         if (m_papers.contains(number) && number != m_cancelled) {
-            QCOMPARE(std::abs(cents(f.at(5))), std::abs(m_papers[number].second.first));
-            QCOMPARE(std::abs(cents(f.at(6))), std::abs(m_papers[number].second.second));
-            QCOMPARE(cents(f.at(7)), cents(f.at(5)) + cents(f.at(6)));
+            QCOMPARE(std::abs(ScaledFigure(f.at(5), 2)), std::abs(m_papers[number].second.first));
+            QCOMPARE(std::abs(ScaledFigure(f.at(6), 2)), std::abs(m_papers[number].second.second));
+            QCOMPARE(ScaledFigure(f.at(7), 2), ScaledFigure(f.at(5), 2) + ScaledFigure(f.at(6), 2));
         }
         QVERIFY2(!f.at(8).isEmpty() && !f.at(5).isEmpty(), qPrintable(line));
     }
@@ -447,7 +428,7 @@ void TestLedger::cancelledPaperAndPrintLog()
                      QStringLiteral("--pdf"), pdf, QStringLiteral("--original")},
                     nullptr, &err),
              0);
-    const QString text = ledgerLayoutText(pdf).simplified();
+    const QString text = PdfLayoutText(pdf).simplified();
     QVERIFY2(text.contains(QStringLiteral("АНУЛИРАНА")) &&
                  text.contains(QStringLiteral("%1").arg(m_cancelled, 10, 10, QLatin1Char('0'))) &&
                  text.contains(QStringLiteral("ОРИГИНАЛ")),

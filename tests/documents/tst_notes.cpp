@@ -12,6 +12,7 @@
 #include "printing/report_engine.h"
 #include "printing/template_store.h"
 
+#include "pdf_text.h"
 #include "scripted_interaction.h"
 #include "testdb.h"
 
@@ -41,32 +42,12 @@ const QList<Goods> kGoods = {{QStringLiteral("Компонент А"), 3, 100.00
                              {QStringLiteral("Компонент Б"), 7, 69.97},
                              {QStringLiteral("Компонент В"), 1, 56.71}};
 
-QString layoutText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed>");
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// A printed figure in its smallest unit: "12.3456" with scale 4 gives 123456.
-qint64 scaledFigure(const QString& text, int scale)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    qint64 unit = 1;
-    for (int i = 0; i < scale; ++i)
-        unit *= 10;
-    return parts.value(0).toLongLong() * unit + parts.value(1).leftJustified(scale, QLatin1Char('0')).toLongLong();
-}
-
 // The figure after a caption, in cents; -1 when it is not there.
 qint64 centsAfter(const QString& text, const QString& caption)
 {
     const QRegularExpression re(QRegularExpression::escape(caption) + QStringLiteral("\\s+(\\d+\\.\\d{2})"));
     const QRegularExpressionMatch m = re.match(text);
-    return m.hasMatch() ? scaledFigure(m.captured(1), 2) : -1;
+    return m.hasMatch() ? ScaledFigure(m.captured(1), 2) : -1;
 }
 
 QString tenDigits(int number)
@@ -157,7 +138,7 @@ QString TestNotes::printPdf(Td& td, int code, int id, const QString& name)
     const QString pdf = m_dir.filePath(name + QStringLiteral(".pdf"));
     if (!engine.fillError().isEmpty() || !engine.exportPdf(pdf))
         return {};
-    return layoutText(pdf);
+    return PdfLayoutText(pdf);
 }
 
 void TestNotes::creditLine_data()
@@ -259,9 +240,9 @@ void TestNotes::notePaperAddsUp()
         if (!m.hasMatch())
             continue;
         ++found;
-        const qint64 qtyE3 = scaledFigure(m.captured(2), 3);
-        const qint64 priceE4 = scaledFigure(m.captured(3), 4);
-        const qint64 cents = scaledFigure(m.captured(4), 2);
+        const qint64 qtyE3 = ScaledFigure(m.captured(2), 3);
+        const qint64 priceE4 = ScaledFigure(m.captured(3), 4);
+        const qint64 cents = ScaledFigure(m.captured(4), 2);
         // quantity x unit price gives the amount back to within half a cent
         QVERIFY2(std::llabs(qtyE3 * priceE4 - cents * 100000) < 50000, qPrintable(text));
         linesSum += cents;

@@ -4,6 +4,7 @@
 // the duplicate check, and the totals and words every paper prints.
 
 #include "documents/doc_operations.h"
+#include "documents/document_lists.h"
 #include "documents/sequences.h"
 #include "documents/ui/doc_commands.h"
 #include "documents/ui/form_cust.h"
@@ -48,25 +49,11 @@ void addElementToDocument(Td& td, DocumentTestView& view, int rowId)
     const int docId = view.currentDocId();
     if (docId == 0)
         return;
-    if (td.QueryValue(QStringLiteral("SELECT FSALE FROM DOC WHERE ID=%1").arg(docId)).toInt() != 0) {
+    if (IsDocumentSold(td, docId)) {
         ui().message(QStringLiteral("Тази система е отбелязана като продадена, не можете да правите промени"));
         return;
     }
-    const int tid = td.QueryValue(QStringLiteral("SELECT TID FROM PL WHERE ID=%1").arg(rowId)).toInt();
-    const long double rate = td.TodayUsdRate;
-    const double price = td.ElementPrice(tid);
-    const double amount = static_cast<double>(price * rate);
-    td.ExecSql(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY, KTPRC, KTRAT, KTBGL, WR1, WR2) "
-                              "VALUES (%1, %2, 1, %3, %4, %5, %6, %7)")
-                   .arg(docId)
-                   .arg(tid)
-                   .arg(QString::number(price, 'g', 17), QString::number(static_cast<double>(rate), 'g', 17),
-                        QString::number(amount, 'g', 17),
-                        SqlQuote(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr1"))),
-                        SqlQuote(td.ConfigGet(QStringLiteral("params"), QStringLiteral("wr2")))),
-               true);
-    const int itemId = td.QueryValue(QStringLiteral("SELECT GEN_ID (GEN_ITEM_ID,0) FROM RDB$DATABASE")).toInt();
-    view.showDocumentItems(view.items[0], docId, itemId);
+    view.showDocumentItems(view.items[0], docId, AddElementItem(td, docId, rowId));
 }
 
 } // namespace
@@ -152,9 +139,10 @@ void TestTypicalSale::typicalSale()
             .texts,
         (QStringList{"24.06", "192.28"}));
     const int lcd = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM ITEM WHERE DOCID=%1").arg(offer)).toInt();
+    // The line amount is the one the tree shows: 192.28 x 1.6625 = 319.6655, to the cent.
     QCOMPARE(td.QueryList(QStringLiteral("SELECT KTQTY, KTRAT, KTBGL, WR1, WR2 FROM ITEM WHERE ID=%1").arg(lcd), false)
                  .texts,
-             (QStringList{"1", "1.6625", "319.6655", "24 месеца", "12 месеца"}));
+             (QStringList{"1", "1.6625", "319.67", "24 месеца", "12 месеца"}));
 
     // 4. The item editor: two monitors, with the serial delivered and not yet sold.
     view.selectItem(0, lcd);

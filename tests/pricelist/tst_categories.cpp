@@ -3,6 +3,7 @@
 
 #include "data/td.h"
 #include "db/schema.h"
+#include "element_price.h"
 #include "pricelist/categories.h"
 #include "pricelist/ui/form_template.h"
 #include "scripted_interaction.h"
@@ -182,15 +183,17 @@ void TestCategories::markupChangesSupplierPrice()
 {
     Td& td = m_db->td();
     const int tid = queryInt(td, "SELECT ID FROM TXT WHERE TEXT='CPU AMD Ryzen 5 7600 AM5 BOX'");
+    // As the program holds it after its start: a supplier element is not priced without it.
+    td.TodayUsdRate = 1.7;
     // Second supplier price 179.50, category 8 %, list 5 %.
-    QCOMPARE(td.SupplierListPrice(tid), 203.55);
+    QCOMPARE(PriceOfElement(td, tid)->usd, 203.55);
     {
         Dialog dlg(td);
         dlg.type(dlg.row(QStringLiteral("Процесори")), 1, QStringLiteral("10"));
         QCOMPARE(queryText(td, "SELECT PROC FROM CAT WHERE NM='Процесори'"), QStringLiteral("10"));
         dlg.form.accept();
     }
-    QCOMPARE(td.SupplierListPrice(tid), 207.32);
+    QCOMPARE(PriceOfElement(td, tid)->usd, 207.32);
     fb::Cursor c = td.db.query(QStringLiteral("SELECT PROC FROM PRICELIST(1) WHERE TID=?"), {tid});
     QVERIFY(c.next());
     QCOMPARE(c.value(0).toDouble(), 10.0);

@@ -2,6 +2,7 @@
 // popup commands, over a real database and a tree filled from PRICELIST(0).
 
 #include "data/td.h"
+#include "element_price.h"
 #include "pricelist/custom_list.h"
 #include "pricelist/ui/custom_list_commands.h"
 #include "pricelist/ui/custom_list_view.h"
@@ -226,7 +227,7 @@ void TestCustomList::newElementInNewGroup()
     QCOMPARE(c.value(1).toDouble(), 0.0);
     QCOMPARE(c.value(2).toDouble(), 0.0);
     // 120 leva at today's demo rate 1.66250 give 72.18 dollars for an offer.
-    QCOMPARE(td.ElementPrice(c.value(3).toInt()), 72.18);
+    QCOMPARE(PriceOfElement(td, c.value(3).toInt())->usd, 72.18);
     QCOMPARE(queryInt(td, "SELECT COUNT(*) FROM TXT WHERE NN=0 AND LVL=1 AND TEXT='Монитори'"), 1);
     QVERIFY(m_ui->shown.isEmpty());
 }

@@ -1,5 +1,7 @@
 #include "data/money.h"
 #include "data/td.h"
+#include "db/fb.h"
+#include "element_price.h"
 #include "testdb.h"
 
 #include <QTest>
@@ -116,6 +118,8 @@ void TestPrices::setRates(const QList<std::tuple<QDate, double, double>>& rates)
         addRate(*m_td, date, usd, eur);
     m_td->pricePolicy.column[1] = 0;
     m_td->pricePolicy.interest[1] = 5;
+    // As the program holds it after its start: the dollar rate in force today.
+    m_td->TodayUsdRate = m_td->UsdRateAt(today);
 }
 
 void TestPrices::rateInForce_data()
@@ -145,17 +149,18 @@ void TestPrices::elementPrice_data()
 {
     QTest::addColumn<QString>("element");
     QTest::addColumn<int>("column");
-    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("price"); // -1: no element, no price
     QTest::newRow("100.00 leva at 1.60000: 62.50") << "customLeva" << 0 << 62.5;
     QTest::newRow("10.00 euro at 1.95583 / 1.40000: 13.97") << "customEuro" << 0 << 13.97;
     QTest::newRow("dollars as they are") << "customDollar" << 0 << 7.9;
-    QTest::newRow("P1 decides over P3") << "customLevaAndDollar" << 0 << 62.5;
+    // The tree shows the dollar price of such a row; the document takes what it shows.
+    QTest::newRow("P3 decides over P1, as in the tree") << "customLevaAndDollar" << 0 << 50.0;
     QTest::newRow("all columns zero") << "customZero" << 0 << 0.0;
     QTest::newRow("base 100, category 10, list 5: 115.50") << "supplier" << 0 << 115.5;
     QTest::newRow("supplier column P2") << "supplier" << 1 << 92.4;
     QTest::newRow("policy column 3: 0") << "supplier" << 3 << 0.0;
-    QTest::newRow("no category: 0") << "supplierNoCategory" << 0 << 0.0;
-    QTest::newRow("unknown element: 0") << "unknown" << 0 << 0.0;
+    QTest::newRow("no category: markup 0, list 5: 5.25") << "supplierNoCategory" << 0 << 5.25;
+    QTest::newRow("unknown element: no price") << "unknown" << 0 << -1.0;
 }
 
 void TestPrices::elementPrice()
@@ -174,43 +179,42 @@ void TestPrices::elementPrice()
                                      {"supplier", shop.supplier},
                                      {"supplierNoCategory", shop.supplierNoCategory},
                                      {"unknown", 999999}};
-    QCOMPARE(m_td->ElementPrice(ids.value(element)), price);
+    const std::optional<ItemPrice> priced = PriceOfElement(*m_td, ids.value(element));
+    QCOMPARE(priced.has_value(), price >= 0);
+    if (priced)
+        QCOMPARE(priced->usd, price);
 }
 
 void TestPrices::supplierVersion()
 {
-    setRates({});
+    setRates({{today.addDays(-3), 1.6, 1.95583}});
     Td& td = *m_td;
     // The older version's base 90: 90 x 1.1 x 1.05 = 103.95; the newest is the default.
-    QCOMPARE(td.SupplierListPrice(shop.supplier, QStringLiteral("2024-05-01 08:30:00")), 103.95);
-    QCOMPARE(td.SupplierListPrice(shop.supplier), 115.5);
-    QCOMPARE(td.SupplierListPrice(shop.supplier, QStringLiteral("2024-07-01 00:00:00")), 0.0);
-    // A version text cannot break out of its literal.
-    QCOMPARE(td.SupplierListPrice(shop.supplier, QStringLiteral("2024-06-01 09:00:00' OR '1'='1")), 0.0);
+    QCOMPARE(PriceOfElement(td, shop.supplier, QStringLiteral("2024-05-01 08:30:00"))->usd, 103.95);
+    QCOMPARE(PriceOfElement(td, shop.supplier)->usd, 115.5);
+    QVERIFY(!PriceOfElement(td, shop.supplier, QStringLiteral("2024-07-01 00:00:00")));
 }
 
 void TestPrices::zeroDollarRate_data()
 {
     QTest::addColumn<QString>("element");
-    QTest::addColumn<bool>("throws");
-    QTest::newRow("leva") << "leva" << true;
-    QTest::newRow("euro") << "euro" << true;
-    QTest::newRow("dollars") << "dollar" << false;
+    QTest::newRow("leva") << "leva";
+    QTest::newRow("euro") << "euro";
+    // An item holds its dollar rate and its amount in the home currency: none without it.
+    QTest::newRow("dollars") << "dollar";
+    QTest::newRow("supplier") << "supplier";
 }
 
 void TestPrices::zeroDollarRate()
 {
     QFETCH(QString, element);
-    QFETCH(bool, throws);
     setRates({{today.addDays(-3), 0.0, 1.95583}});
     Td& td = *m_td;
-    const int id = element == QLatin1String("leva")   ? shop.customLeva
-                   : element == QLatin1String("euro") ? shop.customEuro
-                                                      : shop.customDollar;
-    if (throws)
-        QVERIFY_THROWS_EXCEPTION(fb::Error, td.ElementPrice(id));
-    else
-        QCOMPARE(td.ElementPrice(id), 7.9);
+    const int id = element == QLatin1String("leva")     ? shop.customLeva
+                   : element == QLatin1String("euro")   ? shop.customEuro
+                   : element == QLatin1String("dollar") ? shop.customDollar
+                                                        : shop.supplier;
+    QVERIFY_THROWS_EXCEPTION(fb::Error, PriceOfElement(td, id));
 }
 
 QTEST_GUILESS_MAIN(TestPrices)

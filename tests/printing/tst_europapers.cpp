@@ -8,6 +8,7 @@
 #include "documents/doc_record.h"
 #include "documents/document_lists.h"
 #include "documents/invoice_register.h"
+#include "element_price.h"
 #include "pdf_text.h"
 #include "printing/default_templates.h"
 #include "printing/report_data.h"
@@ -436,7 +437,7 @@ void TestEuroPapers::todayRateInEuro()
                        .value(0)
                        .toInt();
     td.commitRetaining();
-    QCOMPARE(td.ElementPrice(601), 117.34);
+    QCOMPARE(PriceOfElement(td, 601)->usd, 117.34);
     QVERIFY(InsertNewDocument(td, 0));
     const int doc = td.QueryValue(QStringLiteral("SELECT MAX(ID) FROM DOC")).toInt();
     QCOMPARE(DocumentCurrency(td, doc), Currency::Euro);

@@ -62,6 +62,21 @@ private:
 
 namespace {
 
+// What the report window prints: a document's paper, or the first row of a query.
+ReportSource documentSource(int docId)
+{
+    ReportSource source;
+    source.docId = docId;
+    return source;
+}
+
+ReportSource querySource(const QString& sql)
+{
+    ReportSource source;
+    source.masterQuery = sql;
+    return source;
+}
+
 QString pdfText(const QString& path)
 {
     QProcess p;
@@ -118,7 +133,7 @@ void TestFormText::firstPrintOriginalThenCopies()
     QCOMPARE(InvoicePrintCount(td, number), 0);
     TformText form(td);
     form.setTemplateDir(m_dir->path());
-    QVERIFY(form.prepareReport(102, {m_docId, {}}));
+    QVERIFY(form.prepareReport(102, documentSource(m_docId)));
     QCOMPARE(form.proposedMark(), 1);
     QVERIFY(button(form, "btnOriginal")->font().underline());
     form.setPrinterChooser([](QPrinter&) { return false; });
@@ -138,7 +153,7 @@ void TestFormText::firstPrintOriginalThenCopies()
     QCOMPARE(td.QueryList(QStringLiteral("SELECT MARK FROM INVOICE_PRINTS WHERE NUM=%1").arg(number), true).texts,
              (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
     // Papers that are no issued invoice propose nothing.
-    QVERIFY(form.prepareReport(101, {m_docId, {}}));
+    QVERIFY(form.prepareReport(101, documentSource(m_docId)));
     QCOMPARE(form.proposedMark(), 0);
 }
 
@@ -161,7 +176,7 @@ void TestFormText::markedPrints()
     QFETCH(QString, mark);
     TformText form(td);
     form.setTemplateDir(m_dir->path());
-    QVERIFY(form.prepareReport(102, {m_docId, {}}));
+    QVERIFY(form.prepareReport(102, documentSource(m_docId)));
     QCOMPARE(form.windowTitle(), QStringLiteral("Печат"));
     const QString pdf = m_dir->filePath(QStringLiteral("printed.pdf"));
     QList<int> modesWhilePrinting;
@@ -187,7 +202,7 @@ void TestFormText::cancelledPrintPrintsNothing()
     Td& td = m_db->td();
     TformText form(td);
     form.setTemplateDir(m_dir->path());
-    QVERIFY(form.prepareReport(102, {m_docId, {}}));
+    QVERIFY(form.prepareReport(102, documentSource(m_docId)));
     form.setPrinterChooser([](QPrinter&) { return false; });
     button(form, "btnOriginal")->click();
     QCOMPARE(form.watermarkMode(), 0);
@@ -199,7 +214,7 @@ void TestFormText::exports()
     Td& td = m_db->td();
     TformText form(td);
     form.setTemplateDir(m_dir->path());
-    QVERIFY(form.prepareReport(101, {m_docId, {}}));
+    QVERIFY(form.prepareReport(101, documentSource(m_docId)));
     QStringList opened;
     // The desktop opens Word files here but has no PDF viewer.
     form.setFileOpener([&](const QString& path) {
@@ -260,7 +275,7 @@ void TestFormText::exportsNamedAfterThePaper()
     TformText form(td);
     form.setTemplateDir(m_dir->path());
     form.setFileOpener([](const QString&) { return true; });
-    QVERIFY(form.prepareReport(code, {m_docId, {}}));
+    QVERIFY(form.prepareReport(code, documentSource(m_docId)));
     const QString documents = m_home.filePath(QStringLiteral("Documents"));
     QVERIFY(QDir().mkpath(documents));
     const QString chosen = m_dir->filePath(QStringLiteral("папка"));
@@ -341,7 +356,7 @@ void TestFormText::emailPaper()
     TformText form(td);
     form.setTemplateDir(m_dir->path());
     form.setMailDir(m_dir->filePath(QStringLiteral("data")));
-    QVERIFY(form.prepareReport(code, {m_docId, {}}));
+    QVERIFY(form.prepareReport(code, documentSource(m_docId)));
     button(form, "btnEmail")->click();
     qputenv("PATH", path);
     QVERIFY2(m_ui->errors.isEmpty(), qPrintable(m_ui->errors.join('\n')));
@@ -372,7 +387,7 @@ void TestFormText::emailWithoutMailProgram()
     TformText form(td);
     form.setTemplateDir(m_dir->path());
     form.setMailDir(m_dir->filePath(QStringLiteral("data")));
-    QVERIFY(form.prepareReport(101, {m_docId, {}}));
+    QVERIFY(form.prepareReport(101, documentSource(m_docId)));
     button(form, "btnEmail")->click();
     qputenv("PATH", path);
     QCOMPARE(m_ui->errors.size(), 1);
@@ -386,11 +401,11 @@ void TestFormText::failingMasterQuery()
     Td& td = m_db->td();
     TformText form(td);
     form.setTemplateDir(m_dir->path());
-    QVERIFY(!form.prepareReport(31, {0, QStringLiteral("SELECT * FROM NO_SUCH_TABLE")}));
+    QVERIFY(!form.prepareReport(31, querySource(QStringLiteral("SELECT * FROM NO_SUCH_TABLE"))));
     QCOMPARE(m_ui->errors.size(), 1);
     QVERIFY2(m_ui->errors.first().contains(QStringLiteral("NO_SUCH_TABLE")), qPrintable(m_ui->errors.first()));
 
-    QVERIFY(form.prepareReport(31, {0, QStringLiteral("SELECT * FROM SERVICE")}));
+    QVERIFY(form.prepareReport(31, querySource(QStringLiteral("SELECT * FROM SERVICE"))));
     QVERIFY(form.engine().document().toPlainText().contains(QStringLiteral("СЕРВИЗЕН ПРОТОКОЛ")));
 }
 
@@ -408,7 +423,7 @@ void TestFormText::hiddenDesigner()
     QFETCH(bool, save);
     TformText form(td);
     form.setTemplateDir(m_dir->path());
-    QVERIFY(form.prepareReport(-102, {m_docId, {}}));
+    QVERIFY(form.prepareReport(-102, documentSource(m_docId)));
     const QString file = TemplateFileName(-102, m_dir->path());
     QVERIFY(QFile::exists(file));
     const QString edited = QStringLiteral("<p>Нов шаблон за {{who1}}</p>");
@@ -438,7 +453,7 @@ void TestFormText::rightClickWithoutKeysDoesNothing()
     Td& td = m_db->td();
     TformText form(td);
     form.setTemplateDir(m_dir->path());
-    QVERIFY(form.prepareReport(102, {m_docId, {}}));
+    QVERIFY(form.prepareReport(102, documentSource(m_docId)));
     QTest::mouseClick(form.findChild<QToolBar*>(QStringLiteral("toolBar")), Qt::RightButton, Qt::ControlModifier);
     QTest::mouseClick(button(form, "btnJpg"), Qt::RightButton, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(m_ui->questions.isEmpty());

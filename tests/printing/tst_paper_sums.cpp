@@ -6,6 +6,7 @@
 #include "printing/report_data.h"
 #include "printing/report_engine.h"
 
+#include "pdf_text.h"
 #include "scripted_interaction.h"
 #include "testdb.h"
 
@@ -27,36 +28,12 @@ struct Line {
     double usd;
 };
 
-// pdftotext's text; layout keeps each table row on one line.
-QString pdfText(const QString& path, bool layout)
-{
-    QProcess p;
-    QStringList args = {QStringLiteral("-enc"), QStringLiteral("UTF-8")};
-    if (layout)
-        args << QStringLiteral("-layout");
-    p.start(QStringLiteral("pdftotext"), args << path << QStringLiteral("-"));
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed>");
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    return layout ? text : text.simplified();
-}
-
-// A printed figure as an exact count of its smallest unit: "12.3456" with scale 4 gives
-// 123456.
-qint64 scaled(const QString& text, int scale)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    QString fraction = parts.value(1);
-    fraction = fraction.leftJustified(scale, QLatin1Char('0'));
-    return parts.value(0).toLongLong() * qint64(std::pow(10, scale)) + fraction.toLongLong();
-}
-
 // The figure after a caption on the paper, in stotinki; -1 when it is not there.
 qint64 figureAfter(const QString& text, const QString& caption)
 {
     const QRegularExpression re(QRegularExpression::escape(caption) + QStringLiteral("\\s+(-?\\d+\\.\\d{2})"));
     const QRegularExpressionMatch m = re.match(text);
-    return m.hasMatch() ? scaled(m.captured(1), 2) : -1;
+    return m.hasMatch() ? ScaledFigure(m.captured(1), 2) : -1;
 }
 
 // Half-stotinka clear: x in units of 1e-7 lev within 0.005 lev of the amount in stotinki.
@@ -163,8 +140,8 @@ void TestPaperSums::paperAddsUp()
     QVERIFY(engine.fillError().isEmpty());
     const QString pdf = m_dir.filePath(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()));
     QVERIFY(engine.exportPdf(pdf));
-    const QString layout = pdfText(pdf, true);
-    const QString text = pdfText(pdf, false);
+    const QString layout = PdfLayoutText(pdf);
+    const QString text = PdfText(pdf);
 
     // The lines: quantity x printed unit price gives the printed amount (offer, invoice),
     // and the amounts add up to the base.
@@ -180,14 +157,14 @@ void TestPaperSums::paperAddsUp()
         if (!m.hasMatch())
             continue;
         ++found;
-        const qint64 qty = scaled(m.captured(1), 3);
+        const qint64 qty = ScaledFigure(m.captured(1), 3);
         if (withPrices) {
-            const qint64 price = scaled(m.captured(2), 4);
-            const qint64 amount = scaled(m.captured(3), 2);
+            const qint64 price = ScaledFigure(m.captured(2), 4);
+            const qint64 amount = ScaledFigure(m.captured(3), 2);
             QVERIFY2(givesBack(qty * price, amount), qPrintable(row));
             linesSum += amount;
         } else {
-            linesSum += scaled(m.captured(2), 2);
+            linesSum += ScaledFigure(m.captured(2), 2);
         }
     }
     QVERIFY2(found == lines.size(), qPrintable(layout));

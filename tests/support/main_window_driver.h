@@ -1,5 +1,7 @@
 #pragma once
 
+#include "find_control.h"
+
 #include <QModelIndex>
 #include <QString>
 

@@ -12,6 +12,7 @@
 #include "pricelist/ui/pricelist_page.h"
 
 #include "../documents/document_fixtures.h"
+#include "find_control.h"
 #include "testdb.h"
 
 #include <QAbstractButton>
@@ -210,7 +211,7 @@ void TestXMainWindow::init()
         },
         15000));
     QVERIFY(QTest::qWaitForWindowActive(w));
-    QCOMPARE(w->CurrentDocId, m_offer);
+    QCOMPARE(w->currentDocId(), m_offer);
 }
 
 void TestXMainWindow::cleanup()
@@ -225,7 +226,7 @@ void TestXMainWindow::deleteDocumentWithCtrlDel()
 {
     Td& td = m_db->td();
     TmainForm* w = window();
-    QTreeWidget* list = w->lvDoc1;
+    QTreeWidget* list = control<QTreeWidget>(*w, "lvDoc1");
     const int rows = list->topLevelItemCount();
     QTreeWidgetItem* row = list->currentItem();
     QVERIFY(row);
@@ -253,7 +254,7 @@ void TestXMainWindow::deleteDocumentWithCtrlDel()
 void TestXMainWindow::arrowsAfterItemEditor()
 {
     TmainForm* w = window();
-    QTreeWidget* items = w->lvItem1;
+    QTreeWidget* items = control<QTreeWidget>(*w, "lvItem1");
     QTRY_COMPARE(items->topLevelItemCount(), 4);
     QVERIFY(clickRow(items, items->topLevelItem(1)));
     QTRY_VERIFY(items->hasFocus());
@@ -291,10 +292,10 @@ void TestXMainWindow::arrowsAfterItemEditor()
 void TestXMainWindow::treeSearchFiltersAsTyped()
 {
     TmainForm* w = window();
-    auto* page = qobject_cast<PriceListPage*>(w->PagePriceList);
+    auto* page = qobject_cast<PriceListPage*>(control<QTabWidget>(*w, "PagePriceList"));
     QVERIFY(page);
     QLineEdit* box = page->searchBox(0);
-    QTreeView* tree = w->cxDBTL0;
+    QTreeView* tree = control<QTreeView>(*w, "cxDBTL0");
     auto* model = qobject_cast<PriceListModel*>(tree->model());
     const int groups = model->rowCount(model->index(0, 0));
     QVERIFY(groups >= 3);
@@ -363,25 +364,26 @@ void TestXMainWindow::farRateAskedAndCancelKeepsTheOld()
 void TestXMainWindow::panesAtTheirLimitsCutNoFigure()
 {
     TmainForm* w = window();
-    w->cxDBTL0->expandAll();
-    QSplitterHandle* handle = w->Splitter0->handle(1);
+    control<QTreeView>(*w, "cxDBTL0")->expandAll();
+    QSplitterHandle* handle = control<QSplitter>(*w, "Splitter0")->handle(1);
     const QPoint grip = handle->mapToGlobal(handle->rect().center());
     const QPoint farLeft(w->mapToGlobal(QPoint(20, 0)).x(), grip.y());
     QVERIFY(drag(grip, farLeft));
-    QTRY_VERIFY(w->panelL->width() <= w->panelL->minimumWidth() + kDragStep);
-    QVERIFY(w->panelL->minimumWidth() >= 300);
+    QTRY_VERIFY(control<QWidget>(*w, "panelL")->width() <= control<QWidget>(*w, "panelL")->minimumWidth() + kDragStep);
+    QVERIFY(control<QWidget>(*w, "panelL")->minimumWidth() >= 300);
     QTest::qWait(200);
-    const QStringList prices = cutCells(w->cxDBTL0, {PriceListModel::ColPrice1, PriceListModel::ColPrice2});
+    const QStringList prices =
+        cutCells(control<QTreeView>(*w, "cxDBTL0"), {PriceListModel::ColPrice1, PriceListModel::ColPrice2});
     QVERIFY2(prices.isEmpty(), qPrintable(prices.join(QStringLiteral(", "))));
 
     const QPoint grip2 = handle->mapToGlobal(handle->rect().center());
     const QPoint farRight(w->mapToGlobal(QPoint(w->width() - 20, 0)).x(), grip2.y());
     QVERIFY(drag(grip2, farRight));
-    QTRY_VERIFY(w->panelR->width() <= w->panelR->minimumWidth() + kDragStep);
-    QVERIFY(w->panelR->width() >= 395);
+    QTRY_VERIFY(control<QWidget>(*w, "panelR")->width() <= control<QWidget>(*w, "panelR")->minimumWidth() + kDragStep);
+    QVERIFY(control<QWidget>(*w, "panelR")->width() >= 395);
     QTest::qWait(200);
     // The number, the date and the invoice number of every document.
-    QTreeWidget* docs = w->lvDoc1;
+    QTreeWidget* docs = control<QTreeWidget>(*w, "lvDoc1");
     QList<int> figures;
     for (int c = 0; c < docs->columnCount(); ++c) {
         const QString caption = docs->headerItem()->text(c);
@@ -393,10 +395,11 @@ void TestXMainWindow::panesAtTheirLimitsCutNoFigure()
     const QStringList documents = cutCells(docs, figures);
     QVERIFY2(documents.isEmpty(), qPrintable(documents.join(QStringLiteral(", "))));
     // The date boxes keep their calendar buttons clear, the search box room for words.
-    for (DateBox* box : {w->rxDateEdit11, w->rxDateEdit12})
+    for (DateBox* box : {control<DateBox>(*w, "rxDateEdit11"), control<DateBox>(*w, "rxDateEdit12")})
         QVERIFY(box->width() >= box->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 20);
-    QVERIFY(w->rxFilter1->width() >= w->rxFilter1->fontMetrics().horizontalAdvance(QStringLiteral("описание")));
-    QVERIFY(w->btnApplyFilter1->geometry().right() <= w->panelR->width());
+    QVERIFY(control<QLineEdit>(*w, "rxFilter1")->width() >=
+            control<QLineEdit>(*w, "rxFilter1")->fontMetrics().horizontalAdvance(QStringLiteral("описание")));
+    QVERIFY(control<QPushButton>(*w, "btnApplyFilter1")->geometry().right() <= control<QWidget>(*w, "panelR")->width());
 }
 
 int main(int argc, char** argv)

@@ -165,6 +165,8 @@ void TestStop::signalEndsTheProgram()
     const QString logText = QString::fromUtf8(log.readAll());
     QVERIFY2(logText.contains(name + QStringLiteral(" received: QUB closes")), qPrintable(logText));
     QVERIFY2(logText.contains(name + QStringLiteral(": QUB ended, the database is closed")), qPrintable(logText));
+    // The close found its connection alive: the client library did not end it first.
+    QVERIFY2(!logText.contains(QLatin1String("connection shutdown")), qPrintable(logText));
     QVERIFY(ProcessesHolding(db.path()).isEmpty());
     // The engine's own full validation finds nothing.
     QCOMPARE(run(QStringLiteral("gfix"),

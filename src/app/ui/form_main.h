@@ -42,7 +42,8 @@ public:
     explicit TmainForm(Td& td, QWidget* parent = nullptr);
 
     // The selected document, 0 for none.
-    int CurrentDocId = 0;
+    int currentDocId() const { return CurrentDocId; }
+    void setCurrentDocId(int id) { CurrentDocId = id; }
     // Index of the right page control: 0 offers, 1 deliveries, 2 service.
     int docType() const;
 
@@ -76,6 +77,57 @@ public:
     QTreeWidget* itemList() const;
     QTreeWidget* documentList() const;
 
+    // Both offers/deliveries lists and both item lists, in tab order.
+    QList<QTreeWidget*> documentLists() const { return {lvDoc1, lvDoc2}; }
+    QList<QTreeWidget*> itemLists() const { return {lvItem1, lvItem2}; }
+    // The custom price list's tree.
+    QTreeView* customTree() const { return cxDBTL0; }
+
+signals:
+    // A double-click on an item row (its ITEM ID).
+    void documentItemActivated(int itemId);
+    // A double-click on a document row (its DOC ID).
+    void documentActivated(int docId);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The shell wires the menus and popup menus to the subsystems' commands.
+    friend class MainShell;
+
+    void createMenus();
+    void createControls();
+    void createStatusBar();
+    void FormShow();
+    // Selects a listed document of the active tab, which shows its items.
+    void selectDocument(int docId);
+    void About2Click();
+    void clStandart1Click(QAction* item);
+    void paintWorkspace(const QColor& color);
+    void editWarranty(const QString& keyword, const QString& prompt);
+    void btnClearFilterClick(DocumentPage* page);
+    void btnApplyFilterClick(DocumentPage* page);
+    void lvDoc2SelectItem(QTreeWidget* list);
+    void treeDoubleClick(int plId);
+    void PageDocTypeResize();
+    // Puts Splitter0 back within the pane limits after the window changed size.
+    void keepPaneLimits();
+    void setPanel(int panel, const QString& text);
+    QTreeWidget* itemListFor(QTreeWidget* docList) const;
+    bool isReady() const;
+
+    Td& m_td;
+    PriceListPage* m_priceList;
+    int m_tag = 0; // 1 after the first show
+    std::optional<MainViewState> m_pendingView;
+    DocumentPage* m_pages[2];
+    QLabel* m_panels[5];
+
+    int CurrentDocId = 0;
     // Main menu.
     QAction* Onlineupdate;
     QAction* Offlineupdate;
@@ -141,45 +193,4 @@ public:
     QPushButton* btnApplyFilter2;
     QTreeWidget* lvService;
     ServicePage* servicePage;
-
-signals:
-    // A double-click on an item row (its ITEM ID).
-    void documentItemActivated(int itemId);
-    // A double-click on a document row (its DOC ID).
-    void documentActivated(int docId);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void createMenus();
-    void createControls();
-    void createStatusBar();
-    void FormShow();
-    // Selects a listed document of the active tab, which shows its items.
-    void selectDocument(int docId);
-    void About2Click();
-    void clStandart1Click(QAction* item);
-    void paintWorkspace(const QColor& color);
-    void editWarranty(const QString& keyword, const QString& prompt);
-    void btnClearFilterClick(DocumentPage* page);
-    void btnApplyFilterClick(DocumentPage* page);
-    void lvDoc2SelectItem(QTreeWidget* list);
-    void treeDoubleClick(int plId);
-    void PageDocTypeResize();
-    // Puts Splitter0 back within the pane limits after the window changed size.
-    void keepPaneLimits();
-    void setPanel(int panel, const QString& text);
-    QTreeWidget* itemListFor(QTreeWidget* docList) const;
-    bool isReady() const;
-
-    Td& m_td;
-    PriceListPage* m_priceList;
-    int m_tag = 0; // 1 after the first show
-    std::optional<MainViewState> m_pendingView;
-    DocumentPage* m_pages[2];
-    QLabel* m_panels[5];
 };

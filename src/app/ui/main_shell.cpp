@@ -41,8 +41,8 @@ namespace {
 class MainDocumentView final : public DocumentView {
 public:
     explicit MainDocumentView(TmainForm& w) : m_w(w) {}
-    int currentDocId() const override { return m_w.CurrentDocId; }
-    void setCurrentDocId(int id) override { m_w.CurrentDocId = id; }
+    int currentDocId() const override { return m_w.currentDocId(); }
+    void setCurrentDocId(int id) override { m_w.setCurrentDocId(id); }
     int docType() const override { return m_w.docType(); }
     int refreshDocumentRow(int type, int id) override { return m_w.RefreshDocumentRow(type, id); }
     void showDocumentItems(QTreeWidget* list, int docId, int itemId) override
@@ -51,8 +51,8 @@ public:
     }
     QTreeWidget* documentList() const override { return m_w.documentList(); }
     QTreeWidget* itemList() const override { return m_w.itemList(); }
-    QList<QTreeWidget*> documentLists() const override { return {m_w.lvDoc1, m_w.lvDoc2}; }
-    QList<QTreeWidget*> itemLists() const override { return {m_w.lvItem1, m_w.lvItem2}; }
+    QList<QTreeWidget*> documentLists() const override { return m_w.documentLists(); }
+    QList<QTreeWidget*> itemLists() const override { return m_w.itemLists(); }
     QWidget* dialogParent() const override { return &m_w; }
 
 private:
@@ -63,7 +63,7 @@ private:
 class MainCustomListView final : public CustomListView {
 public:
     explicit MainCustomListView(TmainForm& w) : m_w(w) {}
-    QWidget* treeWidget() const override { return m_w.cxDBTL0; }
+    QWidget* treeWidget() const override { return m_w.customTree(); }
     int focusedLevel() const override
     {
         const QModelIndex i = current();
@@ -83,22 +83,25 @@ public:
     }
     void reload() override
     {
-        m_w.cxDBTL0->setUpdatesEnabled(false);
+        m_w.customTree()->setUpdatesEnabled(false);
         m_w.PagePriceListChange();
-        m_w.cxDBTL0->setUpdatesEnabled(true);
+        m_w.customTree()->setUpdatesEnabled(true);
     }
     void focusNode(int plId) override
     {
         const QModelIndex found = find(QModelIndex(), plId);
         if (!found.isValid())
             return;
-        m_w.cxDBTL0->setCurrentIndex(found);
-        m_w.cxDBTL0->scrollTo(found);
+        m_w.customTree()->setCurrentIndex(found);
+        m_w.customTree()->scrollTo(found);
     }
 
 private:
-    PriceListModel* model() const { return qobject_cast<PriceListModel*>(m_w.cxDBTL0->model()); }
-    QModelIndex current() const { return model() ? m_w.cxDBTL0->currentIndex().siblingAtColumn(0) : QModelIndex(); }
+    PriceListModel* model() const { return qobject_cast<PriceListModel*>(m_w.customTree()->model()); }
+    QModelIndex current() const
+    {
+        return model() ? m_w.customTree()->currentIndex().siblingAtColumn(0) : QModelIndex();
+    }
     const PriceListRow* rowOf(const QModelIndex& i) const { return i.isValid() ? model()->rowAt(i) : nullptr; }
     QModelIndex find(const QModelIndex& parent, int plId) const
     {
@@ -279,7 +282,7 @@ void MainShell::wireMenus()
     const RateRefresh rates{[w] { w->ShowTodayRate(); }, reloadTree,
                             [w] {
                                 if (QTreeWidget* list = w->itemList())
-                                    w->ShowDocumentItems(list, w->CurrentDocId, 0);
+                                    w->ShowDocumentItems(list, w->currentDocId(), 0);
                             }};
     const auto on = [](QAction* action, auto handler) {
         QObject::connect(action, &QAction::triggered, action, handler);
@@ -293,8 +296,8 @@ void MainShell::wireMenus()
         TformCust dialog(td, 0, w);
         dialog.exec();
         // A renamed customer shows at once in the selected document's row.
-        if (w->docType() < 2 && w->CurrentDocId != 0)
-            w->RefreshDocumentRow(w->docType(), w->CurrentDocId);
+        if (w->docType() < 2 && w->currentDocId() != 0)
+            w->RefreshDocumentRow(w->docType(), w->currentDocId());
     });
     on(w->Search1, [&td = m_td, w] { RunSearch(td, w); });
     on(w->WhoAmI1, [&td = m_td, w] {

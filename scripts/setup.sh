@@ -18,7 +18,7 @@ packages=(
   build-essential cmake pkg-config clang-format lld
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   firebird3.0-server-core firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
-  libkainjow-mustache-dev
+  libkainjow-mustache-dev libssl-dev
   xvfb xauth openbox xdotool poppler-utils unrtf
   locales fonts-dejavu-core adwaita-icon-theme
   libasan8 libubsan1

@@ -72,7 +72,8 @@ int service(const CommandLine& cl)
     if (cl.positional.size() != 2 ||
         (action != QLatin1String("backup") && action != QLatin1String("restore") && action != QLatin1String("online")))
         return Fail(
-            QStringLiteral("usage: service backup|restore|online --server SERVICE_MGR --database DB [--replace] FILE"));
+            QStringLiteral("usage: service backup|restore|online --server SERVICE_MGR --database DB [--replace] "
+                           "[--manifest MANIFEST --count DB] FILE"));
     // The program that started this run decides when it stops: a signal to the whole
     // group (Ctrl+C, a session's end) must not break a restore over a database halfway.
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
@@ -95,12 +96,22 @@ int service(const CommandLine& cl)
     // What the engine writes here (a backup and its parts) is for the owner only.
     ::umask(077);
     job.replace = cl.has(QStringLiteral("--replace"));
+    const ManifestTask task{cl.option(QStringLiteral("--manifest")), cl.option(QStringLiteral("--count"))};
+    const auto print = [](const QString& line) {
+        std::printf("%s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+    };
     int status = 0;
+    if (job.action == ServiceJob::Action::Backup && !task.manifest.isEmpty()) {
+        const QString why = RunBackupWithManifest(job, task, LoadServiceCredentials(), print);
+        if (!why.isEmpty()) {
+            std::fprintf(stderr, "%s\n", why.toUtf8().constData());
+            status = 1;
+        }
+        return status; // main closes the engine
+    }
     try {
-        RunServiceHere(job, LoadServiceCredentials(), [](const QString& line) {
-            std::printf("%s\n", line.toUtf8().constData());
-            std::fflush(stdout);
-        });
+        RunServiceHere(job, LoadServiceCredentials(), print);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", ErrorText(e).toUtf8().constData());
         status = 1;
@@ -129,7 +140,8 @@ const bool registered = [] {
         QStringLiteral("service"),
         {.usage = QStringLiteral("service backup|restore ...        one run of a Firebird service (used by backup "
                                  "and restore)"),
-         .valueOptions = {QStringLiteral("--server"), QStringLiteral("--database")},
+         .valueOptions = {QStringLiteral("--server"), QStringLiteral("--database"), QStringLiteral("--manifest"),
+                          QStringLiteral("--count")},
          .flagOptions = {QStringLiteral("--replace")},
          .maxPositional = 2,
          .run = service,

@@ -23,6 +23,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 
 namespace {
 
@@ -85,7 +86,13 @@ QString openError(const QString& name, const fb::Error& e)
     if (!IsDatabaseInUseError(e.message()))
         return QStringLiteral("cannot open %1: %2").arg(name, e.message());
     const DatabaseLocation loc = LocateDatabase(name);
-    const QString who = loc.remote ? QString() : HoldersInWords(ProcessesHolding(loc.database));
+    QList<FileHolder> holders = loc.remote ? QList<FileHolder>() : ProcessesHolding(loc.database);
+    // The batch job that started this helper leaves the database to it: a handle it has
+    // was handed down from the program that started the job, which is listed itself.
+    const qint64 starter = qEnvironmentVariableIntValue("QUB_HELPER_PARENT");
+    holders.removeIf(
+        [&](const FileHolder& h) { return starter > 0 && h.pid == starter && h.kind == FileHolder::BatchProgram; });
+    const QString who = HoldersInWords(holders);
     return QStringLiteral("the database %1 is in use by another program%2; close it there, or use a Firebird "
                           "server for jobs that run while the desktop program has the database open")
         .arg(name, who.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(who));
@@ -152,22 +159,6 @@ void keepPrivate(const QString& path)
     ::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR);
 }
 
-RowCounts countRows(Td& td, const QString& name, const ServiceCredentials& creds, qint64* size)
-{
-    if (td.db.isOpen()) {
-        *size = DatabaseBytes(td.db);
-        return CountTableRows(td.db);
-    }
-    fb::Connection db;
-    try {
-        db.open(name, login(creds));
-    } catch (const fb::Error& e) {
-        throw fb::Error(openError(name, e));
-    }
-    *size = DatabaseBytes(db);
-    return CountTableRows(db);
-}
-
 QString renameOver(const QString& from, const QString& to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
@@ -176,9 +167,9 @@ QString renameOver(const QString& from, const QString& to)
 }
 
 // The service writes under a name of its own; the backup and its manifest take the
-// chosen name only when complete.
-QString backupTo(const DatabaseLocation& loc, const QString& file, const RowCounts& counts, qint64 databaseSize,
-                 const ServiceCredentials& creds)
+// chosen name only when complete. The helper that runs the service counts the rows and
+// writes the manifest, so that the engine starts once.
+QString backupTo(const DatabaseLocation& loc, const QString& name, const QString& file, const ServiceCredentials& creds)
 {
     const QFileInfo target(file);
     const QString folder = target.absolutePath();
@@ -193,14 +184,14 @@ QString backupTo(const DatabaseLocation& loc, const QString& file, const RowCoun
     RemoveLeftovers(folder);
     const QString partial = UniqueFileName(folder, target.fileName() + QStringLiteral(".part"), {});
     const QString partialManifest = partial + QStringLiteral(".manifest");
-    QString why =
-        RunService({ServiceJob::Action::Backup, loc.serviceManager(), serviceDatabase(loc), partial, false}, creds);
+    QString why = RunService({ServiceJob::Action::Backup, loc.serviceManager(), serviceDatabase(loc), partial, false},
+                             creds, {partialManifest, name});
     if (why.isEmpty() && QFileInfo(partial).size() <= 0)
         why = QStringLiteral("the service wrote no backup");
     // Backups hold the customers' data: for the owner only.
     keepPrivate(partial);
-    if (why.isEmpty())
-        why = WriteManifest(partial, partialManifest, counts, databaseSize);
+    if (why.isEmpty() && !QFileInfo::exists(partialManifest))
+        why = QStringLiteral("the service helper wrote no manifest");
     keepPrivate(partialManifest);
     // The manifest first: a backup without its new manifest is still judged by the other
     // checks, an old backup with a new manifest would be refused, never misjudged.
@@ -504,6 +495,53 @@ QString serverFilePath(Td& td, const DatabaseLocation& loc, const QString& name,
 
 } // namespace
 
+QString RunBackupWithManifest(const ServiceJob& job, const ManifestTask& task, const ServiceCredentials& credentials,
+                              const std::function<void(const QString&)>& line)
+{
+    const auto countError = [&](const fb::Error& e) {
+        return QStringLiteral("cannot count the rows of %1: %2").arg(task.countDatabase, e.message());
+    };
+    fb::Connection db;
+    qint64 databaseSize = -1;
+    try {
+        db.open(task.countDatabase, login(credentials));
+        databaseSize = DatabaseBytes(db);
+    } catch (const fb::Error& e) {
+        return db.isOpen() ? countError(e) : openError(task.countDatabase, e);
+    }
+    // The rows are counted while the service writes the backup, on the other processor;
+    // the connection open meanwhile also keeps the engine from closing and opening the
+    // database again between the two. Nobody else writes to an embedded database now,
+    // and on a server the count was never the backup's own snapshot.
+    FollowingHash hash(job.backupFile);
+    RowCounts counts;
+    QString counted;
+    std::thread counter([&] {
+        try {
+            counts = CountTableRows(db);
+        } catch (const fb::Error& e) {
+            counted = countError(e);
+        }
+    });
+    QString why;
+    try {
+        RunServiceHere(job, credentials, line);
+    } catch (const std::exception& e) {
+        why = ErrorText(e);
+    }
+    counter.join();
+    // A count that failed says more than the service's failure it may have caused.
+    if (!counted.isEmpty())
+        return counted;
+    if (why.isEmpty() && QFileInfo(job.backupFile).size() <= 0)
+        why = QStringLiteral("the service wrote no backup");
+    qint64 size = 0;
+    QByteArray sha;
+    if (why.isEmpty())
+        why = hash.finish(&size, &sha);
+    return why.isEmpty() ? WriteManifest(task.manifest, size, sha, counts, databaseSize) : why;
+}
+
 QString OtherWorkstationsRefusal(int others)
 {
     const QString count = others == 1 ? QStringLiteral("1 връзка") : QStringLiteral("%1 връзки").arg(others);
@@ -551,23 +589,11 @@ bool BackupDatabase(Td& td, const QString& fileName, bool quiet, const WindowHoo
     const DatabaseLocation loc = LocateDatabase(name);
     const ServiceCredentials creds = LoadServiceCredentials();
     commitTransaction(td);
-    QString why;
-    RowCounts counts;
-    qint64 databaseSize = -1;
     // A helper that a killed run left finishing gets a moment before anyone is blamed.
     if (!loc.remote && !td.db.isOpen())
         WaitForOrphanedHelpers(loc.database);
-    try {
-        counts = countRows(td, name, creds, &databaseSize);
-    } catch (const fb::Error& e) {
-        why = e.message().startsWith(QLatin1String("the database ")) ||
-                      e.message().startsWith(QLatin1String("cannot open "))
-                  ? e.message()
-                  : QStringLiteral("cannot count the rows of %1: %2").arg(name, e.message());
-    }
     closeConnection(td);
-    if (why.isEmpty())
-        why = backupTo(loc, file, counts, databaseSize, creds);
+    const QString why = backupTo(loc, name, file, creds);
     const bool ok = why.isEmpty() || fail(QStringLiteral("Backup failed : ") + file, why);
 
     if (!quiet) {

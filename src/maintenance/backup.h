@@ -26,6 +26,16 @@ struct WindowHooks {
 // the connection closed. True on success.
 bool BackupDatabase(Td& td, const QString& file, bool quiet, const WindowHooks* hooks = nullptr);
 
+// The helper's part of a backup with a manifest: counts the rows of every table of
+// task.countDatabase and its size, runs the backup service of `job`, hashing the file
+// while the service writes it, and writes task.manifest. Empty text on success, else
+// the reason.
+struct ServiceJob;
+struct ManifestTask;
+struct ServiceCredentials;
+QString RunBackupWithManifest(const ServiceJob& job, const ManifestTask& task, const ServiceCredentials& credentials,
+                              const std::function<void(const QString&)>& line);
+
 // Lets the schema gate save a version-310 database to SchemaSafetyBackupFile() before
 // refusing it (Td::saveOldSchema). Every program calls it once at start.
 void InstallSchemaSafetyBackup();

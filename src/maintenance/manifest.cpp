@@ -1,14 +1,55 @@
 #include "maintenance/manifest.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kHeader = "QUB backup manifest 1";
+
+// SHA-256 through the system's crypto library, which uses the processor's own SHA
+// instructions: a backup is hashed at several times the speed of a portable version.
+class Sha256Digest {
+public:
+    Sha256Digest() : m_ctx(EVP_MD_CTX_new())
+    {
+        if (!m_ctx || EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr) != 1)
+            m_failed = true;
+    }
+    ~Sha256Digest() { EVP_MD_CTX_free(m_ctx); }
+    Sha256Digest(const Sha256Digest&) = delete;
+    Sha256Digest& operator=(const Sha256Digest&) = delete;
+
+    void add(const char* data, qint64 length)
+    {
+        if (!m_failed && EVP_DigestUpdate(m_ctx, data, size_t(length)) != 1)
+            m_failed = true;
+    }
+    // The digest in hex; empty when the library failed.
+    QByteArray hex()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (m_failed || EVP_DigestFinal_ex(m_ctx, digest, &length) != 1)
+            return {};
+        return QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex();
+    }
+
+private:
+    EVP_MD_CTX* m_ctx;
+    bool m_failed = false;
+};
 
 QByteArray sha256Of(const QString& path, qint64* size, QString* error)
 {
@@ -17,13 +58,27 @@ QByteArray sha256Of(const QString& path, qint64* size, QString* error)
         *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
         return {};
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
+    Sha256Digest hash;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 n = f.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
+            return {};
+        }
+        if (n == 0)
+            break;
+        hash.add(buffer.constData(), n);
+        total += n;
+    }
+    const QByteArray hex = hash.hex();
+    if (hex.isEmpty()) {
+        *error = QStringLiteral("cannot compute the checksum of %1").arg(path);
         return {};
     }
-    *size = f.size();
-    return hash.result().toHex();
+    *size = total;
+    return hex;
 }
 
 } // namespace
@@ -65,17 +120,12 @@ qint64 DatabaseBytes(fb::Connection& db)
     return c.next() ? c.value(0).toLongLong() : 0;
 }
 
-QString WriteManifest(const QString& backupFile, const QString& manifestFile, const RowCounts& counts,
+QString WriteManifest(const QString& manifestFile, qint64 size, const QByteArray& sha256, const RowCounts& counts,
                       qint64 databaseSize)
 {
-    QString error;
-    qint64 size = 0;
-    const QByteArray sha = sha256Of(backupFile, &size, &error);
-    if (!error.isEmpty())
-        return error;
     QByteArray text = kHeader + '\n';
     text += "size=" + QByteArray::number(size) + '\n';
-    text += "sha256=" + sha + '\n';
+    text += "sha256=" + sha256 + '\n';
     if (databaseSize >= 0)
         text += "database_size=" + QByteArray::number(databaseSize) + '\n';
     for (const auto& [table, rows] : counts)
@@ -84,6 +134,85 @@ QString WriteManifest(const QString& backupFile, const QString& manifestFile, co
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
         return QStringLiteral("cannot write %1: %2").arg(manifestFile, f.errorString());
     return {};
+}
+
+struct FollowingHash::Impl {
+    QString path;
+    std::atomic<bool> writerDone{false};
+    Sha256Digest hash;
+    qint64 size = 0;
+    bool failed = false;
+    std::thread thread;
+
+    void follow()
+    {
+        using namespace std::chrono_literals;
+        const QByteArray name = QFile::encodeName(path);
+        int fd = -1;
+        while ((fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC)) < 0) {
+            if (writerDone) {
+                failed = true;
+                return;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            // Asked before the read: a read that finds nothing after the writer was done
+            // has seen everything it wrote.
+            const bool done = writerDone;
+            const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                failed = true;
+                break;
+            }
+            if (n > 0) {
+                hash.add(buffer.constData(), n);
+                size += n;
+            } else if (done) {
+                break;
+            } else {
+                std::this_thread::sleep_for(5ms);
+            }
+        }
+        ::close(fd);
+    }
+
+    void stop()
+    {
+        writerDone = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+FollowingHash::FollowingHash(const QString& path) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->path = path;
+    m_impl->thread = std::thread([impl = m_impl.get()] { impl->follow(); });
+}
+
+FollowingHash::~FollowingHash()
+{
+    m_impl->stop();
+}
+
+QString FollowingHash::finish(qint64* size, QByteArray* sha256)
+{
+    m_impl->stop();
+    const qint64 now = QFileInfo(m_impl->path).size();
+    if (!m_impl->failed && m_impl->size == now) {
+        *sha256 = m_impl->hash.hex();
+        if (!sha256->isEmpty()) {
+            *size = m_impl->size;
+            return {};
+        }
+    }
+    QString error;
+    *sha256 = sha256Of(m_impl->path, size, &error);
+    return error;
 }
 
 std::optional<BackupManifest> ReadManifest(const QString& backupFile, QString* error)

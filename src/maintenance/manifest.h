@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 // A small text file beside each backup this program makes ("<backup>.manifest"):
@@ -29,10 +30,30 @@ RowCounts CountTableRows(fb::Connection& db);
 // The bytes the open database takes (its pages). Throws fb::Error.
 qint64 DatabaseBytes(fb::Connection& db);
 
-// Hashes `backupFile` and writes the manifest to `manifestFile`. Empty text on
-// success, else the reason.
-QString WriteManifest(const QString& backupFile, const QString& manifestFile, const RowCounts& counts,
+// Writes the manifest of a backup of `size` bytes with the SHA-256 `sha256` (hex) to
+// `manifestFile`. Empty text on success, else the reason.
+QString WriteManifest(const QString& manifestFile, qint64 size, const QByteArray& sha256, const RowCounts& counts,
                       qint64 databaseSize);
+
+// The size and SHA-256 of a file that another writer is making: read as it grows, on a
+// thread of its own, so that the hashing overlaps the writing instead of reading the
+// file once more after it.
+class FollowingHash {
+public:
+    explicit FollowingHash(const QString& path);
+    ~FollowingHash();
+    FollowingHash(const FollowingHash&) = delete;
+    FollowingHash& operator=(const FollowingHash&) = delete;
+
+    // Once the writer is done: the file's size and SHA-256 (hex). When what was read does
+    // not add up to the file as it is now, the file is read anew. Empty text on success,
+    // else the reason.
+    QString finish(qint64* size, QByteArray* sha256);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 // The manifest of `backupFile`: nullopt without one; `error` set when one exists but
 // cannot be read or is not a manifest.

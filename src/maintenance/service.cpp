@@ -155,7 +155,7 @@ QString ServiceHelperProgram()
     return {};
 }
 
-QStringList ServiceHelperArguments(const ServiceJob& job)
+QStringList ServiceHelperArguments(const ServiceJob& job, const ManifestTask& task)
 {
     const QString action = job.action == ServiceJob::Action::Backup   ? QStringLiteral("backup")
                            : job.action == ServiceJob::Action::Online ? QStringLiteral("online")
@@ -164,11 +164,13 @@ QStringList ServiceHelperArguments(const ServiceJob& job)
                      QStringLiteral("--database"), job.database};
     if (job.replace)
         args << QStringLiteral("--replace");
+    if (!task.manifest.isEmpty())
+        args << QStringLiteral("--manifest") << task.manifest << QStringLiteral("--count") << task.countDatabase;
     args << job.backupFile;
     return args;
 }
 
-QString RunService(const ServiceJob& job, const ServiceCredentials& credentials)
+QString RunService(const ServiceJob& job, const ServiceCredentials& credentials, const ManifestTask& task)
 {
     const QString program = ServiceHelperProgram();
     if (program.isEmpty())
@@ -176,7 +178,7 @@ QString RunService(const ServiceJob& job, const ServiceCredentials& credentials)
             .arg(QCoreApplication::applicationFilePath());
     QProcess p;
     p.setProgram(program);
-    p.setArguments(ServiceHelperArguments(job));
+    p.setArguments(ServiceHelperArguments(job, task));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUB_SERVER_USER"), credentials.user);
     env.insert(QStringLiteral("QUB_SERVER_PASSWORD"), credentials.password);

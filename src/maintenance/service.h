@@ -17,6 +17,14 @@ struct ServiceJob {
     bool replace = false; // restore over an existing database (used only on a server)
 };
 
+// What the helper of a backup does besides the service run: it counts the rows of
+// `countDatabase` before the run, hashes the file as the service writes it and writes
+// the manifest to `manifest` (see RunBackupWithManifest). Nothing when empty.
+struct ManifestTask {
+    QString manifest;
+    QString countDatabase;
+};
+
 // Runs the job with this process's client library, each output line handed to
 // `line`. Throws fb::Error with the service's own text. The embedded engine must not
 // unload while its service thread still ends: this returns once that thread is gone
@@ -34,10 +42,10 @@ void ShutDownServiceEngine();
 // Success here only means the service reported no error; callers check the result.
 // When the program is asked to end (StopSignal), a backup or a restore into a new
 // database is stopped and gives the signal as its reason; one over a database finishes.
-QString RunService(const ServiceJob& job, const ServiceCredentials& credentials);
+QString RunService(const ServiceJob& job, const ServiceCredentials& credentials, const ManifestTask& task = {});
 
 // The helper program: qubctl beside this executable, in QUB_BIN_DIR, or in ../bin.
 QString ServiceHelperProgram();
 
 // The helper's command-line arguments for a job (credentials travel in its environment).
-QStringList ServiceHelperArguments(const ServiceJob& job);
+QStringList ServiceHelperArguments(const ServiceJob& job, const ManifestTask& task = {});

@@ -18,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -32,6 +33,8 @@ private slots:
     void initTestCase();
     void init();
     void roundTripKeepsEveryRow();
+    void followingHash_data();
+    void followingHash();
     void failedRestoreLeavesDatabase_data();
     void failedRestoreLeavesDatabase();
     void failedBackupLeavesNoFile_data();
@@ -294,6 +297,51 @@ void TestBackup::roundTripKeepsEveryRow()
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT MIN(TEXT) FROM TXT WHERE NN=101")).toString(), someText);
     QCOMPARE(strayFiles(db.dir()), QStringList());
     QVERIFY(db.logText().isEmpty() || !db.logText().contains(QLatin1String("failed")));
+}
+
+void TestBackup::followingHash_data()
+{
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<int>("pieceBytes");
+    QTest::addColumn<bool>("rewritten"); // the writer starts over, shorter, once it is done
+    QTest::newRow("nothing written") << 0 << 0 << false;
+    QTest::newRow("one small piece") << 1 << 100 << false;
+    QTest::newRow("pieces across the reading buffer") << 9 << 300000 << false;
+    QTest::newRow("written anew, shorter") << 5 << 200000 << true;
+}
+
+// The size and checksum of a backup read while the service still writes it are those of
+// the whole file as it ends up, however it grew.
+void TestBackup::followingHash()
+{
+    QFETCH(int, pieces);
+    QFETCH(int, pieceBytes);
+    QFETCH(bool, rewritten);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.dbk.part"));
+    FollowingHash hash(path);
+    QThread::msleep(20); // the file does not exist yet when the hashing starts
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    for (int i = 0; i < pieces; ++i) {
+        QByteArray piece(pieceBytes, Qt::Uninitialized);
+        for (char& c : piece)
+            c = char(QRandomGenerator::global()->bounded(256));
+        QCOMPARE(f.write(piece), qint64(piece.size()));
+        QVERIFY(f.flush());
+        QThread::msleep(7);
+    }
+    if (rewritten) {
+        QVERIFY(f.resize(0));
+        QVERIFY(f.seek(0));
+        QCOMPARE(f.write("shorter"), qint64(7));
+    }
+    f.close();
+    qint64 size = -1;
+    QByteArray digest;
+    QCOMPARE(hash.finish(&size, &digest), QString());
+    QCOMPARE(size, QFileInfo(path).size());
+    QCOMPARE(digest, sha(path));
 }
 
 void TestBackup::failedRestoreLeavesDatabase_data()

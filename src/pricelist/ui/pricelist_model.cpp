@@ -83,10 +83,22 @@ void PriceListModel::setRows(QList<PriceListRow> rows)
             descend(i, 0);
         }
     }
-    m_folded.clear();
-    m_folded.reserve(m_rows.size());
+    // All texts in lower case in one buffer: one allocation instead of one per row. Case
+    // is folded a character at a time, which for the characters a stored text can hold
+    // (WIN1251) is what QString::toLower does.
+    qsizetype length = 0;
     for (const PriceListRow& row : std::as_const(m_rows))
-        m_folded.append(row.text.toLower());
+        length += row.text.size();
+    m_folded.resize(length);
+    m_foldedStart.resize(m_rows.size() + 1);
+    QChar* folded = m_folded.data();
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        m_foldedStart[i] = at;
+        for (const QChar c : m_rows.at(i).text)
+            folded[at++] = c.toLower();
+    }
+    m_foldedStart[m_rows.size()] = at;
     // One entry per row in each working array of the filter, written through now; a
     // later load of no more rows reuses the same memory.
     const qsizetype n = m_rows.size();
@@ -133,7 +145,9 @@ void PriceListModel::applyFilter()
     for (int i : std::as_const(m_order)) {
         const int p = m_nodes.at(i).parent;
         underMatch[i] = p >= 0 && (underMatch[p] || shown[p]);
-        shown[i] = underMatch[i] || m_folded.at(i).contains(m_filter);
+        shown[i] = underMatch[i] || QStringView(m_folded)
+                                        .sliced(m_foldedStart.at(i), m_foldedStart.at(i + 1) - m_foldedStart.at(i))
+                                        .contains(m_filter);
     }
     for (qsizetype k = m_order.size() - 1; k >= 0; --k) {
         const int i = m_order.at(k);

@@ -71,8 +71,11 @@ private:
     QList<PriceListRow> m_rows;
     QList<Node> m_nodes;
     QList<int> m_top;
-    QList<int> m_order;      // parents before their children
-    QList<QString> m_folded; // texts in lower case, for the filter
+    QList<int> m_order; // parents before their children
+    // The texts in lower case, for the filter: row i's from m_foldedStart[i] to
+    // m_foldedStart[i + 1].
+    QString m_folded;
+    QList<qsizetype> m_foldedStart;
     QString m_filter;
     // The visible tree while a filter is set: each shown node's shown children lie in
     // m_shownChildren from m_shownFirst on, m_shownCount of them. Every array but

@@ -198,17 +198,21 @@ double ConvertMoney(double amount, Currency from, Currency to)
     return FromCents(to == Currency::Euro ? QuotientCents(amount, rate) : ProductCents(amount, rate));
 }
 
+double PricedAmount(Currency c, double quantity, double dollarPrice, double rate)
+{
+    if (c == Currency::Leva)
+        return LineAmount(quantity, dollarPrice, rate);
+    return FromCents(ProductCents(quantity, FromCents(ProductCents(dollarPrice, rate))));
+}
+
 LineMoney PricedLine(Currency c, double quantity, double dollarPrice, double rate)
 {
     LineMoney line;
-    if (c == Currency::Leva) {
-        line.amount = LineAmount(quantity, dollarPrice, rate);
+    line.amount = PricedAmount(c, quantity, dollarPrice, rate);
+    if (c == Currency::Leva)
         line.unit = PrintedUnitPrice(line.amount, quantity, &line.unitDecimals);
-        return line;
-    }
-    const long long unit = ProductCents(dollarPrice, rate);
-    line.unit = FromCents(unit);
-    line.amount = FromCents(ProductCents(quantity, line.unit));
+    else
+        line.unit = FromCents(ProductCents(dollarPrice, rate));
     return line;
 }
 

@@ -91,6 +91,8 @@ struct LineMoney {
 // multiplies out. Leva: the line is quantity x price x rate to 0.01 and the unit price is
 // derived from it (PrintedUnitPrice), as the leva papers have always printed it.
 LineMoney PricedLine(Currency c, double quantity, double dollarPrice, double rate);
+// The amount of PricedLine alone, without the printed unit price.
+double PricedAmount(Currency c, double quantity, double dollarPrice, double rate);
 // An item as its papers print it, from its stored columns. Leva: the stored line amount as
 // it stands. Euro: priced as PricedLine; an item without dollar price or rate takes its
 // unit price from the stored amount over the quantity, and one without quantity keeps its

@@ -12,6 +12,10 @@ double roundToStep(long double value, double step)
     // The value is taken as a double first, as it is when stored or passed.
     const long double quotient = static_cast<long double>(static_cast<double>(value)) / static_cast<long double>(step);
     const int saved = std::fegetround();
+    // The mode is almost always to nearest already: then the plain rounding instruction
+    // does (a tree of 100,000 prices rounds each of them several times).
+    if (saved == FE_TONEAREST)
+        return static_cast<double>(std::rintl(quotient) * static_cast<long double>(step));
     std::fesetround(FE_TONEAREST);
     const long double whole = std::nearbyintl(quotient);
     std::fesetround(saved);

@@ -75,4 +75,19 @@ std::optional<QByteArray> tryEncode(const QString& text, qsizetype* badPosition)
     return out;
 }
 
+int code(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u;
+    // Most of a Bulgarian text: А..я are 0xC0..0xFF.
+    if (u >= 0x0410 && u <= 0x044F)
+        return 0xC0 + (u - 0x0410);
+    if (u == 0x98)
+        return 0x98;
+    const auto& table = reverseTable();
+    const auto it = table.constFind(u);
+    return it == table.constEnd() ? -1 : static_cast<unsigned char>(it.value());
+}
+
 } // namespace cp1251

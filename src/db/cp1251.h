@@ -15,4 +15,7 @@ QString decode(const QByteArray& bytes);
 // position of the first such character goes to badPosition.
 std::optional<QByteArray> tryEncode(const QString& text, qsizetype* badPosition = nullptr);
 
+// The byte of one character as decode() gives it, -1 for a character the code page lacks.
+int code(QChar c);
+
 } // namespace cp1251

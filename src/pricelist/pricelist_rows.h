@@ -17,7 +17,7 @@ struct PriceCell {
     QString text() const;
 };
 
-// One row of the PRICELIST procedure with its two calculated prices.
+// One row of a price list as the PRICELIST procedure gives it, with its two calculated prices.
 struct PriceListRow {
     int id = 0;
     int pid = 0;
@@ -77,9 +77,9 @@ std::optional<PriceListRow> ReadElementRow(Td& td, int plId, int* listNn);
 // Without the rate the price needs, fb::Error.
 ItemPrice ElementItemPrice(Td& td, const PriceListRow& row, int listNn);
 
-// Runs "SELECT * FROM PRICELIST(n)" and calculates each row's prices as it is fetched;
-// the groups come in number order (SortGroupsByNumber). Errors of the statement reach
-// the caller.
+// The rows PRICELIST(n) gives, each with its calculated prices: the top row, then each
+// group followed by its elements, the groups in number order (SortGroupsByNumber). Read
+// by a plain statement and ordered here, not by the procedure. Errors reach the caller.
 QList<PriceListRow> LoadPriceList(Td& td, int listNn);
 // Puts the groups (the rows under a top row) in the order a person counts, numbers by
 // their value ("9", "10", "100"), text alphabetically; the other rows stay where they are.

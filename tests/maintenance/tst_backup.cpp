@@ -695,7 +695,9 @@ void TestBackup::serverWrongPassword()
 
 namespace {
 
-int runQubctl(const QStringList& args, const QString& workingDir, QString* out, QString* err)
+// lockDir: the engine's lock folder for this run, when not the test run's own.
+int runQubctl(const QStringList& args, const QString& workingDir, QString* out, QString* err,
+              const QString& lockDir = {})
 {
     QProcess p;
     p.setWorkingDirectory(workingDir);
@@ -703,6 +705,8 @@ int runQubctl(const QStringList& args, const QString& workingDir, QString* out, 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("FIREBIRD"));
     env.insert(QStringLiteral("QUB_LOG"), workingDir + QStringLiteral("/qub.log"));
+    if (!lockDir.isEmpty())
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), lockDir);
     p.setProcessEnvironment(env);
     p.start(ServiceHelperProgram(), args);
     p.waitForFinished(120000);
@@ -989,10 +993,17 @@ void TestBackup::leftoversOfKilledRunsGo()
                           QStringLiteral("--overwrite"), file}
             : QStringList{QStringLiteral("restore"), QStringLiteral("--database"), db.path(), file};
     const QByteArray backupBefore = sha(file);
+    // A helper held still and then killed may die inside the engine's shared user-mapping
+    // lock, which the engine never frees (every later engine user of that lock folder
+    // would wait for it for good). The runs this row stops share a lock folder of their
+    // own; the test and the run after them use the test run's.
+    const QString lockDir = db.dir() + QStringLiteral("/held-lock");
+    QVERIFY(QDir().mkpath(lockDir));
     QProcess victim;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("FIREBIRD"));
     env.insert(QStringLiteral("QUB_LOG"), db.dir() + QStringLiteral("/qub.log"));
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), lockDir);
     victim.setProcessEnvironment(env);
     victim.start(ServiceHelperProgram(), args);
     QVERIFY(victim.waitForStarted());
@@ -1019,8 +1030,8 @@ void TestBackup::leftoversOfKilledRunsGo()
     // Another run meanwhile leaves the working file of the live one alone.
     QString out, err;
     const QString other = db.dir() + QStringLiteral("/other.dbk");
-    const int otherStatus =
-        runQubctl({QStringLiteral("backup"), QStringLiteral("--database"), db.path(), other}, db.dir(), &out, &err);
+    const int otherStatus = runQubctl({QStringLiteral("backup"), QStringLiteral("--database"), db.path(), other},
+                                      db.dir(), &out, &err, lockDir);
     if (command == QLatin1String("backup")) {
         // The held helper has the database open: the words say who.
         QCOMPARE(otherStatus, 1);

@@ -24,6 +24,8 @@ private slots:
     void filterChangesInPlace_data();
     void filterChangesInPlace();
     void supplierGroupsInNumberOrder();
+    void loadShowsWhatProcedureGives_data();
+    void loadShowsWhatProcedureGives();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -72,6 +74,66 @@ PriceListRow row(int id, int pid, const QString& text)
     r.pid = pid;
     r.text = text;
     return r;
+}
+
+// A PL row of any list and version; a null text stands for a text that is missing.
+int plRow(Td& td, int nn, const QVariant& ts, int pid, const QVariant& text, const QVariant& p1 = {},
+          const QVariant& p2 = {}, const QVariant& p3 = {})
+{
+    const int tid = text.isNull() ? 999999 : addText(td, nn, text.toString());
+    return td.db
+        .execute(QStringLiteral("INSERT INTO PL (NN, TS, PID, TID, P1, P2, P3) VALUES (?, ?, ?, ?, ?, ?, ?) "
+                                "RETURNING ID"),
+                 {nn, ts, pid, tid, p1, p2, p3})
+        .value(0)
+        .toInt();
+}
+
+// What PRICELIST gives, read and priced as the tree took it from the procedure.
+QList<PriceListRow> procedureRows(Td& td, int list)
+{
+    const PriceListRates rates = CurrentPriceListRates(td, list);
+    QList<PriceListRow> rows;
+    fb::Cursor c = td.db.query(QStringLiteral("SELECT ID, PID, TID, TEXT, P1, P2, P3, PROC FROM PRICELIST(?)"), {list});
+    while (c.next()) {
+        PriceListRow r;
+        r.id = c.value(0).toInt();
+        r.pid = c.value(1).toInt();
+        r.tid = c.value(2).toInt();
+        r.text = c.value(3).toString();
+        r.p1 = c.value(4);
+        r.p2 = c.value(5);
+        r.p3 = c.value(6);
+        if (list != 0)
+            r.proc = c.value(7);
+        if (list == 0)
+            CustomRowPrices(r, rates);
+        else
+            SupplierRowPrices(r, rates);
+        rows << r;
+    }
+    SortGroupsByNumber(rows);
+    return rows;
+}
+
+// Everything a tree over the rows shows, depth first, one line per row.
+QStringList shownRows(const PriceListModel& model, const QModelIndex& parent = {})
+{
+    QStringList lines;
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex i = model.index(r, 0, parent);
+        const PriceListRow* row = model.rowAt(i);
+        QStringList cells;
+        for (int c = 0; c < PriceListModel::ColumnCount; ++c)
+            cells << i.siblingAtColumn(c).data().toString();
+        cells << QString::number(model.level(i)) << row->p1.toString() << row->p2.toString() << row->p3.toString()
+              << (row->proc.isNull() ? QStringLiteral("null") : row->proc.toString())
+              << QString::number(row->outsideCategories)
+              << QString::number(i.siblingAtColumn(PriceListModel::ColText).data(Qt::ForegroundRole).isValid());
+        lines << cells.join(QLatin1Char('|'));
+        lines << shownRows(model, i);
+    }
+    return lines;
 }
 
 } // namespace
@@ -322,6 +384,114 @@ void TestPriceListModel::supplierGroupsInNumberOrder()
                  QStringLiteral("елемент ") + groups.last());
     }
     QCOMPARE(groups, (QStringList{"09", "10", "100", "101", "Аксесоари"}));
+}
+
+void TestPriceListModel::loadShowsWhatProcedureGives_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<double>("rate");
+    QTest::newRow("supplier list") << 1 << 1.65;
+    QTest::newRow("supplier list, no dollar rate") << 1 << 0.0;
+    QTest::newRow("custom list") << 0 << 1.65;
+    QTest::newRow("custom list, no rates") << 0 << 0.0;
+}
+
+// The tree reads its rows by plain statements and orders them itself: it shows what
+// PRICELIST gives, row for row, for texts that sort awkwardly, missing texts, empty groups,
+// groups in no category or in two, elements of other lists under a group and rows that
+// belong to no group.
+void TestPriceListModel::loadShowsWhatProcedureGives()
+{
+    QFETCH(int, list);
+    QFETCH(double, rate);
+    TestDb db;
+    Td& td = db.open();
+    if (rate > 0)
+        td.db.execute(QStringLiteral("INSERT INTO RATIO (RDATE, RUSD, REUR) VALUES (?, ?, 1.9)"),
+                      {QDate::currentDate().addDays(-1), rate});
+    td.TodayUsdRate = rate;
+    td.pricePolicy.taxRatio = 20;
+    td.pricePolicy.column[1] = 0;
+    td.pricePolicy.interest[1] = 5;
+    // Versions a fraction of a millisecond apart, on two days: the newer one is shown.
+    const QVariant ts = list == 0 ? QVariant() : QVariant(QStringLiteral("2024-05-01 00:00:00.0005"));
+    const QVariant olderTs = list == 0 ? QVariant() : QVariant(QStringLiteral("2024-04-30 23:59:59.9999"));
+    if (list != 0) {
+        const int older = plRow(td, list, olderTs, 0, QStringLiteral("9"));
+        plRow(td, list, olderTs, older, QStringLiteral("от старата версия"), 1.0);
+    }
+    const QVariantList groupTexts = {QStringLiteral("10"),
+                                     QStringLiteral("9"),
+                                     QStringLiteral("09"),
+                                     QStringLiteral("9"),
+                                     QStringLiteral("a"),
+                                     QStringLiteral("A"),
+                                     QStringLiteral("a "),
+                                     QStringLiteral("a\t"),
+                                     QStringLiteral("ёлхи"),
+                                     QStringLiteral("Ямболски"),
+                                     QStringLiteral("Група ~x"),
+                                     QString(""),
+                                     QVariant(),
+                                     QStringLiteral("Празна"),
+                                     QStringLiteral("Вън")};
+    QList<int> groups;
+    for (const QVariant& text : groupTexts)
+        groups << plRow(td, list, ts, 0, text);
+    const QVariantList elementTexts = {QStringLiteral("b"),  QStringLiteral("b "),  QStringLiteral("b\t"),
+                                       QStringLiteral("B"),  QString(""),           QVariant(),
+                                       QStringLiteral("ёж"), QStringLiteral("я"),   QStringLiteral("Ђ"),
+                                       QStringLiteral("b"),  QStringLiteral("№ 5"), QStringLiteral("b  ")};
+    int n = 0;
+    for (int g = 0; g < groups.size(); ++g) {
+        if (groupTexts.at(g) == QStringLiteral("Празна"))
+            continue;
+        for (int e = 0; e < 3; ++e, ++n) {
+            const QVariant text = elementTexts.at(n % elementTexts.size());
+            // Leva, euro and dollar prices, a negative one and one without any price.
+            switch (n % 5) {
+            case 0:
+                plRow(td, list, ts, groups.at(g), text, 12.5, 0.0, 0.0);
+                break;
+            case 1:
+                plRow(td, list, ts, groups.at(g), text, 0.0, 7.25, 0.0);
+                break;
+            case 2:
+                plRow(td, list, ts, groups.at(g), text, 0.0, 0.0, 3.1);
+                break;
+            case 3:
+                plRow(td, list, ts, groups.at(g), text, -4.0, 1.0, 0.0);
+                break;
+            default:
+                plRow(td, list, ts, groups.at(g), text);
+                break;
+            }
+        }
+    }
+    // Every element text under one group, in reverse, so that only the order sorts them.
+    for (qsizetype e = elementTexts.size() - 1; e >= 0; --e)
+        plRow(td, list, ts, groups.at(1), elementTexts.at(e), 2.0, 0.0, 0.0);
+    // An element of another list and version under a group of this one; a row whose group
+    // is missing; a row under an element.
+    const int foreign = plRow(td, 7, QVariant(QDateTime(QDate(2020, 1, 1), QTime(0, 0))), groups.at(0),
+                              QStringLiteral("чужд"), 5.0, 0.0, 0.0);
+    plRow(td, list, ts, 999998, QStringLiteral("без група"), 1.0);
+    plRow(td, list, ts, foreign, QStringLiteral("под елемент"), 1.0);
+    // "9" is in two categories: the first by ID counts; "Група ~x" only as a whole name;
+    // "Вън" in none ("Вън" last in a list is no name); "a" with a zero markup.
+    td.db.execute(QStringLiteral("INSERT INTO CAT (ID, NM, GRP, PROC) VALUES "
+                                 "(5, 'второ', '9~10~', 20)"));
+    td.db.execute(QStringLiteral("INSERT INTO CAT (ID, NM, GRP, PROC) VALUES "
+                                 "(3, 'първо', 'Група ~x~9~~', 10)"));
+    td.db.execute(QStringLiteral("INSERT INTO CAT (ID, NM, GRP, PROC) VALUES (7, 'нула', 'a~Вън', 0)"));
+
+    PriceListModel loaded(list);
+    loaded.setRows(LoadPriceList(td, list));
+    PriceListModel fromProcedure(list);
+    fromProcedure.setRows(procedureRows(td, list));
+    const QStringList expected = shownRows(fromProcedure);
+    QVERIFY(expected.size() > groups.size() * 3);
+    QCOMPARE(shownRows(loaded), expected);
 }
 
 QTEST_MAIN(TestPriceListModel)

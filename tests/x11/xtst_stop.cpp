@@ -95,7 +95,13 @@ void TestStop::signalEndsTheProgram()
     // A backup killed outright (kill -9) leaves its working file: held still once the
     // file is there, then killed. The program's start removes it.
     QProcess killed;
-    killed.setProcessEnvironment(displayEnvironment());
+    // Killed inside the engine's shared user-mapping lock, it would leave that lock taken
+    // for good for every engine user of its lock folder: it gets a folder of its own.
+    QProcessEnvironment killedEnv = displayEnvironment();
+    const QString lockDir = db.dir() + QStringLiteral("/killed-lock");
+    QVERIFY(QDir().mkpath(lockDir));
+    killedEnv.insert(QStringLiteral("FIREBIRD_LOCK"), lockDir);
+    killed.setProcessEnvironment(killedEnv);
     killed.start(qubctl, {QStringLiteral("backup"), QStringLiteral("--database"), db.path(),
                           db.dir() + QStringLiteral("/killed.dbk")});
     QVERIFY(killed.waitForStarted());

@@ -3,6 +3,10 @@
 #include <QBrush>
 #include <QHash>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 PriceListModel::PriceListModel(int listNn, QObject* parent) : QAbstractItemModel(parent), m_listNn(listNn)
 {
     // Pictures by level: the list, its groups, their elements.
@@ -79,10 +83,22 @@ void PriceListModel::setRows(QList<PriceListRow> rows)
             descend(i, 0);
         }
     }
-    m_folded.clear();
-    m_folded.reserve(m_rows.size());
+    // All texts in lower case in one buffer: one allocation instead of one per row. Case
+    // is folded a character at a time, which for the characters a stored text can hold
+    // (WIN1251) is what QString::toLower does.
+    qsizetype length = 0;
     for (const PriceListRow& row : std::as_const(m_rows))
-        m_folded.append(row.text.toLower());
+        length += row.text.size();
+    m_folded.resize(length);
+    m_foldedStart.resize(m_rows.size() + 1);
+    QChar* folded = m_folded.data();
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        m_foldedStart[i] = at;
+        for (const QChar c : m_rows.at(i).text)
+            folded[at++] = c.toLower();
+    }
+    m_foldedStart[m_rows.size()] = at;
     // One entry per row in each working array of the filter, written through now; a
     // later load of no more rows reuses the same memory.
     const qsizetype n = m_rows.size();
@@ -129,7 +145,9 @@ void PriceListModel::applyFilter()
     for (int i : std::as_const(m_order)) {
         const int p = m_nodes.at(i).parent;
         underMatch[i] = p >= 0 && (underMatch[p] || shown[p]);
-        shown[i] = underMatch[i] || m_folded.at(i).contains(m_filter);
+        shown[i] = underMatch[i] || QStringView(m_folded)
+                                        .sliced(m_foldedStart.at(i), m_foldedStart.at(i + 1) - m_foldedStart.at(i))
+                                        .contains(m_filter);
     }
     for (qsizetype k = m_order.size() - 1; k >= 0; --k) {
         const int i = m_order.at(k);
@@ -156,6 +174,63 @@ void PriceListModel::applyFilter()
         }
         m_shownCount[i] = used - m_shownFirst.at(i);
     }
+}
+
+QModelIndexList PriceListModel::longestPrices(int column, int count) const
+{
+    // For one number format and sign a longer text means a larger price, so the longest
+    // texts are among the few largest prices of each format and sign: only those texts
+    // are made, not one per row.
+    struct Kind {
+        const QString* pattern;
+        bool negative;
+        std::vector<std::pair<double, int>> largest; // (size, row), a heap, smallest first
+    };
+    std::vector<Kind> kinds;
+    const auto smallestFirst = [](const auto& a, const auto& b) { return a.first > b.first; };
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        if (!isShown(i))
+            continue;
+        const PriceCell& cell = column == ColPrice1 ? m_rows.at(i).price1 : m_rows.at(i).price2;
+        const bool negative = cell.value < 0;
+        auto kind = std::find_if(kinds.begin(), kinds.end(),
+                                 [&](const Kind& k) { return k.pattern == cell.pattern && k.negative == negative; });
+        if (kind == kinds.end())
+            kind = kinds.insert(kinds.end(), Kind{cell.pattern, negative, {}});
+        std::vector<std::pair<double, int>>& largest = kind->largest;
+        const double size = std::fabs(cell.value);
+        if (int(largest.size()) < count) {
+            largest.emplace_back(size, i);
+            std::push_heap(largest.begin(), largest.end(), smallestFirst);
+        } else if (size > largest.front().first) {
+            std::pop_heap(largest.begin(), largest.end(), smallestFirst);
+            largest.back() = {size, i};
+            std::push_heap(largest.begin(), largest.end(), smallestFirst);
+        }
+    }
+    std::vector<int> candidates;
+    for (const Kind& kind : kinds)
+        for (const auto& [size, i] : kind.largest)
+            candidates.push_back(i);
+    std::sort(candidates.begin(), candidates.end());
+    // In row order, a later text of the same length does not displace an earlier one.
+    std::vector<std::pair<qsizetype, int>> longest;
+    for (int i : candidates) {
+        const PriceCell& cell = column == ColPrice1 ? m_rows.at(i).price1 : m_rows.at(i).price2;
+        const qsizetype length = cell.text().size();
+        if (int(longest.size()) < count) {
+            longest.emplace_back(length, i);
+            continue;
+        }
+        auto shortest = std::min_element(longest.begin(), longest.end(),
+                                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (length > shortest->first)
+            *shortest = {length, i};
+    }
+    QModelIndexList cells;
+    for (const auto& [length, i] : longest)
+        cells << createIndex(positionOf(i), column, quintptr(i));
+    return cells;
 }
 
 QModelIndexList PriceListModel::shownParents() const

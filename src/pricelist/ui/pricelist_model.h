@@ -29,6 +29,8 @@ public:
     const QString& filter() const { return m_filter; }
     // Every row of the list, shown or not.
     qsizetype totalRows() const { return m_rows.size(); }
+    // The shown cells of a price column with the longest texts, at most count of them.
+    QModelIndexList longestPrices(int column, int count) const;
     // The shown rows that have shown rows under them, parents before their children.
     QModelIndexList shownParents() const;
     // The row behind an index, nullptr for an invalid one.
@@ -69,8 +71,11 @@ private:
     QList<PriceListRow> m_rows;
     QList<Node> m_nodes;
     QList<int> m_top;
-    QList<int> m_order;      // parents before their children
-    QList<QString> m_folded; // texts in lower case, for the filter
+    QList<int> m_order; // parents before their children
+    // The texts in lower case, for the filter: row i's from m_foldedStart[i] to
+    // m_foldedStart[i + 1].
+    QString m_folded;
+    QList<qsizetype> m_foldedStart;
     QString m_filter;
     // The visible tree while a filter is set: each shown node's shown children lie in
     // m_shownChildren from m_shownFirst on, m_shownCount of them. Every array but

@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
-#include <vector>
 
 namespace {
 
@@ -57,32 +56,15 @@ public:
     // After a load: each price column's width from its longest texts and its caption.
     void measurePrices()
     {
-        if (!model())
+        const auto* prices = qobject_cast<const PriceListModel*>(model());
+        if (!prices)
             return;
         constexpr int kMeasured = 6;
         for (int i = 1; i < m_designWidths.size(); ++i) {
             const int column = PriceListModel::ColText + i;
-            std::vector<std::pair<qsizetype, QModelIndex>> longest;
-            const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-                for (int r = 0; r < model()->rowCount(parent); ++r) {
-                    const QModelIndex cell = model()->index(r, column, parent);
-                    const qsizetype length = cell.data().toString().size();
-                    if (longest.size() < kMeasured) {
-                        longest.emplace_back(length, cell);
-                    } else {
-                        auto shortest =
-                            std::min_element(longest.begin(), longest.end(),
-                                             [](const auto& a, const auto& b) { return a.first < b.first; });
-                        if (length > shortest->first)
-                            *shortest = {length, cell};
-                    }
-                    walk(model()->index(r, 0, parent));
-                }
-            };
-            walk({});
             int width =
                 header()->fontMetrics().horizontalAdvance(model()->headerData(column, Qt::Horizontal).toString()) + 16;
-            for (const auto& [length, cell] : longest)
+            for (const QModelIndex& cell : prices->longestPrices(column, kMeasured))
                 width = std::max(width, sizeHintForIndex(cell).width() + 2);
             m_priceWidths[i - 1] = std::max(width, m_designWidths.at(i));
         }

@@ -385,23 +385,25 @@ void TestEuroPapers::firstPaperAfterTheSwitchIsInEuro()
                  advancePaper.contains(QStringLiteral("398.40 лв.")) && !advancePaper.contains(QStringLiteral("€")),
              qPrintable(advancePaper));
 
+    // A paper of the document numbered today through the numbers dialog's save.
+    const auto numberToday = [&td](int docId, const QString& number, const QString& date) {
+        std::optional<DocRecord> record = ReadDocRecord(td, docId);
+        if (!record)
+            return QStringLiteral("no document %1").arg(docId);
+        record->values.insert(number, docId);
+        record->values.insert(date, QDateTime(QDate::currentDate(), QTime(0, 0)));
+        const QString refusal = SaveDocRecordChecked(td, *record);
+        td.commitRetaining();
+        return refusal;
+    };
+
     // The unsold offer numbered today: 1000 $ at 1.25 $ per euro is 800.00 €.
-    std::optional<DocRecord> offer = ReadDocRecord(td, 61);
-    QVERIFY(offer);
-    offer->values.insert(QStringLiteral("NOFF"), 61);
-    offer->values.insert(QStringLiteral("DOFF"), QDateTime(QDate::currentDate(), QTime(0, 0)));
-    QCOMPARE(SaveDocRecordChecked(td, *offer), QString());
-    td.commitRetaining();
+    QCOMPARE(numberToday(61, QStringLiteral("NOFF"), QStringLiteral("DOFF")), QString());
     QCOMPARE(DocumentCurrency(td, 61), Currency::Euro);
     QCOMPARE(td.QueryValue(QStringLiteral("SELECT KTBGL FROM ITEM WHERE DOCID=61")).toDouble(), 800.00);
 
     // Wholly invoiced in leva: its warranty card of today follows that invoice.
-    std::optional<DocRecord> invoiced = ReadDocRecord(td, 62);
-    QVERIFY(invoiced);
-    invoiced->values.insert(QStringLiteral("NWAR"), 62);
-    invoiced->values.insert(QStringLiteral("DWAR"), QDateTime(QDate::currentDate(), QTime(0, 0)));
-    QCOMPARE(SaveDocRecordChecked(td, *invoiced), QString());
-    td.commitRetaining();
+    QCOMPARE(numberToday(62, QStringLiteral("NWAR"), QStringLiteral("DWAR")), QString());
     QCOMPARE(DocumentCurrency(td, 62), Currency::Leva);
 }
 

@@ -168,14 +168,37 @@ QString FormatNumber(const QString& pattern, double value)
     return section.left(start) + number + section.mid(end);
 }
 
+// Lists write thousands of dates and times at a time: the fixed patterns are written digit
+// by digit, which is many times cheaper than QDate::toString reading a pattern each time.
 QString FormatDate(const QDate& date)
 {
-    return date.isValid() ? date.toString(ShortDatePattern()) : QString();
+    if (!date.isValid())
+        return QString();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 1 || year > 9999)
+        return date.toString(ShortDatePattern());
+    const char16_t text[10] = {
+        char16_t(u'0' + day / 10),    char16_t(u'0' + day % 10),        u'.',
+        char16_t(u'0' + month / 10),  char16_t(u'0' + month % 10),      u'.',
+        char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10), char16_t(u'0' + year / 10 % 10),
+        char16_t(u'0' + year % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
 QString FormatTime(const QTime& time)
 {
-    return time.isValid() ? time.toString(QStringLiteral("HH:mm:ss")) : QString();
+    if (!time.isValid())
+        return QString();
+    const int h = time.hour();
+    const int m = time.minute();
+    const int s = time.second();
+    const char16_t text[8] = {char16_t(u'0' + h / 10), char16_t(u'0' + h % 10), u':',
+                              char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u':',
+                              char16_t(u'0' + s / 10), char16_t(u'0' + s % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 8);
 }
 
 QString FormatDateTime(const QDateTime& value)
@@ -250,6 +273,10 @@ QString VariantText(const QVariant& value)
         return FormatTime(value.toTime());
     case QMetaType::Double:
         return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::Int:
+        return QString::number(value.toInt()); // as toString, without its general conversion
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
     default:
         return value.toString();
     }

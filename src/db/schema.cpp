@@ -255,20 +255,23 @@ END)sql";
 // The category is the element's category of today (GET_ITEM_CAT), not the one stored
 // with the item, so lists, papers and the item editor agree after categories change.
 // Name and category are worked out here as GET_ITEM_NAME and GET_ITEM_CAT do, without a
-// procedure call per item, and the categories are searched once for each run of items
-// from one group.
+// procedure call per item: the element's newest row that has a named group gives the
+// group, and the group of the item before is not looked up again (an offer's items mostly
+// come a group at a time). A category name is at most CAT.NM long; declared so, a list
+// sorts by it without handling a key three times as long.
 const char* const kDocItems = R"sql(CREATE OR ALTER PROCEDURE DOC_ITEMS (PDOCID INTEGER)
 RETURNS (ID INTEGER, TID INTEGER, CID INTEGER, PAYID INTEGER, DELIVDOCID INTEGER,
-         NAME VARCHAR(192), CATEGORY VARCHAR(192),
+         NAME VARCHAR(192), CATEGORY VARCHAR(64),
          KTQTY DOUBLE PRECISION, KTPRC DOUBLE PRECISION, KTRAT DOUBLE PRECISION, KTBGL DOUBLE PRECISION,
          DTQTY DOUBLE PRECISION, DTPRC DOUBLE PRECISION, DTRAT DOUBLE PRECISION, DTBGL DOUBLE PRECISION,
          SERIAL VARCHAR(64), NOTE VARCHAR(128), WR1 VARCHAR(16), WR2 VARCHAR(16))
 AS
+DECLARE VARIABLE EPID INTEGER;
+DECLARE VARIABLE LASTPID INTEGER;
 DECLARE VARIABLE G VARCHAR(192);
-DECLARE VARIABLE LASTG VARCHAR(192);
-DECLARE VARIABLE LASTCAT VARCHAR(192);
+DECLARE VARIABLE LASTCAT VARCHAR(64);
 BEGIN
-  LASTG = NULL;
+  LASTPID = NULL;
   LASTCAT = NULL;
   FOR SELECT I.ID, I.TID, I.CID, I.PAYID, I.DELIVDOCID, I.KTQTY, I.KTPRC, I.KTRAT, I.KTBGL,
              I.DTQTY, I.DTPRC, I.DTRAT, I.DTBGL, I.SERIAL, I.NOTE, I.WR1, I.WR2, T.TEXT
@@ -277,21 +280,25 @@ BEGIN
          :SERIAL, :NOTE, :WR1, :WR2, :NAME
   DO BEGIN
     NAME = COALESCE(NAME, '');
-    G = NULL;
-    SELECT FIRST 1 GT.TEXT FROM PL E
-      JOIN PL GP ON GP.ID = E.PID
-      JOIN TXT GT ON GT.ID = GP.TID
-      WHERE E.TID = :TID
-      ORDER BY E.TS DESC NULLS LAST, E.ID DESC
-      INTO :G;
-    IF (G IS DISTINCT FROM LASTG) THEN
+    CATEGORY = '';
+    FOR SELECT E.PID FROM PL E WHERE E.TID = :TID ORDER BY E.TS DESC NULLS LAST, E.ID DESC INTO :EPID DO
     BEGIN
-      LASTG = G;
-      LASTCAT = NULL;
-      IF (G IS NOT NULL) THEN
-        SELECT FIRST 1 NM FROM CAT WHERE POSITION('~' || :G || '~' IN '~' || GRP) > 0 ORDER BY ID INTO :LASTCAT;
+      IF (EPID = LASTPID) THEN
+      BEGIN
+        CATEGORY = COALESCE(LASTCAT, '');
+        LEAVE;
+      END
+      SELECT GT.TEXT FROM PL GP JOIN TXT GT ON GT.ID = GP.TID WHERE GP.ID = :EPID INTO :G;
+      IF (ROW_COUNT > 0) THEN
+      BEGIN
+        LASTPID = EPID;
+        LASTCAT = NULL;
+        IF (G IS NOT NULL) THEN
+          SELECT FIRST 1 NM FROM CAT WHERE POSITION('~' || :G || '~' IN '~' || GRP) > 0 ORDER BY ID INTO :LASTCAT;
+        CATEGORY = COALESCE(LASTCAT, '');
+        LEAVE;
+      END
     END
-    CATEGORY = COALESCE(LASTCAT, '');
     SUSPEND;
   END
 END)sql";

@@ -13,18 +13,30 @@
 
 namespace {
 
-const QString kDocListSelect =
-    QStringLiteral("SELECT ID, DOCNUM AS \"#\", CAST (DOCDATE AS DATE) AS \"ДАТА\", DOCTEXT AS "
-                   "\"ОПИСАНИЕ\", CUSTNM AS \"КЛИЕНТ\", "
-                   "SOLD AS \"фактура\" FROM DOC_LIST (:PTYPE, :PLODATE, :PHIDATE, :PTEXT)");
-
-QString fillDocList(QString sql, int type, const QString& text, const QDate& from, const QDate& to)
+// The rows of DOC_LIST as one plain statement: the procedure's per-row hand-over cost
+// as much as reading the rows. Its own columns and types, oldest first by the primary key.
+QString docListSql(int type, const QString& text, const QDate& from, const QDate& to, int id = 0)
 {
-    sql = ReplacePlaceholder(sql, QStringLiteral(":ptype"), QString::number(type));
-    sql = ReplacePlaceholder(sql, QStringLiteral(":plodate"), SqlDate(from));
-    sql = ReplacePlaceholder(sql, QStringLiteral(":phidate"), SqlDate(to));
-    // The search text goes in last, so nothing the user typed is taken for a placeholder.
-    return ReplacePlaceholder(sql, QStringLiteral(":ptext"), SqlQuote(text));
+    QString sql = QStringLiteral(
+        "SELECT D.ID, D.DOCNUM AS \"#\", CAST (D.DOCDATE AS DATE) AS \"ДАТА\", D.DOCTEXT AS \"ОПИСАНИЕ\", "
+        "C.NM AS \"КЛИЕНТ\", CASE WHEN COALESCE(D.NINV, 0) <> 0 THEN CAST(LPAD(D.NINV, 10, '0') AS VARCHAR(16)) "
+        "WHEN D.FSALE <> 0 THEN CAST('продадена' AS VARCHAR(16)) ELSE CAST('' AS VARCHAR(16)) END AS \"фактура\" "
+        "FROM DOC D LEFT JOIN CUST C ON C.ID = D.CUSTID WHERE D.DOCTYPE = ");
+    sql += QString::number(type);
+    if (id != 0)
+        sql += QStringLiteral(" AND D.ID = ") + QString::number(id);
+    const QString lo = SqlDate(from);
+    if (lo != QLatin1String("null"))
+        sql += QStringLiteral(" AND D.DOCDATE >= ") + lo;
+    const QString hi = SqlDate(to);
+    if (hi != QLatin1String("null"))
+        sql += QStringLiteral(" AND D.DOCDATE <= ") + hi;
+    // A text of blanks only is no filter, as DOC_LIST has it.
+    const QString quoted = SqlQuote(text);
+    if (quoted != QLatin1String("''"))
+        sql += QStringLiteral(" AND (D.DOCTEXT CONTAINING ") + quoted + QStringLiteral(" OR C.NM CONTAINING ") +
+               quoted + QLatin1Char(')');
+    return sql + QStringLiteral(" ORDER BY D.ID");
 }
 
 // The final price at today's rate of a document whose currency, net and items are read.
@@ -64,16 +76,12 @@ QString sqlQuoteFit(const QString& text, int width)
 
 QString DocumentListSql(int type, const QString& text, const QDate& from, const QDate& to)
 {
-    // DOC_LIST gives its rows in the order of their IDs (each one's own), which is what
-    // "ORDER BY ID, DOCDATE, DOCNUM" gave: a sort here would only copy every row again.
-    return fillDocList(kDocListSelect, type, text, from, to);
+    return docListSql(type, text, from, to);
 }
 
 QString DocumentRowSql(int type, int id)
 {
-    const QString sql = ReplacePlaceholder(kDocListSelect + QStringLiteral(" WHERE ID=:ID"), QStringLiteral(":id"),
-                                           QString::number(id));
-    return fillDocList(sql, type, QString(), QDate(), QDate());
+    return docListSql(type, QString(), QDate(), QDate(), id);
 }
 
 QString DocumentItemsSql(int type, int docId, bool withCredited)
@@ -81,12 +89,13 @@ QString DocumentItemsSql(int type, int docId, bool withCredited)
     // The plain doubles show as two-decimal numbers do (the list's number format rounds
     // them), and unlike a cast to NUMERIC(10,2) they never overflow: a row holding a value
     // too large, stored before the editors refused such values, stays listed so that it
-    // can be opened and fixed.
+    // can be opened and fixed. The category keeps the column width the list always had.
     const QString sql =
         type == 1 ? QStringLiteral("SELECT ID, NAME AS \"КОМПОНЕНТ\",  KTQTY AS \"к/во\", KTPRC AS \"USD\", "
                                    "SERIAL AS \"сер.#\", WR1 as \"гар.1\", WR2 as \"гар.2\"  FROM DOC_ITEMS(:PAR) "
                                    "ORDER BY 2,1")
-                  : QStringLiteral("SELECT ID, CATEGORY AS \"КАТЕГОРИЯ\", NAME AS \"КОМПОНЕНТ\",  KTQTY AS \"к/во\", "
+                  : QStringLiteral("SELECT ID, CAST(CATEGORY AS VARCHAR(192)) AS \"КАТЕГОРИЯ\", NAME AS \"КОМПОНЕНТ\", "
+                                   " KTQTY AS \"к/во\", "
                                    "KTPRC AS \"USD\", KTBGL AS \"сума\", KTBGL * 1.2 AS \"сума/ДДС\" "
                                    "FROM DOC_ITEMS(:PAR) ORDER BY 2,1");
     if (type != 1 && withCredited) {

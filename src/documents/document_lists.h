@@ -9,8 +9,8 @@ enum class Currency;
 
 // The statements and figures behind the document and item lists of the main window.
 
-// Documents of one type through DOC_LIST, oldest first; an invalid date drops its
-// bound, an empty text matches every document.
+// Documents of one type as DOC_LIST gives them (one plain statement), oldest first; an
+// invalid date drops its bound, an empty text matches every document.
 QString DocumentListSql(int type, const QString& text, const QDate& from, const QDate& to);
 // The one row of DocumentListSql for a document, no filter.
 QString DocumentRowSql(int type, int id);

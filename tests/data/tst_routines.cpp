@@ -7,6 +7,7 @@
 #include "data/process.h"
 #include "data/sqltext.h"
 #include "data/td.h"
+#include "data/ui/layout_memory.h"
 #include "data/ui/listview.h"
 #include "scripted_interaction.h"
 #include "testdb.h"
@@ -27,6 +28,8 @@ private slots:
     void formatFloat_data();
     void formatFloat();
     void longDayNames();
+    void valueTexts_data();
+    void valueTexts();
     void roundMoney_data();
     void roundMoney();
     void euroMoney_data();
@@ -107,6 +110,32 @@ void TestRoutines::longDayNames()
     QCOMPARE(FormatDateTimePattern("dddd", sunday), QStringLiteral("Нед"));
     QCOMPARE(FormatDateTimePattern("dddd", sunday.addDays(1)), QStringLiteral("Mon"));
     QCOMPARE(FormatDateTimePattern("ddd dd.mm.yyyy hh:nn", sunday), QStringLiteral("Sun 02.03.2008 10:00"));
+}
+
+void TestRoutines::valueTexts_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("date") << QVariant(QDate(2008, 3, 5)) << "05.03.2008";
+    QTest::newRow("last day of a year") << QVariant(QDate(1999, 12, 31)) << "31.12.1999";
+    QTest::newRow("year of three digits") << QVariant(QDate(999, 1, 9)) << "09.01.0999";
+    QTest::newRow("year of five digits") << QVariant(QDate(12345, 6, 7)) << "07.06.12345";
+    QTest::newRow("no date") << QVariant(QDate()) << "";
+    QTest::newRow("time stamp") << QVariant(QDateTime(QDate(2008, 3, 5), QTime(4, 7, 9, 500))) << "05.03.2008 04:07:09";
+    QTest::newRow("time stamp at midnight") << QVariant(QDateTime(QDate(2008, 3, 5), QTime(0, 0))) << "05.03.2008";
+    QTest::newRow("time") << QVariant(QTime(23, 59, 58)) << "23:59:58";
+    QTest::newRow("integer") << QVariant(-42) << "-42";
+    QTest::newRow("big integer") << QVariant(qlonglong(9000000000)) << "9000000000";
+    QTest::newRow("double") << QVariant(0.1) << "0.1";
+    QTest::newRow("null") << QVariant() << "";
+}
+
+// The texts the lists show for each kind of database value.
+void TestRoutines::valueTexts()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QCOMPARE(VariantText(value), text);
 }
 
 void TestRoutines::roundMoney_data()
@@ -348,6 +377,27 @@ void TestRoutines::fillListView()
     QCOMPARE(first->text(6), QStringLiteral("12.50"));
     QCOMPARE(first->text(7), QStringLiteral("0")); // an integer column shows its zero
     QVERIFY(list.columnWidth(3) >= 72);
+    // Figures stand right, texts and dates as any list's cells.
+    for (int c : {6, 7})
+        QCOMPARE(qvariant_cast<Qt::Alignment>(first->data(c, Qt::TextAlignmentRole)),
+                 Qt::AlignRight | Qt::AlignVCenter);
+    for (int c : {3, 4})
+        QVERIFY(!first->data(c, Qt::TextAlignmentRole).isValid());
+
+    // A row changed or added by hand after the fill widens its figure's column at the next
+    // layout.
+    const auto needs = [&list](QTreeWidgetItem* row, int column) {
+        return list.sizeHintForIndex(list.model()->index(list.indexOfTopLevelItem(row), column)).width();
+    };
+    first->setText(6, QStringLiteral("98765432.10"));
+    FitColumns(&list);
+    QVERIFY(list.columnWidth(6) >= needs(first, 6));
+    auto* added = new QTreeWidgetItem(QStringList{"9", "9", "", "", "", "", "", "1234567890123"});
+    AlignListRow(&list, added);
+    list.addTopLevelItem(added);
+    FitColumns(&list);
+    QVERIFY(list.columnWidth(7) >= needs(added, 7));
+    QCOMPARE(qvariant_cast<Qt::Alignment>(added->data(7, Qt::TextAlignmentRole)), Qt::AlignRight | Qt::AlignVCenter);
 
     // Later fills keep the first columns and their captions.
     QVERIFY(FillListView(td, &list,

@@ -493,6 +493,15 @@ void TestDatabase::docItemsAgreeWithItemProcedures()
         order << tids.at(i) << tids.at(tids.size() - 1 - i);
     order << tids.first() << QVariant(-5) << QVariant();
     QVERIFY(td.ExecSql(QStringLiteral("UPDATE CAT SET GRP = '' WHERE ID = (SELECT MIN(ID) FROM CAT)"), true));
+    // Newer rows of three elements: one in the last element's group, one whose group is
+    // gone and one without a group (both passed over for the row before them).
+    const QString newer = QStringLiteral("INSERT INTO PL (NN, TS, PID, TID, P1) VALUES (0, '01.01.2099', %1, %2, 1)");
+    const QVariant lastGroup =
+        td.QueryValue(QStringLiteral("SELECT PID FROM PL WHERE TID = %1").arg(tids.last().toInt()));
+    QVERIFY(td.ExecSql(newer.arg(lastGroup.toString(), tids.at(1).toString()), true));
+    QVERIFY(td.ExecSql(newer.arg(QStringLiteral("-7"), tids.at(2).toString()), true));
+    QVERIFY(td.ExecSql(newer.arg(QStringLiteral("NULL"), tids.at(3).toString()), true));
+    order << tids.at(1) << tids.at(2) << tids.last() << tids.at(3);
     const int doc = td.db
                         .execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT) "
                                                 "VALUES (0, 900, CURRENT_DATE, 'ред') RETURNING ID"))

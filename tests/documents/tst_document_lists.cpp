@@ -207,6 +207,12 @@ void TestDocumentLists::listEqualsPlainQuery()
     while (list.next())
         listed << list.row();
     QCOMPARE(listed, expected);
+    // The procedure itself, which other statements may call, gives the same rows.
+    QList<QVariantList> procedure;
+    fb::Cursor proc = td->db.query(QStringLiteral("SELECT * FROM DOC_LIST(?, ?, ?, ?)"), {type, lo, hi, text});
+    while (proc.next())
+        procedure << proc.row();
+    QCOMPARE(procedure, expected);
 }
 
 void TestDocumentLists::tabChange()

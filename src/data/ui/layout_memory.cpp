@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <vector>
 
 namespace {
 
@@ -41,50 +40,6 @@ QString columnKey(const QTreeWidget* list, const QString& caption)
 
 constexpr int kNarrowestText = 40;
 
-// The width of a column of figures (numbers, dates): digits are equally wide, so the
-// delegate measures the first row of each shape of text (digits taken alike) instead of
-// every row.
-int widestFigure(QTreeWidget* list, int column)
-{
-    const QAbstractItemModel* model = list->model();
-    std::vector<size_t> shapes;
-    int width = 0;
-    for (int row = 0; row < list->topLevelItemCount(); ++row) {
-        const QString text = list->topLevelItem(row)->text(column);
-        size_t shape = size_t(text.size());
-        for (const QChar c : text)
-            shape = shape * 131 + (c.isDigit() ? u'0' : c.unicode());
-        if (std::find(shapes.begin(), shapes.end(), shape) != shapes.end())
-            continue;
-        shapes.push_back(shape);
-        width = std::max(width, list->sizeHintForIndex(model->index(row, column)).width());
-    }
-    return width;
-}
-
-// The width a text column needs to show every text whole: the few longest texts (by their
-// length) measured, which is where the widest one is.
-int widestText(QTreeWidget* list, int column)
-{
-    constexpr int kMeasured = 8;
-    std::vector<std::pair<qsizetype, int>> longest; // length, row
-    for (int row = 0; row < list->topLevelItemCount(); ++row) {
-        const qsizetype length = list->topLevelItem(row)->text(column).size();
-        if (longest.size() < kMeasured) {
-            longest.emplace_back(length, row);
-            continue;
-        }
-        auto shortest = std::min_element(longest.begin(), longest.end());
-        if (length > shortest->first)
-            *shortest = {length, row};
-    }
-    const QAbstractItemModel* model = list->model();
-    int width = 0;
-    for (const auto& [length, row] : longest)
-        width = std::max(width, list->sizeHintForIndex(model->index(row, column)).width());
-    return width;
-}
-
 // Keeps one list's columns laid out and remembers the user's drags. Its filter sits on the
 // list's viewports, which still get events while the list is destroyed around them: it
 // tells them apart by the pointers it kept and touches the list only on a resize or the
@@ -100,6 +55,16 @@ public:
         setObjectName(QStringLiteral("columnFitter"));
         m_watches.filter(m_viewport, this);
         m_watches.filter(m_headerViewport, this);
+        // The widths of the cells stay known until the rows, or the font they are shown in,
+        // change; a resize then lays the columns out without reading every row again.
+        const QAbstractItemModel* model = list->model();
+        const auto forget = [this] { m_widest.clear(); };
+        connect(model, &QAbstractItemModel::modelReset, this, forget);
+        connect(model, &QAbstractItemModel::rowsInserted, this, forget);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+        connect(model, &QAbstractItemModel::rowsMoved, this, forget);
+        connect(model, &QAbstractItemModel::dataChanged, this, forget);
+        connect(model, &QAbstractItemModel::layoutChanged, this, forget);
         list->header()->setSectionResizeMode(QHeaderView::Interactive);
         list->setTextElideMode(Qt::ElideRight);
         connect(list->header(), &QHeaderView::sectionResized, this, [this](int, int, int) {
@@ -107,6 +72,15 @@ public:
                 m_dragged = true;
         });
         ShowElidedTextTips(list);
+    }
+
+    // Takes the widest cells of a fill's columns from the rows gathered during the fill.
+    void measure(const QList<ColumnCandidates>& candidates)
+    {
+        m_widest.fill(-1, m_list->columnCount());
+        for (int c = 0; c < m_widest.size() && c < candidates.size(); ++c)
+            if (!m_list->isColumnHidden(c))
+                m_widest[c] = widestOf(c, candidates.at(c));
     }
 
     void fit()
@@ -130,7 +104,7 @@ public:
                 textColumns << c;
                 const int design = header->data(c, Qt::UserRole + 2).toInt();
                 weights << std::max(1, stored > 0 ? stored : std::max(design, captionWidth));
-                needs << std::max({kNarrowestText, captionWidth, widestText(list, c)});
+                needs << std::max({kNarrowestText, captionWidth, widest(c)});
                 userWidths = userWidths || stored > 0;
                 continue;
             }
@@ -138,7 +112,7 @@ public:
             // their design width, so an empty list shows where they will stand.
             const int floor =
                 header->data(c, Qt::UserRole).toInt() == ColumnDate ? header->data(c, Qt::UserRole + 2).toInt() : 0;
-            const int width = std::max({widestFigure(list, c), captionWidth, stored, floor});
+            const int width = std::max({widest(c), captionWidth, stored, floor});
             list->setColumnWidth(c, width);
             fixed += width;
         }
@@ -209,6 +183,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && watched == m_viewport)
+            m_widest.clear();
         if (event->type() == QEvent::Resize && watched == m_viewport) {
             fit();
         } else if (event->type() == QEvent::MouseButtonRelease && watched == m_headerViewport && m_dragged) {
@@ -220,6 +196,30 @@ protected:
     }
 
 private:
+    // The width the widest cell of a column needs, as the list's delegate measures it.
+    int widestOf(int column, const ColumnCandidates& candidates) const
+    {
+        const QAbstractItemModel* model = m_list->model();
+        int width = 0;
+        for (int row : candidates.rows())
+            width = std::max(width, m_list->sizeHintForIndex(model->index(row, column)).width());
+        return width;
+    }
+
+    // The known width of a column's cells, read from the rows when it is not known.
+    int widest(int column)
+    {
+        if (m_widest.size() != m_list->columnCount())
+            m_widest.fill(-1, m_list->columnCount());
+        if (m_widest.at(column) < 0) {
+            ColumnCandidates candidates(m_list->headerItem()->data(column, Qt::UserRole).toInt() != ColumnText);
+            for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+                candidates.add(row, ListCellText(m_list->topLevelItem(row), column));
+            m_widest[column] = widestOf(column, candidates);
+        }
+        return m_widest.at(column);
+    }
+
     // Every visible column's width as the user left it, so the proportions of the text
     // columns come back together.
     void remember()
@@ -236,6 +236,7 @@ private:
     ScopedWatches m_watches;
     bool m_fitting = false;
     bool m_dragged = false;
+    QList<int> m_widest; // per column, -1 while not known
 };
 
 class ElidedTextTips final : public QObject {
@@ -295,14 +296,57 @@ void SaveSplitter(const QWidget* window, const QSplitter* splitter)
     store().setValue(windowKey(window) + QLatin1Char('/') + splitter->objectName(), splitter->saveState());
 }
 
-void FitColumns(QTreeWidget* list)
+namespace {
+
+ColumnFitter* fitterOf(QTreeWidget* list)
 {
     // Found by name: the helper classes carry no meta-object of their own.
     auto* fitter = static_cast<ColumnFitter*>(
         list->findChild<QObject*>(QStringLiteral("columnFitter"), Qt::FindDirectChildrenOnly));
-    if (!fitter)
-        fitter = new ColumnFitter(list);
+    return fitter ? fitter : new ColumnFitter(list);
+}
+
+constexpr int kMeasuredTexts = 8;
+
+} // namespace
+
+void FitColumns(QTreeWidget* list)
+{
+    fitterOf(list)->fit();
+}
+
+void FitColumns(QTreeWidget* list, const QList<ColumnCandidates>& candidates)
+{
+    ColumnFitter* fitter = fitterOf(list);
+    fitter->measure(candidates);
     fitter->fit();
+}
+
+void ColumnCandidates::add(int row, const QString& text)
+{
+    if (m_figures) {
+        size_t shape = size_t(text.size());
+        for (const QChar c : text)
+            shape = shape * 131 + (c.isDigit() ? u'0' : c.unicode());
+        if (!m_keys.contains(shape)) {
+            m_keys << shape;
+            m_rows << row;
+        }
+        return;
+    }
+    const auto length = size_t(text.size());
+    if (m_rows.size() < kMeasuredTexts) {
+        m_keys << length;
+        m_rows << row;
+        m_shortest = *std::min_element(m_keys.cbegin(), m_keys.cend());
+        return;
+    }
+    if (length <= m_shortest)
+        return;
+    const auto shortest = std::min_element(m_keys.begin(), m_keys.end());
+    m_rows[shortest - m_keys.begin()] = row;
+    *shortest = length;
+    m_shortest = *std::min_element(m_keys.cbegin(), m_keys.cend());
 }
 
 void ShowElidedTextTips(QAbstractItemView* view)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QAbstractItemView;
@@ -24,6 +25,26 @@ void SaveSplitter(const QWidget* window, const QSplitter* splitter);
 // until then) and elide, showing the whole text in a tooltip. The layout follows
 // every resize of the list; the user's drags are remembered by the list's object name.
 void FitColumns(QTreeWidget* list);
+
+// The rows of one column whose cells decide its width, gathered as the texts go by: the
+// first of each shape of figure (digits are equally wide, so one of a shape is measured for
+// all), or the few longest texts (where the widest one is).
+class ColumnCandidates {
+public:
+    explicit ColumnCandidates(bool figures = false) : m_figures(figures) {}
+    void add(int row, const QString& text);
+    const QList<int>& rows() const { return m_rows; }
+
+private:
+    bool m_figures;
+    QList<int> m_rows;
+    QList<size_t> m_keys; // each row's shape (figures) or length (texts)
+    size_t m_shortest = 0;
+};
+// FitColumns for a list just filled, whose cells worth measuring were gathered during the
+// fill (one entry per column; hidden columns are left to be found when they are shown):
+// no row is read again. The widths stay known until the rows change.
+void FitColumns(QTreeWidget* list, const QList<ColumnCandidates>& candidates);
 
 // The folder a file dialog of a kind (`key`: "export", ...) last saved into, `fallback`
 // until one is remembered or when it is gone; and remembering it.

@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 ListColumnKind kindOf(const fb::Field& f, int* minWidth)
@@ -30,6 +32,58 @@ ListColumnKind kindOf(const fb::Field& f, int* minWidth)
         return ColumnNumber;
     }
 }
+
+// A row of a filled list. Its texts sit in one array made whole at the fill, and its
+// number columns take their right alignment from the column's header: a plain item keeps
+// every cell and every alignment as a variant of its own, which costs a list of thousands
+// of rows more than reading them from the database.
+class ListRow final : public QTreeWidgetItem {
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+
+    explicit ListRow(QStringList texts) : QTreeWidgetItem(kType), m_texts(std::move(texts)) {}
+
+    const QString& cell(int column) const
+    {
+        static const QString none;
+        return column >= 0 && column < m_texts.size() ? m_texts.at(column) : none;
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return column >= 0 && column < m_texts.size() ? QVariant(m_texts.at(column)) : QVariant();
+        if (role == Qt::TextAlignmentRole) {
+            QVariant own = QTreeWidgetItem::data(column, role);
+            const QTreeWidget* list = treeWidget();
+            if (own.isValid() || !list)
+                return own;
+            const int kind = list->headerItem()->data(column, Qt::UserRole).toInt();
+            if (kind == ColumnInteger || kind == ColumnNumber)
+                return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+            return own;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if ((role != Qt::DisplayRole && role != Qt::EditRole) || column < 0) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        const QString text = value.toString();
+        if (column < m_texts.size() && m_texts.at(column) == text)
+            return;
+        if (column >= m_texts.size())
+            m_texts.resize(column + 1);
+        m_texts[column] = text;
+        emitDataChanged();
+    }
+
+private:
+    QStringList m_texts;
+};
 
 struct UpdatesGuard {
     QTreeWidget* list;
@@ -66,6 +120,11 @@ void SetupListView(QTreeWidget* list)
     list->header()->setStretchLastSection(false);
     // The columns come with the first fill; until then no stray "1" heads the list.
     list->setHeaderLabels({QString()});
+}
+
+QString ListCellText(const QTreeWidgetItem* row, int column)
+{
+    return row->type() == ListRow::kType ? static_cast<const ListRow*>(row)->cell(column) : row->text(column);
 }
 
 void AlignListRow(const QTreeWidget* list, QTreeWidgetItem* row)
@@ -123,24 +182,39 @@ bool FillListView(Td& td, QTreeWidget* list, const QString& sql, const QString& 
     QList<int> kinds;
     for (int i = 0; i < columns; ++i)
         kinds << list->headerItem()->data(i, Qt::UserRole).toInt();
+    const int shown = std::min(int(fields.size()), columns - 1);
+    const QString numberPattern = QStringLiteral("0.00;; ");
+
+    // The cells that decide the shown columns' widths are picked as the texts are made.
+    QList<ColumnCandidates> candidates;
+    QList<int> measured;
+    for (int i = 0; i < columns; ++i) {
+        candidates << ColumnCandidates(kinds.at(i) != ColumnText);
+        if (!list->isColumnHidden(i))
+            measured << i;
+    }
 
     list->clear();
     QList<QTreeWidgetItem*> items;
     while (cursor.next()) {
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, VariantText(cursor.value(0)));
-        for (int i = 0; i < fields.size() && i + 1 < columns; ++i) {
-            const QVariant v = cursor.value(i);
+        QStringList texts(columns);
+        texts[0] = VariantText(cursor.value(0));
+        for (int i = 0; i < shown; ++i) {
             const int kind = kinds.at(i + 1);
-            item->setText(i + 1,
-                          kind == ColumnNumber ? FormatFloat(QStringLiteral("0.00;; "), v.toDouble()) : VariantText(v));
+            if (i == 0 && kind != ColumnNumber)
+                texts[1] = texts.at(0); // the ID again, read once
+            else if (kind == ColumnNumber)
+                texts[i + 1] = FormatFloat(numberPattern, cursor.value(i).toDouble());
+            else
+                texts[i + 1] = VariantText(cursor.value(i));
         }
-        AlignListRow(list, item);
-        items << item;
+        for (int i : std::as_const(measured))
+            candidates[i].add(int(items.size()), texts.at(i));
+        items << new ListRow(std::move(texts));
     }
     list->addTopLevelItems(items);
     cursor.close();
 
-    FitColumns(list);
+    FitColumns(list, candidates);
     return true;
 }

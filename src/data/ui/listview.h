@@ -16,6 +16,9 @@ bool FillListView(Td& td, QTreeWidget* list, const QString& sql, const QString& 
 
 // The look every list of the program shares.
 void SetupListView(QTreeWidget* list);
+// The text of a cell of a list FillListView filled (or of any row), without the copies
+// QTreeWidgetItem::text makes: for code that reads every row.
+QString ListCellText(const QTreeWidgetItem* row, int column);
 // Aligns a row's number columns to the right, as FillListView does: for rows made by hand.
 void AlignListRow(const QTreeWidget* list, QTreeWidgetItem* row);
 

@@ -23,7 +23,6 @@
 #include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <thread>
 
 namespace {
 
@@ -501,40 +500,39 @@ QString RunBackupWithManifest(const ServiceJob& job, const ManifestTask& task, c
     const auto countError = [&](const fb::Error& e) {
         return QStringLiteral("cannot count the rows of %1: %2").arg(task.countDatabase, e.message());
     };
+    // The connection stays open during the service run: the engine then keeps the
+    // database open instead of closing it and opening it again for the service.
     fb::Connection db;
     qint64 databaseSize = -1;
+    QStringList tables;
     try {
         db.open(task.countDatabase, login(credentials));
         databaseSize = DatabaseBytes(db);
+        tables = CountedTables(db);
+        db.commit();
     } catch (const fb::Error& e) {
         return db.isOpen() ? countError(e) : openError(task.countDatabase, e);
     }
-    // The rows are counted while the service writes the backup, on the other processor;
-    // the connection open meanwhile also keeps the engine from closing and opening the
-    // database again between the two. Nobody else writes to an embedded database now,
-    // and on a server the count was never the backup's own snapshot.
+    // The rows are the ones the service reports having written, from its own snapshot:
+    // exactly what the backup holds, and no second reading of every table.
+    ServiceJob verbose = job;
+    verbose.verbose = true;
+    BackupOutputCounts output;
     FollowingHash hash(job.backupFile);
-    RowCounts counts;
-    QString counted;
-    std::thread counter([&] {
-        try {
-            counts = CountTableRows(db);
-        } catch (const fb::Error& e) {
-            counted = countError(e);
-        }
-    });
     QString why;
     try {
-        RunServiceHere(job, credentials, line);
+        RunServiceHere(verbose, credentials, [&](const QString& text) {
+            if (!output.take(text))
+                line(text);
+        });
     } catch (const std::exception& e) {
         why = ErrorText(e);
     }
-    counter.join();
-    // A count that failed says more than the service's failure it may have caused.
-    if (!counted.isEmpty())
-        return counted;
     if (why.isEmpty() && QFileInfo(job.backupFile).size() <= 0)
         why = QStringLiteral("the service wrote no backup");
+    RowCounts counts;
+    if (why.isEmpty())
+        why = output.countsOf(tables, &counts);
     qint64 size = 0;
     QByteArray sha;
     if (why.isEmpty())

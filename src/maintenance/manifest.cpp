@@ -94,24 +94,73 @@ bool IsPlainTableName(const QString& name)
     return plain.match(name).hasMatch();
 }
 
+QStringList CountedTables(fb::Connection& db)
+{
+    QStringList tables;
+    fb::Cursor c = db.query(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL "
+                                           "AND COALESCE(RDB$RELATION_TYPE, 0) = 0 ORDER BY 1"));
+    while (c.next()) {
+        // Names of this program's schema are plain; others are not ours to check.
+        const QString table = c.value(0).toString();
+        if (IsPlainTableName(table))
+            tables << table;
+    }
+    return tables;
+}
+
 RowCounts CountTableRows(fb::Connection& db)
 {
     RowCounts counts;
-    QStringList tables;
-    {
-        fb::Cursor c = db.query(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
-                                               "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL "
-                                               "AND COALESCE(RDB$RELATION_TYPE, 0) = 0 ORDER BY 1"));
-        while (c.next())
-            tables << c.value(0).toString();
-    }
-    for (const QString& table : tables) {
-        if (!IsPlainTableName(table))
-            continue; // names of this program's schema are plain; others are not ours to check
-        fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    for (const QString& table : CountedTables(db)) {
+        // Quoted: a plain name may still be in small letters.
+        fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table));
         counts[table] = c.next() ? c.value(0).toLongLong() : 0;
     }
     return counts;
+}
+
+bool BackupOutputCounts::take(const QString& line)
+{
+    static const QString prefix = QStringLiteral("gbak:");
+    static const QString data = QStringLiteral("writing data for table ");
+    static const QString written = QStringLiteral(" records written");
+    if (!line.startsWith(prefix)) {
+        m_current.clear();
+        return false;
+    }
+    // Names cannot end in spaces; the service pads every line with one.
+    const QString text = line.mid(prefix.size()).trimmed();
+    if (text.startsWith(QLatin1String("ERROR")) || text.startsWith(QLatin1String("WARNING"))) {
+        m_current.clear();
+        return false;
+    }
+    bool isCount = false;
+    const qint64 rows = text.endsWith(written) ? text.chopped(written.size()).toLongLong(&isCount) : -1;
+    if (isCount && rows >= 0) {
+        if (!m_current.isEmpty())
+            m_rows[m_current] = rows;
+    } else if (text.startsWith(data)) {
+        m_current = text.mid(data.size());
+        ++m_seen[m_current];
+    } else {
+        m_current.clear();
+    }
+    return true;
+}
+
+QString BackupOutputCounts::countsOf(const QStringList& tables, RowCounts* counts) const
+{
+    for (const QString& table : tables) {
+        const auto seen = m_seen.find(table);
+        if (seen != m_seen.end() && seen->second > 1)
+            return QStringLiteral("the backup's output names the data of table %1 more than once").arg(table);
+        const auto rows = m_rows.find(table);
+        if (seen == m_seen.end() || rows == m_rows.end())
+            return QStringLiteral("the backup's output gives no row count for table %1").arg(table);
+        (*counts)[table] = rows->second;
+    }
+    return {};
 }
 
 qint64 DatabaseBytes(fb::Connection& db)

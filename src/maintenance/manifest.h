@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -24,8 +25,32 @@ struct BackupManifest {
 
 QString ManifestFileName(const QString& backupFile);
 
-// Every user table of the database with its row count. Throws fb::Error.
+// The tables whose rows a manifest records: every user table whose name it can carry
+// (IsPlainTableName), in name order. Throws fb::Error.
+QStringList CountedTables(fb::Connection& db);
+
+// Every table of CountedTables with its row count. Throws fb::Error.
 RowCounts CountTableRows(fb::Connection& db);
+
+// The row counts the backup service itself reports in its verbose output: a line
+// "writing data for table NAME" and after it "N records written", the last such line
+// being the table's total (the ones before it tell the progress). The counts are
+// exactly the rows the backup holds, read from its own snapshot.
+class BackupOutputCounts {
+public:
+    // Takes one line of the service's output; true when it is only a progress line of
+    // the verbose output (nothing a user needs to read in the log).
+    bool take(const QString& line);
+    // The counts of `tables` into `counts`. Empty text on success, else the reason: a
+    // table whose count the output does not give, or whose data the output names twice
+    // (a table name that itself holds a line break could feign one).
+    QString countsOf(const QStringList& tables, RowCounts* counts) const;
+
+private:
+    std::map<QString, qint64> m_rows;
+    std::map<QString, int> m_seen; // "writing data for table" lines per name
+    QString m_current;             // the table whose data the last lines are about
+};
 
 // The bytes the open database takes (its pages). Throws fb::Error.
 qint64 DatabaseBytes(fb::Connection& db);

@@ -93,12 +93,14 @@ void RunServiceHere(const ServiceJob& job, const ServiceCredentials& credentials
         st.check();
         const QByteArray database = QFile::encodeName(job.database);
         const QByteArray file = QFile::encodeName(job.backupFile);
-        // Verbose output stays off: the service reports only what went wrong.
+        // Verbose output stays off unless asked: the service reports only what went wrong.
         if (job.action == ServiceJob::Action::Backup) {
             spb->insertTag(&st, isc_action_svc_backup);
             spb->insertString(&st, isc_spb_dbname, database.constData());
             spb->insertString(&st, isc_spb_bkp_file, file.constData());
             spb->insertInt(&st, isc_spb_options, isc_spb_bkp_ignore_limbo);
+            if (job.verbose)
+                spb->insertTag(&st, isc_spb_verbose);
         } else if (job.action == ServiceJob::Action::Online) {
             spb->insertTag(&st, isc_action_svc_properties);
             spb->insertString(&st, isc_spb_dbname, database.constData());

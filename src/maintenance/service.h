@@ -15,6 +15,8 @@ struct ServiceJob {
     QString database;       // the database the service reads, or creates on a restore
     QString backupFile;
     bool replace = false; // restore over an existing database (used only on a server)
+    // A backup that reports every table it writes and the rows it wrote of each.
+    bool verbose = false;
 };
 
 // What the helper of a backup does besides the service run: it counts the rows of

@@ -84,7 +84,8 @@ QString CheckRestoredDatabase(const QString& connectionName, const fb::Credentia
             if (!IsPlainTableName(table))
                 return QStringLiteral("the manifest names the table \"%1\"").arg(table);
             try {
-                fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+                // Quoted: a plain name may still be in small letters.
+                fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table));
                 const qint64 found = c.next() ? c.value(0).toLongLong() : -1;
                 if (found != rows)
                     return QStringLiteral("table %1 of the restored database holds %2 rows, the backup had %3")

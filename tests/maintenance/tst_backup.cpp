@@ -33,6 +33,7 @@ private slots:
     void initTestCase();
     void init();
     void roundTripKeepsEveryRow();
+    void manifestCountsWhatTheBackupHolds();
     void followingHash_data();
     void followingHash();
     void failedRestoreLeavesDatabase_data();
@@ -299,6 +300,42 @@ void TestBackup::roundTripKeepsEveryRow()
     QVERIFY(db.logText().isEmpty() || !db.logText().contains(QLatin1String("failed")));
 }
 
+// The counts come from the backup's own report of what it wrote: every table the
+// program checks, whatever the shape of its name, with the progress lines of a large
+// table read past, and a restore checks the very same tables.
+void TestBackup::manifestCountsWhatTheBackupHolds()
+{
+    TestDb db(true);
+    Td& td = db.open();
+    SetMaintenanceFileBase(db.dir() + QStringLiteral("/qub"));
+    for (const char* ddl : {"CREATE TABLE \"small_letters\" (A INTEGER)", "CREATE TABLE EMPTY$1 (A INTEGER)",
+                            "CREATE TABLE \"odd name\" (A INTEGER)"})
+        QVERIFY(td.ExecSql(QString::fromLatin1(ddl), true));
+    // More rows than the service reports progress for (every 10,000).
+    QVERIFY(td.ExecSql(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 25001) DO BEGIN "
+                                      "INSERT INTO \"small_letters\" VALUES (:I); I = I + 1; END END"),
+                       true));
+    QVERIFY(td.ExecSql(QStringLiteral("INSERT INTO \"odd name\" VALUES (1)"), true));
+    const RowCounts saved = rows(td);
+    QCOMPARE(saved.at(QStringLiteral("small_letters")), qint64(25001));
+    QCOMPARE(saved.at(QStringLiteral("EMPTY$1")), qint64(0));
+    QVERIFY(!saved.count(QStringLiteral("odd name"))); // a manifest cannot carry the name
+    const QString file = db.dir() + QStringLiteral("/odd.dbk");
+    QVERIFY2(BackupDatabase(td, file, true), qPrintable(LastMaintenanceError()));
+    QString why;
+    const auto manifest = ReadManifest(file, &why);
+    QVERIFY2(manifest && why.isEmpty(), qPrintable(why));
+    QCOMPARE(manifest->rowCounts, saved);
+    // The service's progress lines stay out of the log.
+    QVERIFY2(!db.logText().contains(QLatin1String("records written")), qPrintable(db.logText()));
+
+    td.db.open(db.path(), td.credentials());
+    QVERIFY(td.ExecSql(QStringLiteral("DELETE FROM \"small_letters\" WHERE A < 5"), true));
+    QVERIFY2(RestoreDatabase(td, file, true), qPrintable(LastMaintenanceError()));
+    td.db.open(db.path(), td.credentials());
+    QCOMPARE(rows(td), saved);
+}
+
 void TestBackup::followingHash_data()
 {
     QTest::addColumn<int>("pieces");
@@ -354,6 +391,8 @@ void TestBackup::failedRestoreLeavesDatabase_data()
                                                         << "manifest";
     QTest::newRow("text file") << "text"
                                << "";
+    QTest::newRow("manifest counting other rows than the backup holds") << "counts"
+                                                                        << "holds";
     QTest::newRow("missing file") << "missing"
                                   << "no backup file";
     QTest::newRow("database held by another program") << "held"
@@ -390,6 +429,20 @@ void TestBackup::failedRestoreLeavesDatabase()
     } else if (kind == QLatin1String("truncated-manifest")) {
         QVERIFY(QFile::copy(ManifestFileName(good), ManifestFileName(bad)));
         QVERIFY(writeFile(bad, backup.left(backup.size() / 2)));
+    } else if (kind == QLatin1String("counts")) {
+        // The file agrees with its manifest, one table's count does not.
+        QVERIFY(writeFile(bad, backup));
+        QFile m(ManifestFileName(good));
+        QVERIFY(m.open(QIODevice::ReadOnly));
+        QByteArray text = m.readAll();
+        const QRegularExpression pl(QStringLiteral("\nrows PL=(\\d+)\n"));
+        const auto found = pl.match(QString::fromUtf8(text));
+        QVERIFY(found.hasMatch());
+        const qint64 more = found.captured(1).toLongLong() + 1;
+        text.replace("\nrows PL=" + found.captured(1).toUtf8() + '\n', "\nrows PL=" + QByteArray::number(more) + '\n');
+        QVERIFY(writeFile(ManifestFileName(bad), text));
+        expectedReason = QStringLiteral("table PL of the restored database holds %1 rows, the backup had %2")
+                             .arg(found.captured(1), QString::number(more));
     } else if (kind == QLatin1String("text")) {
         QVERIFY(writeFile(bad, "Това не е архив.\n"));
     } else if (kind == QLatin1String("held")) {
@@ -444,13 +497,21 @@ void TestBackup::failedRestoreLeavesDatabase()
 void TestBackup::failedBackupLeavesNoFile_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("missing folder") << "missing";
-    QTest::newRow("full disk keeps the previous backup") << "full";
+    QTest::addColumn<QString>("reason"); // empty: the system's own words, not checked
+    QTest::newRow("missing folder") << "missing"
+                                    << "does not exist";
+    QTest::newRow("full disk keeps the previous backup") << "full"
+                                                         << "";
+    QTest::newRow("the service reports no row counts (its message file missing)") << "no counts"
+                                                                                  << "gives no row count for table";
+    QTest::newRow("a table's name repeats another table's lines") << "feigned"
+                                                                  << "names the data of table PL more than once";
 }
 
 void TestBackup::failedBackupLeavesNoFile()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     TestDb db(true);
     Td& td = db.open();
     SetMaintenanceFileBase(db.dir() + QStringLiteral("/qub"));
@@ -458,12 +519,22 @@ void TestBackup::failedBackupLeavesNoFile()
     QByteArray previous, previousManifest;
     QTemporaryDir wrapperDir;
     const QByteArray binDir = qgetenv("QUB_BIN_DIR");
-    if (kind == QLatin1String("full")) {
+    const QByteArray messages = qgetenv("FIREBIRD_MSG");
+    const auto restoreEnvironment = qScopeGuard([&] {
+        qputenv("QUB_BIN_DIR", binDir);
+        if (messages.isNull())
+            qunsetenv("FIREBIRD_MSG");
+        else
+            qputenv("FIREBIRD_MSG", messages);
+    });
+    if (kind != QLatin1String("missing")) {
         file = db.dir() + QStringLiteral("/x.dbk");
         QVERIFY(BackupDatabase(td, file, true));
         td.db.open(db.path(), td.credentials());
         previous = sha(file);
         previousManifest = sha(ManifestFileName(file));
+    }
+    if (kind == QLatin1String("full")) {
         // The service's process may write 16 KB per file, then the disk is full.
         const QString wrapper = wrapperDir.filePath(QStringLiteral("qubctl"));
         QVERIFY(writeFile(wrapper, "#!/bin/sh\ntrap '' XFSZ\nulimit -f 16\nexec '" +
@@ -471,6 +542,11 @@ void TestBackup::failedBackupLeavesNoFile()
         QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("QUB_BIN_DIR", QFile::encodeName(wrapperDir.path()));
         QCOMPARE(ServiceHelperProgram(), wrapper);
+    } else if (kind == QLatin1String("no counts")) {
+        // The engine of the helper looks for its messages in a folder without them.
+        qputenv("FIREBIRD_MSG", QFile::encodeName(wrapperDir.path()));
+    } else if (kind == QLatin1String("feigned")) {
+        QVERIFY(td.ExecSql(QStringLiteral("CREATE TABLE \"PL\ngbak:5 records written\" (A INTEGER)"), true));
     }
     const RowCounts before = rows(td);
 
@@ -480,6 +556,7 @@ void TestBackup::failedBackupLeavesNoFile()
     BackupDatabaseCommand(*window.td, window.takeDown(), window.rebuild());
     qputenv("QUB_BIN_DIR", binDir);
     QCOMPARE(firstLines(ui.messages), QStringList{QStringLiteral("Backup failed : ") + file});
+    QVERIFY2(ui.messages.value(0).contains(reason), qPrintable(ui.messages.value(0)));
     QCOMPARE(window.events, (QStringList{QStringLiteral("takeDown/open"), QStringLiteral("rebuild/open")}));
     QCOMPARE(rows(td), before);
     QCOMPARE(strayFiles(db.dir()), QStringList());

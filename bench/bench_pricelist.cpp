@@ -217,6 +217,25 @@ void measureDocuments(TmainForm& form, Td& td, int bigOffer)
                                       .arg(bigOffer));
                  });
     PrintFigure("offer items shown", form.itemLists()[0]->topLevelItemCount(), items, bareItems);
+
+    // A shop keeps the supplier's older versions until it cleans them up: each element of
+    // the offer gets thirty older rows, as thirty earlier imports would have left.
+    td.db.execute(QStringLiteral("EXECUTE BLOCK AS DECLARE V INTEGER = 1; BEGIN WHILE (V <= 30) DO BEGIN "
+                                 "INSERT INTO PL (NN, TS, PID, TID, P1, P2, P3) SELECT E.NN, DATEADD(-:V DAY TO E.TS), "
+                                 "E.PID, E.TID, E.P1, E.P2, E.P3 FROM PL E WHERE E.NN = 1 AND E.TID IN "
+                                 "(SELECT I.TID FROM ITEM I WHERE I.DOCID = %1) AND E.TS = (SELECT MAX(TS) FROM PL "
+                                 "WHERE NN = 1); V = V + 1; END END")
+                      .arg(bigOffer));
+    td.commitRetaining();
+    const auto [versions, bareVersions] =
+        bestPair([&] { form.ShowDocumentItems(form.itemLists()[0], bigOffer, 0); },
+                 [&] {
+                     fetchAll(td, QStringLiteral("SELECT I.ID, T.TEXT, I.KTQTY, I.KTPRC, I.KTBGL FROM ITEM I "
+                                                 "LEFT JOIN TXT T ON T.ID = I.TID WHERE I.DOCID = %1")
+                                      .arg(bigOffer));
+                 });
+    PrintFigure("offer items shown, 30 older versions", form.itemLists()[0]->topLevelItemCount(), versions,
+                bareVersions);
 }
 
 } // namespace

@@ -60,11 +60,19 @@ void addInvoicePrintLog(Td& td, Outcome&)
     AddInvoicePrintLog(td.db);
 }
 
+void addElementRowsIndex(Td& td, Outcome&)
+{
+    AddElementRowsIndex(td.db);
+}
+
 // Every upgrade of an opened database, in the order they run. A new one goes here.
 const UpgradeStep kUpgradeSteps[] = {
     {"DB upgrade failed", recordDocumentCurrency, true},
     // The narrower column still works; a too long group list is refused then.
     {"Cannot widen CAT.GRP", widenColumns, false},
+    // Without it an offer's items are looked up through every kept supplier version. Before
+    // the procedures, so that none of them is compiled on the index it drops.
+    {"Index PL_TID_TS not made", addElementRowsIndex, false},
     // In use by another workstation, say: the old text serves until the next opening.
     {"DOC_ITEMS or DOC_LIST not updated", updateStoredProcedures, false},
     // Without the register no invoice could be issued by its rules.

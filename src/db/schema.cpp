@@ -36,7 +36,9 @@ const char* const kTables[] = {
   P1 DOUBLE PRECISION,
   P2 DOUBLE PRECISION,
   P3 DOUBLE PRECISION))sql",
-    "CREATE INDEX PL_TID ON PL (TID)",
+    // An element's rows newest first: finding its group reads one row, however many
+    // supplier versions the database keeps.
+    "CREATE DESCENDING INDEX PL_TID_TS ON PL (TID, TS, ID)",
     "CREATE INDEX PL_PID ON PL (PID)",
     "CREATE INDEX PL_NN_TS ON PL (NN, TS)",
     R"sql(CREATE TABLE TXT (
@@ -257,7 +259,9 @@ END)sql";
 // Name and category are worked out here as GET_ITEM_NAME and GET_ITEM_CAT do, without a
 // procedure call per item: the element's newest row that has a named group gives the
 // group, and the group of the item before is not looked up again (an offer's items mostly
-// come a group at a time). A category name is at most CAT.NM long; declared so, a list
+// come a group at a time). With the TID fixed, the order by TID, TS and ID descending is
+// GET_ITEM_CAT's (a row without a time stamp last) and walks the index PL_TID_TS, so the
+// rows of older versions are not read. A category name is at most CAT.NM long; declared so, a list
 // sorts by it without handling a key three times as long.
 const char* const kDocItems = R"sql(CREATE OR ALTER PROCEDURE DOC_ITEMS (PDOCID INTEGER)
 RETURNS (ID INTEGER, TID INTEGER, CID INTEGER, PAYID INTEGER, DELIVDOCID INTEGER,
@@ -281,7 +285,7 @@ BEGIN
   DO BEGIN
     NAME = COALESCE(NAME, '');
     CATEGORY = '';
-    FOR SELECT E.PID FROM PL E WHERE E.TID = :TID ORDER BY E.TS DESC NULLS LAST, E.ID DESC INTO :EPID DO
+    FOR SELECT E.PID FROM PL E WHERE E.TID = :TID ORDER BY E.TID DESC, E.TS DESC, E.ID DESC INTO :EPID DO
     BEGIN
       IF (EPID = LASTPID) THEN
       BEGIN
@@ -666,6 +670,30 @@ void AddInvoicePrintLog(fb::Connection& db)
         db.commit();
     for (const QString& sql : InvoicePrintLogStatements()) {
         db.execute(sql);
+        db.commit();
+    }
+}
+
+void AddElementRowsIndex(fb::Connection& db)
+{
+    const auto indexExists = [&db](const char* name) {
+        fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"),
+                                {QString::fromLatin1(name)});
+        return c.next() && c.value(0).toInt() > 0;
+    };
+    const bool made = indexExists("PL_TID_TS");
+    const bool old = indexExists("PL_TID");
+    if (made && !old)
+        return;
+    if (db.inTransaction())
+        db.commit();
+    if (!made) {
+        db.execute(QStringLiteral("CREATE DESCENDING INDEX PL_TID_TS ON PL (TID, TS, ID)"));
+        db.commit();
+    }
+    // The new index serves every lookup by TID the old one did.
+    if (old) {
+        db.execute(QStringLiteral("DROP INDEX PL_TID"));
         db.commit();
     }
 }

@@ -56,6 +56,9 @@ bool RecordServiceCurrency(fb::Connection& db);
 QStringList InvoicePrintLogStatements();
 // Gives an opened database without the print log its table. Throws fb::Error.
 void AddInvoicePrintLog(fb::Connection& db);
+// Gives an opened database the index of elements' rows newest first (PL_TID_TS) in place
+// of the plain one by TID. Throws fb::Error.
+void AddElementRowsIndex(fb::Connection& db);
 
 // Fills a freshly made database with the demo shop (in db/demo.cpp): documents dated
 // before euroSince are leva documents, the others euro ones.

@@ -444,6 +444,10 @@ void TestDatabase::docItemsShowTodaysCategory()
 {
     TestDb db(true);
     Td& td = db.open();
+    // The plain index by TID of earlier releases, before anything here uses the index.
+    td.db.execute(QStringLiteral("DROP INDEX PL_TID_TS"));
+    td.db.execute(QStringLiteral("CREATE INDEX PL_TID ON PL (TID)"));
+    td.db.commit();
     const int tid = td.QueryValue("SELECT ID FROM TXT WHERE TEXT = 'SSD 1TB Samsung 990 EVO NVMe'").toInt();
     QVERIFY(td.ExecSql(QStringLiteral("INSERT INTO ITEM (DOCID, TID, KTQTY) VALUES (2, %1, 1)").arg(tid), true));
     const QString category = QStringLiteral("SELECT CATEGORY FROM DOC_ITEMS(2) WHERE TID = %1").arg(tid);
@@ -468,10 +472,17 @@ void TestDatabase::docItemsShowTodaysCategory()
     td.db.commit();
     QCOMPARE(td.QueryValue(category).toString(), QStringLiteral("стара"));
     Td& reopened = db.open();
+    QCOMPARE(reopened
+                 .QueryList(QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE "
+                                           "RDB$RELATION_NAME = 'PL' AND RDB$INDEX_NAME STARTING WITH 'PL_TID'"),
+                            false)
+                 .texts,
+             QStringList{QStringLiteral("PL_TID_TS")});
     QCOMPARE(reopened.QueryValue(category).toString(), QString());
     QVERIFY(reopened.ExecSql("UPDATE CAT SET GRP = '04:Твърди дискове и SSD~' WHERE NM = 'Дискове'", true));
     QCOMPARE(reopened.QueryValue(category).toString(), QStringLiteral("Дискове"));
     QVERIFY(!db.logText().contains(QStringLiteral("DOC_ITEMS or DOC_LIST not updated")));
+    QVERIFY(!db.logText().contains(QStringLiteral("Index PL_TID_TS not made")));
 }
 
 // Each item's name and category in the document lists are what GET_ITEM_NAME and
@@ -501,7 +512,11 @@ void TestDatabase::docItemsAgreeWithItemProcedures()
     QVERIFY(td.ExecSql(newer.arg(lastGroup.toString(), tids.at(1).toString()), true));
     QVERIFY(td.ExecSql(newer.arg(QStringLiteral("-7"), tids.at(2).toString()), true));
     QVERIFY(td.ExecSql(newer.arg(QStringLiteral("NULL"), tids.at(3).toString()), true));
-    order << tids.at(1) << tids.at(2) << tids.last() << tids.at(3);
+    // A row without a time stamp, in another group, comes after every dated one.
+    QVERIFY(td.ExecSql(QStringLiteral("INSERT INTO PL (NN, TS, PID, TID, P1) VALUES (0, NULL, %1, %2, 1)")
+                           .arg(lastGroup.toString(), tids.at(4).toString()),
+                       true));
+    order << tids.at(1) << tids.at(2) << tids.last() << tids.at(3) << tids.at(4);
     const int doc = td.db
                         .execute(QStringLiteral("INSERT INTO DOC (DOCTYPE, DOCNUM, DOCDATE, DOCTEXT) "
                                                 "VALUES (0, 900, CURRENT_DATE, 'ред') RETURNING ID"))

@@ -4,8 +4,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,8 +17,12 @@ namespace {
 // taken from its 15 significant digits as a desk calculator would.
 QString fixedDigits(double value, int decimals)
 {
+    // The same digits as printf's "%.14e" gives, several times faster (lists format
+    // thousands of numbers at a time).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    const std::to_chars_result written =
+        std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 14);
+    *written.ptr = '\0';
     // buf: d.dddddddddddddde±XX
     std::string digits;
     const char* p = buf;
@@ -65,13 +70,13 @@ QString fixedDigits(double value, int decimals)
     return QString::fromLatin1(intPart.data(), qsizetype(intPart.size()));
 }
 
-QString formatSection(const QString& section, double absValue, bool negative)
+QString formatSection(QStringView section, double absValue, bool negative)
 {
     qsizetype start = 0;
     while (start < section.size() && section.at(start) != QLatin1Char('0') && section.at(start) != QLatin1Char('#'))
         ++start;
     if (start == section.size())
-        return section;
+        return section.toString();
     qsizetype end = start;
     int decimals = 0;
     bool afterPoint = false;
@@ -87,10 +92,34 @@ QString formatSection(const QString& section, double absValue, bool negative)
         }
         ++end;
     }
-    QString number = fixedDigits(absValue, decimals);
-    if (negative && number != QString::number(0.0, 'f', decimals))
-        number.prepend(QLatin1Char('-'));
-    return section.left(start) + number + section.mid(end);
+    const QString number = fixedDigits(absValue, decimals);
+    // A value that rounds to zero shows no sign.
+    negative = negative && std::any_of(number.cbegin(), number.cend(), [](QChar c) { return c > u'0' && c <= u'9'; });
+    if (!negative && start == 0 && end == section.size())
+        return number;
+    QString text;
+    text.reserve(section.size() + number.size() + 1);
+    text.append(section.left(start));
+    if (negative)
+        text.append(QLatin1Char('-'));
+    text.append(number);
+    text.append(section.mid(end));
+    return text;
+}
+
+// Section `index` of a pattern "positive;negative;zero"; false when the pattern has none.
+bool patternSection(QStringView pattern, int index, QStringView* section)
+{
+    qsizetype from = 0;
+    for (int i = 0; i < index; ++i) {
+        const qsizetype semicolon = pattern.indexOf(u';', from);
+        if (semicolon < 0)
+            return false;
+        from = semicolon + 1;
+    }
+    const qsizetype to = pattern.indexOf(u';', from);
+    *section = pattern.mid(from, to < 0 ? -1 : to - from);
+    return true;
 }
 
 const QString kShortDays[7] = {QStringLiteral("Sun"), QStringLiteral("Mon"), QStringLiteral("Tue"),
@@ -104,12 +133,13 @@ const QString kLongDays[7] = {QStringLiteral("Нед"), QStringLiteral("Mon"), Q
 
 QString FormatFloat(const QString& pattern, double value)
 {
-    const QStringList sections = pattern.split(QLatin1Char(';'));
-    if (value == 0.0 && sections.size() >= 3)
-        return sections.at(2);
-    if (value < 0 && sections.size() >= 2 && !sections.at(1).isEmpty())
-        return formatSection(sections.at(1), -value, false);
-    return formatSection(sections.at(0), std::fabs(value), value < 0);
+    QStringView section;
+    if (value == 0.0 && patternSection(pattern, 2, &section))
+        return section.toString();
+    if (value < 0 && patternSection(pattern, 1, &section) && !section.isEmpty())
+        return formatSection(section, -value, false);
+    patternSection(pattern, 0, &section);
+    return formatSection(section, std::fabs(value), value < 0);
 }
 
 QString ShortDatePattern()

@@ -94,6 +94,13 @@ void TestRoutines::formatFloat_data()
     QTest::newRow("leading blank") << " 0.00" << 12.0 << " 12.00";
     QTest::newRow("large") << "0.00" << 1234567.891 << "1234567.89";
     QTest::newRow("small") << "0.00" << 0.004 << "0.00";
+    QTest::newRow("negative rounding to zero") << "0.00" << -0.004 << "0.00";
+    QTest::newRow("half stored just below") << "0.00" << 1.005 << "1.01";
+    QTest::newRow("tiny") << "0.00" << 1e-300 << "0.00";
+    QTest::newRow("negative section") << "0.00;(0.00);nil" << -2.5 << "(2.50)";
+    QTest::newRow("zero section") << "0.00;(0.00);nil" << 0.0 << "nil";
+    QTest::newRow("no zero section") << "0.00;" << 0.0 << "0.00";
+    QTest::newRow("text only") << "n/a" << 5.0 << "n/a";
 }
 
 void TestRoutines::formatFloat()

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QSettings>
@@ -39,6 +40,16 @@ QString columnKey(const QTreeWidget* list, const QString& caption)
 }
 
 constexpr int kNarrowestText = 40;
+
+// A key for texts that take the same width: digits are equally wide, so "12.50" and "98.10"
+// share one.
+size_t ShapeOf(const QString& text)
+{
+    auto shape = size_t(text.size());
+    for (const QChar c : text)
+        shape = shape * 131 + (c.isDigit() ? u'0' : c.unicode());
+    return shape;
+}
 
 // Keeps one list's columns laid out and remembers the user's drags. Its filter sits on the
 // list's viewports, which still get events while the list is destroyed around them: it
@@ -196,14 +207,32 @@ protected:
     }
 
 private:
-    // The width the widest cell of a column needs, as the list's delegate measures it.
+    // The width the widest cell of a column needs, as the list's delegate measures it. The
+    // font's metrics find the widest texts many times faster than the delegate lays a cell
+    // out; they round a little differently, so the delegate measures each shape of text
+    // (digits taken alike) within a couple of pixels of the widest, usually one.
     int widestOf(int column, const ColumnCandidates& candidates) const
     {
         const QAbstractItemModel* model = m_list->model();
-        int width = 0;
-        for (int row : candidates.rows())
-            width = std::max(width, m_list->sizeHintForIndex(model->index(row, column)).width());
-        return width;
+        const QFontMetricsF metrics(m_list->font());
+        QList<std::pair<qreal, QModelIndex>> widths;
+        qreal widestText = 0;
+        for (int row : candidates.rows()) {
+            const QModelIndex cell = model->index(row, column);
+            widths.append({metrics.horizontalAdvance(cell.data().toString()), cell});
+            widestText = std::max(widestText, widths.last().first);
+        }
+        constexpr qreal kRoundings = 2;
+        QList<size_t> measured;
+        int widest = 0;
+        for (const auto& [width, cell] : std::as_const(widths)) {
+            const size_t shape = ShapeOf(cell.data().toString());
+            if (width < widestText - kRoundings || measured.contains(shape))
+                continue;
+            measured << shape;
+            widest = std::max(widest, m_list->sizeHintForIndex(cell).width());
+        }
+        return widest;
     }
 
     // The known width of a column's cells, read from the rows when it is not known.
@@ -325,9 +354,7 @@ void FitColumns(QTreeWidget* list, const QList<ColumnCandidates>& candidates)
 void ColumnCandidates::add(int row, const QString& text)
 {
     if (m_figures) {
-        size_t shape = size_t(text.size());
-        for (const QChar c : text)
-            shape = shape * 131 + (c.isDigit() ? u'0' : c.unicode());
+        const size_t shape = ShapeOf(text);
         if (!m_keys.contains(shape)) {
             m_keys << shape;
             m_rows << row;

@@ -166,8 +166,8 @@ QString renameOver(const QString& from, const QString& to)
 }
 
 // The service writes under a name of its own; the backup and its manifest take the
-// chosen name only when complete. The helper that runs the service counts the rows and
-// writes the manifest, so that the engine starts once.
+// chosen name only when complete. The helper that runs the service takes the row counts
+// from it and writes the manifest, so that the engine starts once.
 QString backupTo(const DatabaseLocation& loc, const QString& name, const QString& file, const ServiceCredentials& creds)
 {
     const QFileInfo target(file);
@@ -498,7 +498,7 @@ QString RunBackupWithManifest(const ServiceJob& job, const ManifestTask& task, c
                               const std::function<void(const QString&)>& line)
 {
     const auto countError = [&](const fb::Error& e) {
-        return QStringLiteral("cannot count the rows of %1: %2").arg(task.countDatabase, e.message());
+        return QStringLiteral("cannot read the tables of %1: %2").arg(task.countDatabase, e.message());
     };
     // The connection stays open during the service run: the engine then keeps the
     // database open instead of closing it and opening it again for the service.

@@ -26,10 +26,10 @@ struct WindowHooks {
 // the connection closed. True on success.
 bool BackupDatabase(Td& td, const QString& file, bool quiet, const WindowHooks* hooks = nullptr);
 
-// The helper's part of a backup with a manifest: counts the rows of every table of
-// task.countDatabase and its size, runs the backup service of `job`, hashing the file
-// while the service writes it, and writes task.manifest. Empty text on success, else
-// the reason.
+// The helper's part of a backup with a manifest: reads the size of task.countDatabase
+// and its tables, runs the backup service of `job` verbose, takes each table's row count
+// from the service's report of what it wrote, hashes the file while the service writes
+// it, and writes task.manifest. Empty text on success, else the reason.
 struct ServiceJob;
 struct ManifestTask;
 struct ServiceCredentials;

@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <set>
+
 using namespace Firebird;
 using fb::Owned;
 using fb::Status;
@@ -52,18 +54,56 @@ void readOutput(IService* svc, const std::function<void(const QString&)>& line)
     }
 }
 
-// The engine runs a service in a thread of its own that ends a moment after the service
-// reports its end; the process's thread count tells when it is gone.
-int threadCount()
+// The threads of this process by id.
+std::set<int> threadIds()
 {
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    std::set<int> ids;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        ids.insert(name.toInt());
+    return ids;
 }
 
-void waitForThreads(int count)
+// When a thread started, in clock ticks since boot; -1 when it is gone.
+qint64 threadStart(int id)
 {
+    QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(id));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // The name in parentheses may hold spaces; the start time is the 20th field after it.
+    const QByteArray line = f.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    bool ok = false;
+    const qint64 start = fields.value(19).toLongLong(&ok);
+    return ok ? start : -1;
+}
+
+// The engine runs a service in a thread of its own, the first one it starts once asked
+// to; the threads that thread starts for the database end before it does, but a few the
+// engine starts for itself on the way (its lock manager's) stay until it shuts down.
+// Zero when no new thread is left.
+int serviceThread(const std::set<int>& before)
+{
+    int found = 0;
+    qint64 earliest = 0;
+    for (const int id : threadIds()) {
+        const qint64 start = before.count(id) ? -1 : threadStart(id);
+        if (start >= 0 && (found == 0 || start < earliest || (start == earliest && id < found))) {
+            found = id;
+            earliest = start;
+        }
+    }
+    return found;
+}
+
+// The service thread ends a moment after the service reports its end.
+void waitForThread(int id)
+{
+    if (id <= 0)
+        return;
+    const QString path = QStringLiteral("/proc/self/task/%1").arg(id);
     QDeadlineTimer deadline(10000);
-    while (threadCount() > count && !deadline.hasExpired())
-        QThread::msleep(10);
+    while (QFileInfo::exists(path) && !deadline.hasExpired())
+        QThread::msleep(5);
 }
 
 } // namespace
@@ -87,7 +127,8 @@ void RunServiceHere(const ServiceJob& job, const ServiceCredentials& credentials
         &st, manager.constData(), attachSpb->getBufferLength(&st), attachSpb->getBuffer(&st));
     st.check();
 
-    int threadsBefore = 0;
+    std::set<int> threadsBefore;
+    int serviceThreadId = 0;
     try {
         Owned<IXpbBuilder> spb(util->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0));
         st.check();
@@ -116,8 +157,9 @@ void RunServiceHere(const ServiceJob& job, const ServiceCredentials& credentials
             spb->insertInt(&st, isc_spb_res_page_size, kPageSize);
         }
         st.check();
-        threadsBefore = threadCount();
+        threadsBefore = threadIds();
         svc->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
+        serviceThreadId = serviceThread(threadsBefore);
         st.check();
         readOutput(svc, line);
     } catch (...) {
@@ -125,13 +167,12 @@ void RunServiceHere(const ServiceJob& job, const ServiceCredentials& credentials
         svc->detach(&detachStatus);
         if (detachStatus.failed())
             svc->release();
-        if (threadsBefore > 0)
-            waitForThreads(threadsBefore);
+        waitForThread(serviceThreadId);
         throw;
     }
     svc->detach(&st);
     st.check();
-    waitForThreads(threadsBefore);
+    waitForThread(serviceThreadId);
 }
 
 void ShutDownServiceEngine()

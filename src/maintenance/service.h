@@ -19,9 +19,10 @@ struct ServiceJob {
     bool verbose = false;
 };
 
-// What the helper of a backup does besides the service run: it counts the rows of
-// `countDatabase` before the run, hashes the file as the service writes it and writes
-// the manifest to `manifest` (see RunBackupWithManifest). Nothing when empty.
+// What the helper of a backup does besides the service run: it reads the tables and
+// the size of `countDatabase` before the run, takes the row counts from the service's
+// report, hashes the file as the service writes it and writes the manifest to
+// `manifest` (see RunBackupWithManifest). Nothing when empty.
 struct ManifestTask {
     QString manifest;
     QString countDatabase;

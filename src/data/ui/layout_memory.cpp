@@ -207,27 +207,35 @@ protected:
     }
 
 private:
-    // The width the widest cell of a column needs, as the list's delegate measures it. The
-    // font's metrics find the widest texts many times faster than the delegate lays a cell
-    // out; they round a little differently, so the delegate measures each shape of text
-    // (digits taken alike) within a couple of pixels of the widest, usually one.
+    // The width the widest cell of a column needs, as the list's delegate measures it. Laying
+    // a cell out costs as much as shaping its text, so the candidates are first weighed by
+    // the sum of their characters' widths (cached glyph metrics); pairs that kern or join
+    // take a little off a text's real width, never much, so the delegate measures one text of
+    // each shape (digits taken alike) among those near the widest by that sum, usually one.
     int widestOf(int column, const ColumnCandidates& candidates) const
     {
         const QAbstractItemModel* model = m_list->model();
+        const QList<int>& rows = candidates.rows();
+        if (rows.size() == 1)
+            return m_list->sizeHintForIndex(model->index(rows.first(), column)).width();
         const QFontMetricsF metrics(m_list->font());
-        QList<std::pair<qreal, QModelIndex>> widths;
-        qreal widestText = 0;
-        for (int row : candidates.rows()) {
+        QList<std::pair<qreal, QModelIndex>> sums;
+        qreal widestSum = 0;
+        for (int row : rows) {
             const QModelIndex cell = model->index(row, column);
-            widths.append({metrics.horizontalAdvance(cell.data().toString()), cell});
-            widestText = std::max(widestText, widths.last().first);
+            qreal sum = 0;
+            for (const QChar c : cell.data().toString())
+                sum += metrics.horizontalAdvance(c);
+            sums.append({sum, cell});
+            widestSum = std::max(widestSum, sum);
         }
-        constexpr qreal kRoundings = 2;
+        constexpr qreal kKerned = 0.1; // the most kerning and joining take off a text, and more
+        const qreal near = widestSum * (1 - kKerned) - 2;
         QList<size_t> measured;
         int widest = 0;
-        for (const auto& [width, cell] : std::as_const(widths)) {
+        for (const auto& [sum, cell] : std::as_const(sums)) {
             const size_t shape = ShapeOf(cell.data().toString());
-            if (width < widestText - kRoundings || measured.contains(shape))
+            if (sum < near || measured.contains(shape))
                 continue;
             measured << shape;
             widest = std::max(widest, m_list->sizeHintForIndex(cell).width());

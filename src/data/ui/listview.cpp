@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -33,26 +34,28 @@ ListColumnKind kindOf(const fb::Field& f, int* minWidth)
     }
 }
 
-// A row of a filled list. Its texts sit in one array made whole at the fill, and its
-// number columns take their right alignment from the column's header: a plain item keeps
-// every cell and every alignment as a variant of its own, which costs a list of thousands
-// of rows more than reading them from the database.
+// A row of a filled list. Its texts sit one after another in a single string made at the
+// fill, and its number columns take their right alignment from the column's header: a
+// plain item keeps every cell and every alignment as a variant of its own, and making and
+// freeing those for thousands of rows costs more than reading the rows from the database.
 class ListRow final : public QTreeWidgetItem {
 public:
     static constexpr int kType = QTreeWidgetItem::UserType + 1;
 
-    explicit ListRow(QStringList texts) : QTreeWidgetItem(kType), m_texts(std::move(texts)) {}
+    explicit ListRow(const QList<QString>& texts) : QTreeWidgetItem(kType) { setTexts(texts); }
 
-    const QString& cell(int column) const
+    QStringView cell(int column) const
     {
-        static const QString none;
-        return column >= 0 && column < m_texts.size() ? m_texts.at(column) : none;
+        if (column < 0 || column >= m_ends.size())
+            return {};
+        const int start = column == 0 ? 0 : m_ends.at(column - 1);
+        return QStringView(m_texts).mid(start, m_ends.at(column) - start);
     }
 
     QVariant data(int column, int role) const override
     {
         if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return column >= 0 && column < m_texts.size() ? QVariant(m_texts.at(column)) : QVariant();
+            return column >= 0 && column < m_ends.size() ? QVariant(cell(column).toString()) : QVariant();
         if (role == Qt::TextAlignmentRole) {
             QVariant own = QTreeWidgetItem::data(column, role);
             const QTreeWidget* list = treeWidget();
@@ -73,16 +76,33 @@ public:
             return;
         }
         const QString text = value.toString();
-        if (column < m_texts.size() && m_texts.at(column) == text)
+        if (column < m_ends.size() && cell(column) == text)
             return;
-        if (column >= m_texts.size())
-            m_texts.resize(column + 1);
-        m_texts[column] = text;
+        QList<QString> texts(std::max(int(m_ends.size()), column + 1));
+        for (int i = 0; i < m_ends.size(); ++i)
+            texts[i] = cell(i).toString();
+        texts[column] = text;
+        setTexts(texts);
         emitDataChanged();
     }
 
 private:
-    QStringList m_texts;
+    void setTexts(const QList<QString>& texts)
+    {
+        qsizetype length = 0;
+        for (const QString& text : texts)
+            length += text.size();
+        m_texts.clear();
+        m_texts.reserve(length);
+        m_ends.clear();
+        for (const QString& text : texts) {
+            m_texts.append(text);
+            m_ends.append(int(m_texts.size()));
+        }
+    }
+
+    QString m_texts;
+    QVarLengthArray<int, 10> m_ends; // where each cell's text ends in m_texts
 };
 
 struct UpdatesGuard {
@@ -124,7 +144,8 @@ void SetupListView(QTreeWidget* list)
 
 QString ListCellText(const QTreeWidgetItem* row, int column)
 {
-    return row->type() == ListRow::kType ? static_cast<const ListRow*>(row)->cell(column) : row->text(column);
+    return row->type() == ListRow::kType ? static_cast<const ListRow*>(row)->cell(column).toString()
+                                         : row->text(column);
 }
 
 void AlignListRow(const QTreeWidget* list, QTreeWidgetItem* row)
@@ -196,8 +217,8 @@ bool FillListView(Td& td, QTreeWidget* list, const QString& sql, const QString& 
 
     list->clear();
     QList<QTreeWidgetItem*> items;
+    QList<QString> texts(columns);
     while (cursor.next()) {
-        QStringList texts(columns);
         texts[0] = VariantText(cursor.value(0));
         for (int i = 0; i < shown; ++i) {
             const int kind = kinds.at(i + 1);
@@ -210,7 +231,7 @@ bool FillListView(Td& td, QTreeWidget* list, const QString& sql, const QString& 
         }
         for (int i : std::as_const(measured))
             candidates[i].add(int(items.size()), texts.at(i));
-        items << new ListRow(std::move(texts));
+        items << new ListRow(texts);
     }
     list->addTopLevelItems(items);
     cursor.close();

@@ -23,6 +23,7 @@ private slots:
     void filter();
     void filterChangesInPlace_data();
     void filterChangesInPlace();
+    void filterKeepsSameRows();
     void supplierGroupsInNumberOrder();
     void loadShowsWhatProcedureGives_data();
     void loadShowsWhatProcedureGives();
@@ -228,6 +229,8 @@ void TestPriceListModel::filter_data()
         << "процес" << QStringList{"Лист", "Процесори", "Intel Core i5", "AMD Ryzen 5"};
     QTest::newRow("element under the top") << "кабел" << QStringList{"Лист", "Кабел"};
     QTest::newRow("no match") << "видео" << QStringList{};
+    QTest::newRow("not across two texts") << "i5amd" << QStringList{};
+    QTest::newRow("repeated letters") << "оцесори" << QStringList{"Лист", "Процесори", "Intel Core i5", "AMD Ryzen 5"};
 }
 
 void TestPriceListModel::filter()
@@ -264,6 +267,7 @@ void TestPriceListModel::filterChangesInPlace_data()
     QTest::newRow("deleting widens") << QStringList{"ddr5 памет", "ddr5", "dd", "d", ""};
     QTest::newRow("group to element and back") << QStringList{"процесори", "ryzen", "процесори", "", "кабел"};
     QTest::newRow("nothing, then everything") << QStringList{"видео", "", "видео", "и"};
+    QTest::newRow("typing around a word") << QStringList{"мет", "амет", "памет", "памети", "и", "ddr4", "d"};
 }
 
 // A filter typed over another shows what it shows on a freshly loaded list, and the
@@ -303,6 +307,29 @@ void TestPriceListModel::filterChangesInPlace()
         }
     }
     QCOMPARE(resets.count(), 0);
+}
+
+// Typing on while the same rows match leaves the views alone; a row more or less is a
+// layout change.
+void TestPriceListModel::filterKeepsSameRows()
+{
+    PriceListModel model(1);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setRows({row(1, 0, "Лист"), row(2, 1, "Памети"), row(3, 2, "DDR5 памет 32GB"), row(4, 2, "DDR4 памет 16GB"),
+                   row(5, 1, "Кабел")});
+    QVERIFY(model.setFilter(QStringLiteral("пам")));
+    const QStringList shown = shownTexts(model);
+    const QPersistentModelIndex held = model.indexOfId(4);
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutAboutToBeChanged);
+    QVERIFY(!model.setFilter(QStringLiteral("памет")));
+    QVERIFY(!model.setFilter(QStringLiteral("ПАМЕТ ")));
+    QCOMPARE(layouts.count(), 0);
+    QCOMPARE(shownTexts(model), shown);
+    QCOMPARE(QModelIndex(held), model.indexOfId(4));
+    QVERIFY(model.setFilter(QStringLiteral("памет 3")));
+    QCOMPARE(layouts.count(), 1);
+    QCOMPARE(shownTexts(model), (QStringList{"Лист", "Памети", "DDR5 памет 32GB"}));
+    QVERIFY(!held.isValid());
 }
 
 void TestPriceListModel::cells_data()

@@ -102,25 +102,43 @@ void PriceListModel::setRows(QList<PriceListRow> rows)
     // One entry per row in each working array of the filter, written through now; a
     // later load of no more rows reuses the same memory.
     const qsizetype n = m_rows.size();
-    for (QList<char>* a : {&m_shown, &m_underMatch})
+    for (QList<char>* a : {&m_shown, &m_nextShown, &m_matched, &m_underMatch})
         a->fill(0, n);
     for (QList<int>* a : {&m_shownChildren, &m_shownFirst, &m_shownCount, &m_shownPosition})
         a->fill(0, n);
-    applyFilter();
+    if (!m_filter.isEmpty()) {
+        matchRows(m_filter, false);
+        markShown(m_shown.data());
+        listShownChildren();
+    }
     endResetModel();
 }
 
-void PriceListModel::setFilter(const QString& text)
+bool PriceListModel::setFilter(const QString& text)
 {
     const QString folded = text.trimmed().toLower();
     if (folded == m_filter)
-        return;
+        return false;
+    // Typing on within the same rows (most keystrokes of a word) changes nothing the view
+    // shows, so the view neither lays its rows out again nor repaints them. Setting or
+    // clearing the filter always is a change: the page opens or closes groups with it.
+    if (!folded.isEmpty()) {
+        matchRows(folded, !m_filter.isEmpty() && folded.contains(m_filter));
+        markShown(m_nextShown.data());
+        if (!m_filter.isEmpty() && m_shown == m_nextShown) {
+            m_filter = folded;
+            return false;
+        }
+    }
     // Only the shown rows change: the view keeps what stays (open groups, the current
     // row, the selection) instead of starting again as after a reset.
     emit layoutAboutToBeChanged();
     const QModelIndexList before = persistentIndexList();
     m_filter = folded;
-    applyFilter();
+    m_shown.swap(m_nextShown);
+    m_shownTop.clear();
+    if (!m_filter.isEmpty())
+        listShownChildren();
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& i : before) {
@@ -129,31 +147,63 @@ void PriceListModel::setFilter(const QString& text)
     }
     changePersistentIndexList(before, after);
     emit layoutChanged();
+    return true;
 }
 
-void PriceListModel::applyFilter()
+void PriceListModel::matchRows(const QString& text, bool narrow)
 {
-    m_shownTop.clear();
-    if (m_filter.isEmpty())
-        return;
-    // The working arrays were sized at the load and are only overwritten here: a keystroke
-    // allocates nothing, so the first one after a load does not wait for fresh memory.
+    // Boyer-Moore-Horspool with one skip table for all rows, keyed by the low byte of a
+    // character (characters sharing it take the smallest skip of them). The working
+    // arrays were sized at the load and are only overwritten here: a keystroke allocates
+    // nothing, so the first one after a load does not wait for fresh memory.
+    const qsizetype m = text.size();
+    const auto* needle = reinterpret_cast<const char16_t*>(text.utf16());
+    qsizetype skip[256];
+    std::fill(std::begin(skip), std::end(skip), m);
+    for (qsizetype k = 0; k + 1 < m; ++k)
+        skip[needle[k] & 0xff] = m - 1 - k;
+    const char16_t last = needle[m - 1];
+    const auto* folded = reinterpret_cast<const char16_t*>(m_folded.utf16());
+    const qsizetype* start = m_foldedStart.constData();
+    char* matched = m_matched.data();
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (narrow && !matched[i])
+            continue;
+        const char16_t* row = folded + start[i];
+        const qsizetype length = start[i + 1] - start[i];
+        bool found = false;
+        for (qsizetype at = m - 1; at < length; at += skip[row[at] & 0xff]) {
+            if (row[at] == last && std::equal(needle, needle + m - 1, row + at - (m - 1))) {
+                found = true;
+                break;
+            }
+        }
+        matched[i] = found;
+    }
+}
+
+void PriceListModel::markShown(char* shown)
+{
     // A row shows when it matches, lies under a matching row, or holds one below it.
     // Parents come before their children in m_order, so one pass down and one up do.
-    char* shown = m_shown.data();
+    const char* matched = m_matched.constData();
     char* underMatch = m_underMatch.data();
     for (int i : std::as_const(m_order)) {
         const int p = m_nodes.at(i).parent;
         underMatch[i] = p >= 0 && (underMatch[p] || shown[p]);
-        shown[i] = underMatch[i] || QStringView(m_folded)
-                                        .sliced(m_foldedStart.at(i), m_foldedStart.at(i + 1) - m_foldedStart.at(i))
-                                        .contains(m_filter);
+        shown[i] = underMatch[i] || matched[i];
     }
     for (qsizetype k = m_order.size() - 1; k >= 0; --k) {
         const int i = m_order.at(k);
         if (const int p = m_nodes.at(i).parent; shown[i] && p >= 0)
             shown[p] = 1;
     }
+}
+
+void PriceListModel::listShownChildren()
+{
+    const char* shown = m_shown.constData();
+    m_shownTop.clear();
     for (int i : std::as_const(m_top)) {
         if (shown[i]) {
             m_shownPosition[i] = int(m_shownTop.size());

@@ -23,9 +23,11 @@ public:
     void setHomeCurrencySign(const QString& sign);
     // Shows only the rows whose text holds the given text (ignoring case), with their
     // groups and, under a matching group, its elements; empty text shows every row.
-    // The filter stays for later loads. A change of filter is a layout change: indexes
-    // of rows still shown stay valid (and open), those of hidden rows become invalid.
-    void setFilter(const QString& text);
+    // The filter stays for later loads. A change of filter that shows other rows is a
+    // layout change: indexes of rows still shown stay valid (and open), those of hidden
+    // rows become invalid. One that shows the same rows changes nothing the views see;
+    // the result says whether the shown rows changed.
+    bool setFilter(const QString& text);
     const QString& filter() const { return m_filter; }
     // Every row of the list, shown or not.
     qsizetype totalRows() const { return m_rows.size(); }
@@ -63,7 +65,13 @@ private:
     Children childrenOf(int node) const;
     int positionOf(int node) const;
     bool isShown(int node) const { return m_filter.isEmpty() || m_shown.at(node); }
-    void applyFilter();
+    // Which rows' own texts hold the text; with narrow, only rows that held the last
+    // filter are looked at (the text holds that filter, so no other row can match).
+    void matchRows(const QString& text, bool narrow);
+    // The rows to show for m_matched: the matches, what lies under them and above them.
+    void markShown(char* shown);
+    // The shown children of every shown row, from m_shown.
+    void listShownChildren();
     QIcon iconFor(int level) const;
 
     int m_listNn;
@@ -86,6 +94,8 @@ private:
     QList<int> m_shownTop;
     QList<int> m_shownPosition;
     QList<char> m_shown;
+    QList<char> m_nextShown;
+    QList<char> m_matched;
     QList<char> m_underMatch;
     QHash<int, int> m_byId;
     QIcon m_icons[3];

@@ -275,16 +275,21 @@ void PriceListPage::searchChanged(int index)
     m_currentId[index] = tree->currentIndex().siblingAtColumn(PriceListModel::ColId).data().toInt();
     PriceListModel* model = m_models[index];
     const bool wasFiltering = !model->filter().isEmpty();
-    tree->setUpdatesEnabled(false);
-    model->setFilter(m_search[index]->text());
-    if (wasFiltering && model->filter().isEmpty()) {
+    // The view repaints as a whole only when other rows show; a keystroke that leaves the
+    // same rows repaints no more than what it changes itself.
+    const bool changed = model->setFilter(m_search[index]->text());
+    const bool closing = wasFiltering && model->filter().isEmpty();
+    if (changed || closing)
+        tree->setUpdatesEnabled(false);
+    if (closing) {
         // Back to the whole list: only the groups the user opened stay open.
         m_restoring = true;
         tree->collapseAll();
         m_restoring = false;
     }
     restoreView(index);
-    tree->setUpdatesEnabled(true);
+    if (changed || closing)
+        tree->setUpdatesEnabled(true);
 }
 
 bool PriceListPage::eventFilter(QObject* watched, QEvent* event)

@@ -413,6 +413,13 @@ void TestRoutines::fillListView()
     QCOMPARE(list.topLevelItemCount(), 1);
     QVERIFY_THROWS_EXCEPTION(fb::Error, FillListView(td, &list, "SELECT NOSUCH FROM DOC"));
     QVERIFY(list.updatesEnabled());
+    // An error in the middle of the rows (a division by zero in the last one read) leaves no
+    // half list, and the rows made before it are freed (the sanitizers' build sees a leak).
+    QVERIFY_THROWS_EXCEPTION(fb::Error, FillListView(td, &list,
+                                                     "SELECT ID, DOCNUM AS \"X\", 1 / (ID - (SELECT MAX(ID) FROM "
+                                                     "DOC)), DOCTEXT, 1.0, 2.0, 3 FROM DOC ORDER BY ID"));
+    QCOMPARE(list.topLevelItemCount(), 0);
+    QVERIFY(list.updatesEnabled());
 }
 
 // A list whose columns are fitted may go with the focus in it: the filter on its viewports

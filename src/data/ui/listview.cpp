@@ -6,6 +6,7 @@
 #include "data/ui/layout_memory.h"
 
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QVarLengthArray>
 
@@ -216,7 +217,9 @@ bool FillListView(Td& td, QTreeWidget* list, const QString& sql, const QString& 
     }
 
     list->clear();
+    // The rows made so far go with an error met while reading further ones.
     QList<QTreeWidgetItem*> items;
+    const auto unlisted = qScopeGuard([&items] { qDeleteAll(items); });
     QList<QString> texts(columns);
     while (cursor.next()) {
         texts[0] = VariantText(cursor.value(0));
@@ -234,6 +237,7 @@ bool FillListView(Td& td, QTreeWidget* list, const QString& sql, const QString& 
         items << new ListRow(texts);
     }
     list->addTopLevelItems(items);
+    items.clear();
     cursor.close();
 
     FitColumns(list, candidates);

@@ -83,6 +83,14 @@ void PriceListModel::setRows(QList<PriceListRow> rows)
             descend(i, 0);
         }
     }
+    m_orderParent.resize(m_order.size());
+    m_parents.clear();
+    for (qsizetype k = 0; k < m_order.size(); ++k) {
+        const Node& node = m_nodes.at(m_order.at(k));
+        m_orderParent[k] = node.parent;
+        if (!node.children.isEmpty())
+            m_parents.append(m_order.at(k));
+    }
     // All texts in lower case in one buffer: one allocation instead of one per row. Case
     // is folded a character at a time, which for the characters a stored text can hold
     // (WIN1251) is what QString::toLower does.
@@ -188,14 +196,17 @@ void PriceListModel::markShown(char* shown)
     // Parents come before their children in m_order, so one pass down and one up do.
     const char* matched = m_matched.constData();
     char* underMatch = m_underMatch.data();
-    for (int i : std::as_const(m_order)) {
-        const int p = m_nodes.at(i).parent;
+    const int* order = m_order.constData();
+    const int* parent = m_orderParent.constData();
+    const qsizetype n = m_order.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        const int i = order[k];
+        const int p = parent[k];
         underMatch[i] = p >= 0 && (underMatch[p] || shown[p]);
         shown[i] = underMatch[i] || matched[i];
     }
-    for (qsizetype k = m_order.size() - 1; k >= 0; --k) {
-        const int i = m_order.at(k);
-        if (const int p = m_nodes.at(i).parent; shown[i] && p >= 0)
+    for (qsizetype k = n - 1; k >= 0; --k) {
+        if (const int p = parent[k]; p >= 0 && shown[order[k]])
             shown[p] = 1;
     }
 }
@@ -210,9 +221,10 @@ void PriceListModel::listShownChildren()
             m_shownTop.append(i);
         }
     }
+    // Rows without children keep the empty list they were given at the load.
     int* shownChildren = m_shownChildren.data();
     int used = 0;
-    for (int i : std::as_const(m_order)) {
+    for (int i : std::as_const(m_parents)) {
         if (!shown[i])
             continue;
         m_shownFirst[i] = used;
@@ -286,7 +298,7 @@ QModelIndexList PriceListModel::longestPrices(int column, int count) const
 QModelIndexList PriceListModel::shownParents() const
 {
     QModelIndexList parents;
-    for (int i : m_order) {
+    for (int i : m_parents) {
         if (isShown(i) && childrenOf(i).count > 0)
             parents << createIndex(positionOf(i), 0, quintptr(i));
     }

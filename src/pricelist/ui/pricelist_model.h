@@ -80,6 +80,10 @@ private:
     QList<Node> m_nodes;
     QList<int> m_top;
     QList<int> m_order; // parents before their children
+    // The parent of each row in m_order, in the same order (-1 at the top), and the
+    // rows with children, in m_order's order: the filter reads these instead of Node.
+    QList<int> m_orderParent;
+    QList<int> m_parents;
     // The texts in lower case, for the filter: row i's from m_foldedStart[i] to
     // m_foldedStart[i + 1].
     QString m_folded;

@@ -182,6 +182,8 @@ void measureSupplierList(QApplication& app, TmainForm& form, Td& td, int rows)
                 const double scan = elapsedMs(t);
                 t.restart();
                 box->setText(text);
+                // The repaint the first round of events asks for is done in a second one.
+                app.processEvents();
                 app.processEvents();
                 const double ms = elapsedMs(t);
                 if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))

@@ -211,14 +211,18 @@ void measureDocuments(TmainForm& form, Td& td, int bigOffer)
                  });
     PrintFigure("offers list shown", form.documentLists()[0]->topLevelItemCount(), list, bareList);
 
-    const auto [items, bareItems] =
-        bestPair([&] { form.ShowDocumentItems(form.itemLists()[0], bigOffer, 0); },
-                 [&] {
-                     fetchAll(td, QStringLiteral("SELECT I.ID, T.TEXT, I.KTQTY, I.KTPRC, I.KTBGL FROM ITEM I "
-                                                 "LEFT JOIN TXT T ON T.ID = I.TID WHERE I.DOCID = %1")
-                                      .arg(bigOffer));
-                 });
-    PrintFigure("offer items shown", form.itemLists()[0]->topLevelItemCount(), items, bareItems);
+    // The offer's items shown, beside the bare fetch of its items, under a name.
+    const auto measureItems = [&](const char* what) {
+        const auto [items, bareItems] =
+            bestPair([&] { form.ShowDocumentItems(form.itemLists()[0], bigOffer, 0); },
+                     [&] {
+                         fetchAll(td, QStringLiteral("SELECT I.ID, T.TEXT, I.KTQTY, I.KTPRC, I.KTBGL FROM ITEM I "
+                                                     "LEFT JOIN TXT T ON T.ID = I.TID WHERE I.DOCID = %1")
+                                          .arg(bigOffer));
+                     });
+        PrintFigure(what, form.itemLists()[0]->topLevelItemCount(), items, bareItems);
+    };
+    measureItems("offer items shown");
 
     // A shop keeps the supplier's older versions until it cleans them up: each element of
     // the offer gets thirty older rows, as thirty earlier imports would have left.
@@ -229,15 +233,7 @@ void measureDocuments(TmainForm& form, Td& td, int bigOffer)
                                  "WHERE NN = 1); V = V + 1; END END")
                       .arg(bigOffer));
     td.commitRetaining();
-    const auto [versions, bareVersions] =
-        bestPair([&] { form.ShowDocumentItems(form.itemLists()[0], bigOffer, 0); },
-                 [&] {
-                     fetchAll(td, QStringLiteral("SELECT I.ID, T.TEXT, I.KTQTY, I.KTPRC, I.KTBGL FROM ITEM I "
-                                                 "LEFT JOIN TXT T ON T.ID = I.TID WHERE I.DOCID = %1")
-                                      .arg(bigOffer));
-                 });
-    PrintFigure("offer items shown, 30 older versions", form.itemLists()[0]->topLevelItemCount(), versions,
-                bareVersions);
+    measureItems("offer items shown, 30 older versions");
 }
 
 } // namespace

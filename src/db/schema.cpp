@@ -610,6 +610,17 @@ QString duplicateInvoiceNumbersText(fb::Connection& db)
     return lines.join(QLatin1Char('\n'));
 }
 
+// Whether the database holds a schema object: its name in the name column of a system
+// table (RDB$RELATIONS and RDB$RELATION_NAME for a table, RDB$INDICES and RDB$INDEX_NAME
+// for an index, ...).
+bool holdsSchemaObject(fb::Connection& db, const char* systemTable, const char* nameColumn, const char* name)
+{
+    fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                                .arg(QLatin1String(systemTable), QLatin1String(nameColumn)),
+                            {QString::fromLatin1(name)});
+    return c.next() && c.value(0).toInt() > 0;
+}
+
 } // namespace
 
 QStringList SchemaStatements()
@@ -660,12 +671,8 @@ QStringList InvoicePrintLogStatements()
 
 void AddInvoicePrintLog(fb::Connection& db)
 {
-    {
-        fb::Cursor c =
-            db.query(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'INVOICE_PRINTS'"));
-        if (c.next() && c.value(0).toInt() > 0)
-            return;
-    }
+    if (holdsSchemaObject(db, "RDB$RELATIONS", "RDB$RELATION_NAME", "INVOICE_PRINTS"))
+        return;
     if (db.inTransaction())
         db.commit();
     for (const QString& sql : InvoicePrintLogStatements()) {
@@ -676,13 +683,8 @@ void AddInvoicePrintLog(fb::Connection& db)
 
 void AddElementRowsIndex(fb::Connection& db)
 {
-    const auto indexExists = [&db](const char* name) {
-        fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"),
-                                {QString::fromLatin1(name)});
-        return c.next() && c.value(0).toInt() > 0;
-    };
-    const bool made = indexExists("PL_TID_TS");
-    const bool old = indexExists("PL_TID");
+    const bool made = holdsSchemaObject(db, "RDB$INDICES", "RDB$INDEX_NAME", "PL_TID_TS");
+    const bool old = holdsSchemaObject(db, "RDB$INDICES", "RDB$INDEX_NAME", "PL_TID");
     if (made && !old)
         return;
     if (db.inTransaction())
@@ -700,13 +702,7 @@ void AddElementRowsIndex(fb::Connection& db)
 
 QString AddInvoiceRegister(fb::Connection& db)
 {
-    bool exists = false;
-    {
-        fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
-                                               "'INVOICE_REGISTER'"));
-        exists = c.next() && c.value(0).toInt() > 0;
-    }
-    if (exists)
+    if (holdsSchemaObject(db, "RDB$RELATIONS", "RDB$RELATION_NAME", "INVOICE_REGISTER"))
         return {};
     if (db.inTransaction())
         db.commit();
@@ -870,13 +866,8 @@ bool AddNoteTables(fb::Connection& db)
     // failed is made at the next opening, the ones before it are not made twice.
     bool added = false;
     for (const NoteSchemaObject& o : kNoteSchema) {
-        {
-            fb::Cursor c = db.query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
-                                        .arg(QLatin1String(o.systemTable), QLatin1String(o.nameColumn)),
-                                    {QString::fromLatin1(o.name)});
-            if (c.next() && c.value(0).toInt() > 0)
-                continue;
-        }
+        if (holdsSchemaObject(db, o.systemTable, o.nameColumn, o.name))
+            continue;
         db.execute(QString::fromUtf8(o.sql));
         db.commit();
         added = true;

@@ -13,8 +13,9 @@
 
 namespace {
 
-// The rows of DOC_LIST as one plain statement: the procedure's per-row hand-over cost
-// as much as reading the rows. Its own columns and types, oldest first by the primary key.
+// The rows of DOC_LIST as one plain statement: handing each row out of the procedure
+// added about half again to reading them. Its own columns and types, oldest first by the
+// primary key.
 QString docListSql(int type, const QString& text, const QDate& from, const QDate& to, int id = 0)
 {
     QString sql = QStringLiteral(

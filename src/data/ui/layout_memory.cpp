@@ -43,7 +43,7 @@ constexpr int kNarrowestText = 40;
 
 // A key for texts that take the same width: digits are equally wide, so "12.50" and "98.10"
 // share one.
-size_t ShapeOf(const QString& text)
+size_t shapeOf(const QString& text)
 {
     auto shape = size_t(text.size());
     for (const QChar c : text)
@@ -219,22 +219,27 @@ private:
         if (rows.size() == 1)
             return m_list->sizeHintForIndex(model->index(rows.first(), column)).width();
         const QFontMetricsF metrics(m_list->font());
-        QList<std::pair<qreal, QModelIndex>> sums;
+        struct Weighed {
+            qreal sum;
+            size_t shape;
+            QModelIndex cell;
+        };
+        QList<Weighed> weighed;
         qreal widestSum = 0;
         for (int row : rows) {
             const QModelIndex cell = model->index(row, column);
+            const QString text = cell.data().toString();
             qreal sum = 0;
-            for (const QChar c : cell.data().toString())
+            for (const QChar c : text)
                 sum += metrics.horizontalAdvance(c);
-            sums.append({sum, cell});
+            weighed.append({sum, shapeOf(text), cell});
             widestSum = std::max(widestSum, sum);
         }
         constexpr qreal kKerned = 0.1; // the most kerning and joining take off a text, and more
         const qreal near = widestSum * (1 - kKerned) - 2;
         QList<size_t> measured;
         int widest = 0;
-        for (const auto& [sum, cell] : std::as_const(sums)) {
-            const size_t shape = ShapeOf(cell.data().toString());
+        for (const auto& [sum, shape, cell] : std::as_const(weighed)) {
             if (sum < near || measured.contains(shape))
                 continue;
             measured << shape;
@@ -362,7 +367,7 @@ void FitColumns(QTreeWidget* list, const QList<ColumnCandidates>& candidates)
 void ColumnCandidates::add(int row, const QString& text)
 {
     if (m_figures) {
-        const size_t shape = ShapeOf(text);
+        const size_t shape = shapeOf(text);
         if (!m_keys.contains(shape)) {
             m_keys << shape;
             m_rows << row;

@@ -276,10 +276,11 @@ void PriceListPage::searchChanged(int index)
     PriceListModel* model = m_models[index];
     const bool wasFiltering = !model->filter().isEmpty();
     // The view repaints as a whole only when other rows show; a keystroke that leaves the
-    // same rows repaints no more than what it changes itself.
+    // same rows repaints no more than what it changes itself (clearing the filter always
+    // shows other rows).
     const bool changed = model->setFilter(m_search[index]->text());
     const bool closing = wasFiltering && model->filter().isEmpty();
-    if (changed || closing)
+    if (changed)
         tree->setUpdatesEnabled(false);
     if (closing) {
         // Back to the whole list: only the groups the user opened stay open.
@@ -288,7 +289,7 @@ void PriceListPage::searchChanged(int index)
         m_restoring = false;
     }
     restoreView(index);
-    if (changed || closing)
+    if (changed)
         tree->setUpdatesEnabled(true);
 }
 
